@@ -1,0 +1,30 @@
+# mv_add_test_folder(NAME LIBS...): one GoogleTest program per test folder, from every .cpp in it.
+function(mv_add_test_folder name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target test_${name})
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE MV_BIN_DIR="${MV_BIN_DIR}"
+                                               MV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${name}"
+                                               MV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  include(GoogleTest)
+  gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# mv_compile_rc(TARGET OUT RC DEPENDS...): a resource script into a resource-only PE32+ library.
+function(mv_compile_rc target out rc)
+  get_filename_component(stem ${out} NAME_WE)
+  set(res ${CMAKE_CURRENT_BINARY_DIR}/${stem}.res)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${MV_LLVM_RC} /nologo /I ${PROJECT_SOURCE_DIR}/resources /FO ${res} ${rc}
+    COMMAND ${MV_LLD_LINK} /nologo /dll /noentry /machine:x64 /out:${out} ${res}
+    DEPENDS ${rc} ${ARGN}
+    COMMENT "Resource library ${out}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${out})
+endfunction()

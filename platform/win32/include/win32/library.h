@@ -1,0 +1,68 @@
+// Our side of library loading: the search list, code modules known by handle, and typed access
+// to the resources of a loaded resource-only library.
+#pragma once
+
+#include <win32/windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace win32 {
+
+// Folders that LoadLibraryW searches for a bare file name, in order.
+void setLibrarySearchPath(std::vector<std::filesystem::path> folders);
+std::vector<std::filesystem::path> librarySearchPath();
+
+// A code module (a shared object the host loaded) gets a handle of its own, so that it can be
+// named as an instance like any module; it has no resources.
+HMODULE registerCodeModule(const std::filesystem::path& file);
+void unregisterCodeModule(HMODULE module);
+
+// The file a handle was loaded from; empty for an unknown handle.
+std::filesystem::path moduleFileName(HMODULE module);
+// Reference count of a loaded library (0 when the handle is not loaded).
+int moduleReferenceCount(HMODULE module);
+
+// The string `id` of a module, nullopt when missing (length 0 counts as missing).
+std::optional<std::wstring> loadString(HINSTANCE instance, UINT id);
+// The raw bytes of resource type/name (first language), empty when missing.
+std::optional<std::span<const std::byte>> findResource(HINSTANCE instance, WORD type, WORD name);
+
+// A DLGTEMPLATEEX, decoded. Ordinal class names come back as their names ("Button", "Edit",
+// "Static", "ListBox", "ScrollBar", "ComboBox").
+struct DialogItemTemplate {
+    DWORD helpId = 0;
+    DWORD exStyle = 0;
+    DWORD style = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    DWORD id = 0;
+    std::wstring className;
+    std::wstring title;
+    std::vector<BYTE> extra;
+};
+
+struct DialogTemplate {
+    DWORD helpId = 0;
+    DWORD exStyle = 0;
+    DWORD style = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    std::wstring menu;
+    std::wstring windowClass;
+    std::wstring title;
+    WORD pointSize = 0;
+    WORD weight = 0;
+    BYTE italic = 0;
+    BYTE charset = 0;
+    std::wstring typeface;
+    std::vector<DialogItemTemplate> items;
+};
+
+// Decodes a DLGTEMPLATEEX; nullopt when it is damaged or ends early.
+std::optional<DialogTemplate> parseDialogTemplate(std::span<const std::byte> data);
+// Finds and decodes dialog template `id` of a module; nullopt when missing or damaged.
+std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE instance, int id);
+
+}  // namespace win32

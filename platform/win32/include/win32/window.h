@@ -1,0 +1,50 @@
+// The window model behind HWND: dialogs and their controls as plain objects, messages with
+// Windows' meanings, notifications to the parent exactly when Windows sends them, and the user's
+// actions that front ends and tests call.
+#pragma once
+
+#include <win32/library.h>
+#include <win32/windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace win32 {
+
+enum class WindowKind { Dialog, Button, ComboBox, Edit, Static, ListBox, ScrollBar, Other };
+
+// What a dialog's owner does with the messages that reach the dialog (WM_COMMAND from its
+// controls, WM_INITDIALOG). The MFC layer installs one per dialog.
+using MessageHandler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+
+// Builds a dialog and its controls from a template: classes, ids, styles, texts, positions and
+// the tab order all come from it. The dialog is not shown until the caller says so.
+HWND createDialog(const DialogTemplate& dialogTemplate, HWND parent);
+void setMessageHandler(HWND dialog, MessageHandler handler);
+
+WindowKind windowKind(HWND window);
+DWORD windowStyle(HWND window);
+std::wstring windowText(HWND window);
+// The dialog's controls in template order.
+std::vector<HWND> childWindows(HWND dialog);
+// The template a dialog was built from (its caption, size, font, items).
+const DialogTemplate* dialogTemplateOf(HWND dialog);
+
+// Dialog end state, as EndDialog leaves it.
+bool isDialogEnded(HWND dialog);
+INT_PTR dialogResult(HWND dialog);
+
+// Whether CB_SETITEMDATA ever gave row `row` its item data.
+bool comboRowHasItemData(HWND combo, int row);
+// Test hook: CB_ADDSTRING answers CB_ERRSPACE for every text that the predicate accepts.
+void setComboAddRefusal(HWND combo, std::function<bool(const std::wstring&)> refuse);
+
+// The user's actions. Each answers false, and changes nothing, when the control is disabled,
+// hidden, of another kind or the row does not exist; otherwise it acts and notifies the parent
+// as Windows does.
+bool userSelectRow(HWND combo, int row);      // CBN_SELCHANGE
+bool userClick(HWND button);                  // auto buttons change state; BN_CLICKED
+bool userType(HWND edit, std::wstring text);  // replaces the text, sets modified; EN_CHANGE
+
+}  // namespace win32
