@@ -28,3 +28,15 @@ function(mv_compile_rc target out rc)
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${out})
 endfunction()
+
+# mv_sources_or_empty(VAR): while a library is being written it may have no sources yet; give
+# it an empty translation unit so that the tree still configures.
+function(mv_sources_or_empty var)
+  if(NOT ${var})
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
+    if(NOT EXISTS ${empty})
+      file(WRITE ${empty} "// intentionally empty\n")
+    endif()
+    set(${var} ${empty} PARENT_SCOPE)
+  endif()
+endfunction()
