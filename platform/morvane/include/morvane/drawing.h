@@ -1,0 +1,57 @@
+// The current drawing's system variables as the host itself sees them: new drawings, setting and
+// reading variables by name as text (SETVAR, GETVAR), the journal of every write and the trace.
+// ShareMVSysVar, MvDbDatabase and mvedGetVar (host/mvhost.h) work on the same drawing.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+// Puts every variable to the values of a new drawing (LUNITS 2, LUPREC 4, AUNITS 0, AUPREC 0,
+// ANGBASE 0, ANGDIR 0, INSUNITS 4, LIGHTINGUNITS 2, UNITMODE 0). Not a write: nothing is
+// journalled or traced.
+void newDrawing();
+
+// For tests: a new drawing, an empty journal, no observer and no trace file, and the host state
+// of host_state.h back to its defaults.
+void resetHostForTests();
+
+// What SETVAR and GETVAR answer: on success `text` is the value written or read (integers in
+// decimal, ANGBASE as %.17g); on failure it is a message for the user.
+struct VariableResult {
+    bool ok = false;
+    std::wstring text;
+};
+
+// Sets a variable (name in any case) from text. Refuses, with a message and no change, an
+// unknown name, the read-only CMDACTIVE, text that is not a number, and a value the variable
+// cannot hold (16-bit integers; ANGBASE a finite real).
+VariableResult setVariableFromText(std::wstring_view name, std::wstring_view value);
+// Reads a variable (name in any case), CMDACTIVE included.
+VariableResult getVariableText(std::wstring_view name);
+// The canonical (upper-case) name of a known variable; empty for an unknown one.
+std::wstring canonicalVariableName(std::wstring_view name);
+
+// One write of a variable, whoever made it (also writes of an unchanged value).
+struct JournalEntry {
+    std::wstring name;   // upper case, e.g. L"LUPREC"
+    std::wstring value;  // as in the trace: integers in decimal, ANGBASE as %.17g
+    bool operator==(const JournalEntry&) const = default;
+};
+const std::vector<JournalEntry>& journal();
+void clearJournal();
+
+// Called after every write (null removes it).
+using WriteObserver = std::function<void(const JournalEntry&)>;
+void setWriteObserver(WriteObserver observer);
+
+// The trace file: from now on each write appends `NAME=VALUE` and a newline and flushes at once.
+// The file is created or emptied. Answers false (and traces nothing) when it cannot be opened.
+bool startTrace(const std::filesystem::path& file);
+void stopTrace();
+
+}  // namespace morvane

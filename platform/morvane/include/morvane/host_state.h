@@ -1,0 +1,47 @@
+// The host's session state that the module sees through its API: the command version, whether
+// prompts may print, and what CMDACTIVE reports.
+#pragma once
+
+#include <cstdint>
+
+namespace morvane {
+
+// What mvedGetCommandVersion answers: 1 while a script runs, 2 (the default) for a person.
+std::uint8_t commandVersion();
+void setCommandVersion(std::uint8_t version);
+
+// What promptOutputEnabled answers (default 1).
+int promptOutput();
+void setPromptOutput(int enabled);
+
+// CMDACTIVE bits: 1 while a command runs, 4 while a script runs, 8 while a modal dialog is open
+// (taken from the dialog framework's depth at the time of asking).
+constexpr int kCmdActiveCommand = 1;
+constexpr int kCmdActiveScript = 4;
+constexpr int kCmdActiveDialog = 8;
+
+bool commandRunning();
+void setCommandRunning(bool running);
+bool scriptRunning();
+void setScriptRunning(bool running);
+// For tests of callers: bits ORed into CMDACTIVE as well (default 0).
+void setExtraCmdActiveBits(int bits);
+// The value of CMDACTIVE now.
+int cmdActive();
+
+// Marks a command as running for a scope, and restores the previous state after it.
+class CommandRunningScope {
+  public:
+    CommandRunningScope() : previous_(commandRunning()) { setCommandRunning(true); }
+    ~CommandRunningScope() { setCommandRunning(previous_); }
+    CommandRunningScope(const CommandRunningScope&) = delete;
+    CommandRunningScope& operator=(const CommandRunningScope&) = delete;
+
+  private:
+    bool previous_;
+};
+
+// Restores the host state defaults (version 2, output 1, no flags, no extra bits).
+void resetHostState();
+
+}  // namespace morvane

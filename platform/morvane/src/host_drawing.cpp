@@ -1,0 +1,360 @@
+// The current drawing: its unit variables, the journal of writes, the trace file, and the
+// module-facing ShareMVSysVar and MvDbDatabase over the same values.
+#include "host_internal.h"
+
+#include <morvane/drawing.h>
+#include <morvane/host_state.h>
+
+#include <win32/format.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <optional>
+
+namespace morvane {
+namespace {
+
+using detail::Var;
+
+struct VarInfo {
+    Var var;
+    const wchar_t* name;
+    short initial;
+};
+
+constexpr std::array<VarInfo, 9> kVars{{
+    {Var::LUnits, L"LUNITS", 2},
+    {Var::LUPrec, L"LUPREC", 4},
+    {Var::AUnits, L"AUNITS", 0},
+    {Var::AUPrec, L"AUPREC", 0},
+    {Var::AngBase, L"ANGBASE", 0},
+    {Var::AngDir, L"ANGDIR", 0},
+    {Var::InsUnits, L"INSUNITS", 4},
+    {Var::LightingUnits, L"LIGHTINGUNITS", 2},
+    {Var::UnitMode, L"UNITMODE", 0},
+}};
+constexpr std::wstring_view kCmdActive = L"CMDACTIVE";
+
+struct Drawing {
+    std::array<short, kVars.size()> ints{};
+    double angBase = 0.0;
+    Drawing() { reset(); }
+    void reset() {
+        for (const VarInfo& v : kVars) {
+            ints[static_cast<std::size_t>(v.var)] = v.initial;
+        }
+        angBase = 0.0;
+    }
+};
+
+struct Recorder {
+    std::vector<JournalEntry> journal;
+    WriteObserver observer;
+    std::ofstream trace;
+};
+
+Drawing& drawing() {
+    static Drawing d;
+    return d;
+}
+
+Recorder& recorder() {
+    static Recorder r;
+    return r;
+}
+
+const wchar_t* nameOf(Var var) {
+    return kVars[static_cast<std::size_t>(var)].name;
+}
+
+std::wstring upper(std::wstring_view text) {
+    std::wstring out(text);
+    for (wchar_t& c : out) {
+        if (c >= L'a' && c <= L'z') {
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+    }
+    return out;
+}
+
+std::optional<Var> findVar(std::wstring_view name) {
+    const std::wstring wanted = upper(name);
+    for (const VarInfo& v : kVars) {
+        if (wanted == v.name) {
+            return v.var;
+        }
+    }
+    return std::nullopt;
+}
+
+std::wstring realText(double value) {
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return win32::fromUtf8(std::string_view(buffer, n > 0 ? static_cast<std::size_t>(n) : 0));
+}
+
+void record(Var var, std::wstring value) {
+    Recorder& r = recorder();
+    JournalEntry entry{nameOf(var), std::move(value)};
+    if (r.trace.is_open()) {
+        r.trace << win32::toUtf8(entry.name) << '=' << win32::toUtf8(entry.value) << '\n';
+        r.trace.flush();
+    }
+    r.journal.push_back(entry);
+    if (r.observer) {
+        // A copy: the observer may replace itself.
+        const WriteObserver observer = r.observer;
+        observer(r.journal.back());
+    }
+}
+
+std::wstring trim(std::wstring_view text) {
+    const auto first = text.find_first_not_of(L" \t");
+    if (first == std::wstring_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(L" \t");
+    return std::wstring(text.substr(first, last - first + 1));
+}
+
+// Plain ASCII or nothing: a number never holds anything else.
+std::optional<std::string> asciiOf(std::wstring_view text) {
+    std::string out;
+    for (wchar_t c : text) {
+        if (c <= 0 || c > 0x7E) {
+            return std::nullopt;
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+int intVariable(Var var) {
+    return drawing().ints[static_cast<std::size_t>(var)];
+}
+
+double angBase() {
+    return drawing().angBase;
+}
+
+Morv::ErrorStatus writeInt(Var var, std::int64_t value) {
+    if (var == Var::AngBase) {
+        return writeAngBase(static_cast<double>(value));
+    }
+    if (value < std::numeric_limits<short>::min() || value > std::numeric_limits<short>::max()) {
+        return Morv::eOutOfRange;
+    }
+    drawing().ints[static_cast<std::size_t>(var)] = static_cast<short>(value);
+    record(var, std::to_wstring(value));
+    return Morv::eOk;
+}
+
+Morv::ErrorStatus writeAngBase(double value) {
+    if (!std::isfinite(value)) {
+        return Morv::eInvalidInput;
+    }
+    drawing().angBase = value;
+    record(Var::AngBase, realText(value));
+    return Morv::eOk;
+}
+
+}  // namespace detail
+
+void newDrawing() {
+    drawing().reset();
+}
+
+void resetHostForTests() {
+    newDrawing();
+    clearJournal();
+    setWriteObserver(nullptr);
+    stopTrace();
+    resetHostState();
+}
+
+std::wstring canonicalVariableName(std::wstring_view name) {
+    if (upper(name) == kCmdActive) {
+        return std::wstring(kCmdActive);
+    }
+    const auto var = findVar(name);
+    return var ? std::wstring(nameOf(*var)) : std::wstring();
+}
+
+VariableResult setVariableFromText(std::wstring_view name, std::wstring_view value) {
+    if (upper(name) == kCmdActive) {
+        return {false, L"CMDACTIVE is read-only."};
+    }
+    const auto var = findVar(name);
+    if (!var) {
+        return {false, L"Unknown variable name \"" + std::wstring(name) + L"\"."};
+    }
+    const std::wstring varName = nameOf(*var);
+    const std::wstring text = trim(value);
+    std::string ascii = asciiOf(text).value_or(std::string());
+    if (ascii.starts_with('+') && !ascii.starts_with("+-")) {
+        ascii.erase(0, 1);  // from_chars takes no plus sign
+    }
+    const char* const begin = ascii.data();
+    const char* const end = begin + ascii.size();
+    if (*var == Var::AngBase) {
+        double real = 0.0;
+        const auto [ptr, ec] = std::from_chars(begin, end, real);
+        if (ascii.empty() || ec != std::errc() || ptr != end || !std::isfinite(real)) {
+            return {false, L"ANGBASE needs a finite real number, not \"" + text + L"\"."};
+        }
+        detail::writeAngBase(real);
+        return {true, realText(real)};
+    }
+    long long integer = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, integer);
+    if (ascii.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        return {false, varName + L" needs an integer, not \"" + text + L"\"."};
+    }
+    if (ec == std::errc::result_out_of_range || detail::writeInt(*var, integer) != Morv::eOk) {
+        return {false, varName + L" cannot hold " + text + L": it takes an integer from -32768 to 32767."};
+    }
+    return {true, std::to_wstring(integer)};
+}
+
+VariableResult getVariableText(std::wstring_view name) {
+    if (upper(name) == kCmdActive) {
+        return {true, std::to_wstring(cmdActive())};
+    }
+    const auto var = findVar(name);
+    if (!var) {
+        return {false, L"Unknown variable name \"" + std::wstring(name) + L"\"."};
+    }
+    if (*var == Var::AngBase) {
+        return {true, realText(detail::angBase())};
+    }
+    return {true, std::to_wstring(detail::intVariable(*var))};
+}
+
+const std::vector<JournalEntry>& journal() {
+    return recorder().journal;
+}
+
+void clearJournal() {
+    recorder().journal.clear();
+}
+
+void setWriteObserver(WriteObserver observer) {
+    recorder().observer = std::move(observer);
+}
+
+bool startTrace(const std::filesystem::path& file) {
+    Recorder& r = recorder();
+    r.trace = std::ofstream();
+    std::ofstream out(file, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out) {
+        return false;
+    }
+    r.trace = std::move(out);
+    return true;
+}
+
+void stopTrace() {
+    recorder().trace = std::ofstream();
+}
+
+}  // namespace morvane
+
+// --- The module's view ----------------------------------------------------------------------
+
+namespace ShareMVSysVar {
+using morvane::detail::intVariable;
+using morvane::detail::Var;
+using morvane::detail::writeInt;
+
+int getLUNITS() {
+    return intVariable(Var::LUnits);
+}
+int getLUPREC() {
+    return intVariable(Var::LUPrec);
+}
+int getAUNITS() {
+    return intVariable(Var::AUnits);
+}
+int getAUPREC() {
+    return intVariable(Var::AUPrec);
+}
+int getANGDIR() {
+    return intVariable(Var::AngDir);
+}
+int getINSUNITS() {
+    return intVariable(Var::InsUnits);
+}
+int getLIGHTINGUNITS() {
+    return intVariable(Var::LightingUnits);
+}
+int getUNITMODE() {
+    return intVariable(Var::UnitMode);
+}
+double getANGBASE() {
+    return morvane::detail::angBase();
+}
+Morv::ErrorStatus setLUNITS(int value) {
+    return writeInt(Var::LUnits, value);
+}
+Morv::ErrorStatus setLUPREC(int value) {
+    return writeInt(Var::LUPrec, value);
+}
+Morv::ErrorStatus setAUNITS(int value) {
+    return writeInt(Var::AUnits, value);
+}
+Morv::ErrorStatus setAUPREC(int value) {
+    return writeInt(Var::AUPrec, value);
+}
+Morv::ErrorStatus setANGDIR(int value) {
+    return writeInt(Var::AngDir, value);
+}
+Morv::ErrorStatus setINSUNITS(int value) {
+    return writeInt(Var::InsUnits, value);
+}
+Morv::ErrorStatus setLIGHTINGUNITS(int value) {
+    return writeInt(Var::LightingUnits, value);
+}
+Morv::ErrorStatus setANGBASE(double value) {
+    return morvane::detail::writeAngBase(value);
+}
+}  // namespace ShareMVSysVar
+
+namespace {
+
+class CurrentDrawingDatabase final : public MvDbDatabase {
+  public:
+    short lunits() const override { return static_cast<short>(ShareMVSysVar::getLUNITS()); }
+    short luprec() const override { return static_cast<short>(ShareMVSysVar::getLUPREC()); }
+    short aunits() const override { return static_cast<short>(ShareMVSysVar::getAUNITS()); }
+    Morv::ErrorStatus setLunits(short value) override { return ShareMVSysVar::setLUNITS(value); }
+    Morv::ErrorStatus setLuprec(short value) override { return ShareMVSysVar::setLUPREC(value); }
+    Morv::ErrorStatus setAunits(short value) override { return ShareMVSysVar::setAUNITS(value); }
+    Morv::ErrorStatus setAuprec(short value) override { return ShareMVSysVar::setAUPREC(value); }
+    Morv::ErrorStatus setAngbase(double value) override { return ShareMVSysVar::setANGBASE(value); }
+    Morv::ErrorStatus setAngdir(bool value) override { return ShareMVSysVar::setANGDIR(value ? 1 : 0); }
+};
+
+class HostServices final : public MvDbHostApplicationServices {
+  public:
+    int promptOutputEnabled() const override { return morvane::promptOutput(); }
+};
+
+}  // namespace
+
+MvDbHostApplicationServices* mvdbHostApplicationServices() {
+    static HostServices services;
+    return &services;
+}
+
+MvDbDatabase* currentDatabase() {
+    static CurrentDrawingDatabase database;
+    return &database;
+}

@@ -1,0 +1,19 @@
+// What the host's source files share about the drawing; not part of the host's interface.
+#pragma once
+
+#include <host/mvhost.h>
+
+#include <cstdint>
+
+namespace morvane::detail {
+
+enum class Var { LUnits, LUPrec, AUnits, AUPrec, AngBase, AngDir, InsUnits, LightingUnits, UnitMode };
+
+int intVariable(Var var);
+double angBase();
+// Writes an integer variable when the value fits in 16 bits; journals it. eOutOfRange otherwise.
+Morv::ErrorStatus writeInt(Var var, std::int64_t value);
+// Writes ANGBASE when the value is finite; journals it. eInvalidInput otherwise.
+Morv::ErrorStatus writeAngBase(double value);
+
+}  // namespace morvane::detail

@@ -1,0 +1,66 @@
+// The session state that the module sees: command version, prompt output and CMDACTIVE.
+#include <morvane/host_state.h>
+
+namespace morvane {
+namespace {
+
+struct HostState {
+    std::uint8_t commandVersion = 2;
+    int promptOutput = 1;
+    bool commandRunning = false;
+    bool scriptRunning = false;
+    int extraBits = 0;
+};
+
+HostState& state() {
+    static HostState s;
+    return s;
+}
+
+}  // namespace
+
+std::uint8_t commandVersion() {
+    return state().commandVersion;
+}
+void setCommandVersion(std::uint8_t version) {
+    state().commandVersion = version;
+}
+int promptOutput() {
+    return state().promptOutput;
+}
+void setPromptOutput(int enabled) {
+    state().promptOutput = enabled;
+}
+bool commandRunning() {
+    return state().commandRunning;
+}
+void setCommandRunning(bool running) {
+    state().commandRunning = running;
+}
+bool scriptRunning() {
+    return state().scriptRunning;
+}
+void setScriptRunning(bool running) {
+    state().scriptRunning = running;
+}
+void setExtraCmdActiveBits(int bits) {
+    state().extraBits = bits;
+}
+
+int cmdActive() {
+    const HostState& s = state();
+    int bits = s.extraBits;
+    if (s.commandRunning) {
+        bits |= kCmdActiveCommand;
+    }
+    if (s.scriptRunning) {
+        bits |= kCmdActiveScript;
+    }
+    return bits;
+}
+
+void resetHostState() {
+    state() = HostState();
+}
+
+}  // namespace morvane
