@@ -1,0 +1,67 @@
+// Style constants and ids for unitsRes.rc. Read by the resource compiler only; C++ code takes
+// the same numbers from win32/windows.h. Values are the published Windows ones.
+#ifndef UNITSRES_IDS_H
+#define UNITSRES_IDS_H
+
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_BORDER 0x00800000L
+#define WS_VSCROLL 0x00200000L
+#define WS_SYSMENU 0x00080000L
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
+
+#define DS_FIXEDSYS 0x0008L
+#define DS_SETFONT 0x0040L
+#define DS_MODALFRAME 0x0080L
+#define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
+
+#define BS_PUSHBUTTON 0x0000L
+#define BS_DEFPUSHBUTTON 0x0001L
+#define BS_AUTOCHECKBOX 0x0003L
+#define BS_GROUPBOX 0x0007L
+#define BS_AUTORADIOBUTTON 0x0009L
+
+#define CBS_DROPDOWNLIST 0x0003L
+
+#define ES_LEFT 0x0000L
+#define ES_AUTOHSCROLL 0x0080L
+
+#define SS_LEFT 0x0000L
+
+#define IDOK 1
+#define IDCANCEL 2
+#define ID_HELP 57670
+#define IDC_STATIC -1
+
+// Drawing Units
+#define IDD_UNITS 500
+#define IDC_LINEAR_UNITS 1002
+#define IDC_LINEAR_PRECISION 1004
+#define IDC_ANGULAR_UNITS 1007
+#define IDC_ANGULAR_PRECISION 1009
+#define IDC_ANGLE_CLOCKWISE 1010
+#define IDC_INSERT_UNITS 1012
+#define IDC_SAMPLE 1014
+#define IDC_DIRECTION 1015
+#define IDC_LIGHTING_UNITS 1102
+
+// Direction Control
+#define IDD_DIRECTION 501
+#define IDC_EAST 1051
+#define IDC_NORTH 1052
+#define IDC_WEST 1053
+#define IDC_SOUTH 1054
+#define IDC_OTHER 1055
+#define IDC_EAST_ANGLE 1056
+#define IDC_NORTH_ANGLE 1057
+#define IDC_WEST_ANGLE 1058
+#define IDC_SOUTH_ANGLE 1059
+#define IDC_PICK 1061
+#define IDC_ANGLE_LABEL 1062
+#define IDC_ANGLE_EDIT 1063
+
+#endif

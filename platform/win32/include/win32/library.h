@@ -12,12 +12,14 @@
 
 namespace win32 {
 
-// Folders that LoadLibraryW searches for a bare file name, in order.
+// Folders that LoadLibraryW searches for a bare file name, in order. The default, also restored
+// by an empty list, is the folder of the running program.
 void setLibrarySearchPath(std::vector<std::filesystem::path> folders);
 std::vector<std::filesystem::path> librarySearchPath();
 
 // A code module (a shared object the host loaded) gets a handle of its own, so that it can be
-// named as an instance like any module; it has no resources.
+// named as an instance like any module; it has no resources. Registering the same file again
+// answers the same handle and counts a reference; unregistering counts one down.
 HMODULE registerCodeModule(const std::filesystem::path& file);
 void unregisterCodeModule(HMODULE module);
 
@@ -28,7 +30,8 @@ int moduleReferenceCount(HMODULE module);
 
 // The string `id` of a module, nullopt when missing (length 0 counts as missing).
 std::optional<std::wstring> loadString(HINSTANCE instance, UINT id);
-// The raw bytes of resource type/name (first language), empty when missing.
+// The raw bytes of resource type/name (first language), empty when missing. They stay valid
+// until the module is freed.
 std::optional<std::span<const std::byte>> findResource(HINSTANCE instance, WORD type, WORD name);
 
 // A DLGTEMPLATEEX, decoded. Ordinal class names come back as their names ("Button", "Edit",
