@@ -1,0 +1,365 @@
+// The handle table, dialog creation and destruction, and the window functions of windows.h.
+#include "window_model.h"
+
+#include <win32/ui.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <string_view>
+#include <unordered_map>
+
+namespace win32::detail {
+namespace {
+
+struct WindowTable {
+    std::unordered_map<HWND, std::unique_ptr<Window>> windows;
+    // Handles are never reused, so a stale handle cannot reach a newer window.
+    std::uintptr_t nextHandle = 0x10000;
+};
+
+WindowTable& table() {
+    static WindowTable instance;
+    return instance;
+}
+
+bool sameClass(std::wstring_view a, std::wstring_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](wchar_t x, wchar_t y) { return std::towlower(x) == std::towlower(y); });
+}
+
+WindowKind kindOfClass(std::wstring_view className) {
+    struct Entry {
+        std::wstring_view name;
+        WindowKind kind;
+    };
+    static constexpr Entry kClasses[] = {
+        {L"Button", WindowKind::Button},   {L"Edit", WindowKind::Edit},
+        {L"Static", WindowKind::Static},   {L"ComboBox", WindowKind::ComboBox},
+        {L"ListBox", WindowKind::ListBox}, {L"ScrollBar", WindowKind::ScrollBar},
+    };
+    for (const Entry& entry : kClasses) {
+        if (sameClass(className, entry.name)) {
+            return entry.kind;
+        }
+    }
+    return WindowKind::Other;
+}
+
+void destroyTree(HWND handle) {
+    Window* window = find(handle);
+    if (window == nullptr) {
+        return;
+    }
+    const std::vector<HWND> children = window->children;
+    for (HWND child : children) {
+        destroyTree(child);
+    }
+    // Owned dialogs go with their owner, as in Windows.
+    std::vector<HWND> owned;
+    for (const auto& [other, object] : table().windows) {
+        if (object->parent == handle) {
+            owned.push_back(other);
+        }
+    }
+    for (HWND other : owned) {
+        destroyTree(other);
+    }
+    if (Window* parent = find(window->parent)) {
+        std::erase(parent->children, handle);
+    }
+    table().windows.erase(handle);
+}
+
+LRESULT copyText(const std::wstring& text, WPARAM capacity, LPARAM buffer) {
+    auto* out = reinterpret_cast<wchar_t*>(buffer);
+    if (out == nullptr || capacity == 0) {
+        return 0;
+    }
+    const std::size_t count = std::min<std::size_t>(text.size(), capacity - 1);
+    std::copy_n(text.data(), count, out);
+    out[count] = L'\0';
+    return static_cast<LRESULT>(count);
+}
+
+LRESULT setText(HWND handle, Window& window, LPARAM lParam) {
+    const auto* text = reinterpret_cast<const wchar_t*>(lParam);
+    window.text = text != nullptr ? text : L"";
+    if (window.kind == WindowKind::Edit) {
+        window.modified = false;
+        notifyParent(handle, EN_CHANGE);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+Window* find(HWND handle) {
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    auto& windows = table().windows;
+    const auto it = windows.find(handle);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+Window* require(HWND handle) {
+    Window* window = find(handle);
+    if (window == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    }
+    return window;
+}
+
+Window& makeWindow(WindowKind kind) {
+    WindowTable& t = table();
+    auto window = std::make_unique<Window>();
+    window->handle = reinterpret_cast<HWND>(t.nextHandle);
+    t.nextHandle += 0x10;
+    window->kind = kind;
+    Window& result = *window;
+    t.windows.emplace(result.handle, std::move(window));
+    return result;
+}
+
+void notifyParent(HWND control, WORD code) {
+    const Window* window = find(control);
+    if (window == nullptr || find(window->parent) == nullptr) {
+        return;
+    }
+    SendMessageW(window->parent, WM_COMMAND,
+                 MAKEWPARAM(LOWORD(static_cast<std::uintptr_t>(window->id)), code),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+}  // namespace win32::detail
+
+using win32::WindowKind;
+using win32::detail::find;
+using win32::detail::require;
+using win32::detail::Window;
+
+LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = require(handle);
+    if (window == nullptr) {
+        return 0;
+    }
+    switch (message) {
+        case WM_SETTEXT:
+            return win32::detail::setText(handle, *window, lParam);
+        case WM_GETTEXT:
+            return win32::detail::copyText(window->text, wParam, lParam);
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(window->text.size());
+        default:
+            break;
+    }
+    switch (window->kind) {
+        case WindowKind::ComboBox:
+            return win32::detail::comboMessage(*window, message, wParam, lParam);
+        case WindowKind::Button:
+            return win32::detail::buttonMessage(*window, message, wParam, lParam);
+        case WindowKind::Edit:
+            return win32::detail::editMessage(*window, message, wParam, lParam);
+        case WindowKind::Dialog: {
+            // A copy keeps the handler alive if it destroys its dialog or replaces itself.
+            const std::shared_ptr<win32::MessageHandler> handler = window->handler;
+            return handler != nullptr && *handler ? (*handler)(handle, message, wParam, lParam) : 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+BOOL EnableWindow(HWND handle, BOOL enable) {
+    Window* window = require(handle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    const bool wasDisabled = !window->enabled();
+    if (enable) {
+        window->style &= ~WS_DISABLED;
+    } else {
+        window->style |= WS_DISABLED;
+    }
+    return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND handle) {
+    const Window* window = require(handle);
+    return window != nullptr && window->enabled() ? TRUE : FALSE;
+}
+
+BOOL IsWindow(HWND handle) {
+    return find(handle) != nullptr ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND handle) {
+    // Visible only when the window and the windows it sits in all are.
+    const Window* window = require(handle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    for (; window != nullptr; window = window->kind == WindowKind::Dialog ? nullptr : find(window->parent)) {
+        if (!window->visible()) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL ShowWindow(HWND handle, int command) {
+    Window* window = require(handle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    const bool wasVisible = window->visible();
+    if (command == SW_HIDE) {
+        window->style &= ~WS_VISIBLE;
+    } else {
+        window->style |= WS_VISIBLE;
+    }
+    return wasVisible ? TRUE : FALSE;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    const Window* window = require(dialog);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    for (HWND child : window->children) {
+        const Window* control = find(child);
+        if (control != nullptr && control->id == id) {
+            return child;
+        }
+    }
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND handle) {
+    const Window* window = require(handle);
+    return window != nullptr ? window->id : 0;
+}
+
+HWND GetParent(HWND handle) {
+    const Window* window = require(handle);
+    return window != nullptr && find(window->parent) != nullptr ? window->parent : nullptr;
+}
+
+BOOL SetWindowTextW(HWND handle, LPCWSTR text) {
+    if (find(handle) == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return SendMessageW(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0 ? TRUE : FALSE;
+}
+
+int GetWindowTextW(HWND handle, LPWSTR buffer, int max) {
+    if (max <= 0) {
+        require(handle);
+        return 0;
+    }
+    return static_cast<int>(
+        SendMessageW(handle, WM_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLengthW(HWND handle) {
+    return static_cast<int>(SendMessageW(handle, WM_GETTEXTLENGTH, 0, 0));
+}
+
+BOOL DestroyWindow(HWND handle) {
+    if (require(handle) == nullptr) {
+        return FALSE;
+    }
+    win32::detail::destroyTree(handle);
+    return TRUE;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+    Window* window = require(dialog);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    if (window->kind != WindowKind::Dialog) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    window->ended = true;
+    window->result = result;
+    return TRUE;
+}
+
+int MessageBoxW(HWND /*owner*/, LPCWSTR text, LPCWSTR caption, UINT type) {
+    // A null caption is Windows' "Error".
+    return win32::currentUserInterface().messageBox(text != nullptr ? text : L"",
+                                                    caption != nullptr ? caption : L"Error", type);
+}
+
+namespace win32 {
+
+HWND createDialog(const DialogTemplate& dialogTemplate, HWND parent) {
+    if (parent != nullptr && detail::require(parent) == nullptr) {
+        return nullptr;
+    }
+    Window& dialog = detail::makeWindow(WindowKind::Dialog);
+    dialog.style = dialogTemplate.style;
+    dialog.exStyle = dialogTemplate.exStyle;
+    dialog.text = dialogTemplate.title;
+    dialog.parent = parent;
+    dialog.dialogTemplate = std::make_unique<DialogTemplate>(dialogTemplate);
+    const HWND handle = dialog.handle;
+    for (const DialogItemTemplate& item : dialogTemplate.items) {
+        Window& control = detail::makeWindow(detail::kindOfClass(item.className));
+        control.style = item.style;
+        control.exStyle = item.exStyle;
+        control.id = static_cast<int>(item.id);
+        control.text = item.title;
+        control.parent = handle;
+        dialog.children.push_back(control.handle);
+    }
+    return handle;
+}
+
+void setMessageHandler(HWND dialog, MessageHandler handler) {
+    Window* window = detail::find(dialog);
+    if (window != nullptr && window->kind == WindowKind::Dialog) {
+        window->handler = std::make_shared<MessageHandler>(std::move(handler));
+    }
+}
+
+WindowKind windowKind(HWND window) {
+    const Window* w = detail::find(window);
+    return w != nullptr ? w->kind : WindowKind::Other;
+}
+
+DWORD windowStyle(HWND window) {
+    const Window* w = detail::find(window);
+    return w != nullptr ? w->style : 0;
+}
+
+std::wstring windowText(HWND window) {
+    const Window* w = detail::find(window);
+    return w != nullptr ? w->text : std::wstring();
+}
+
+std::vector<HWND> childWindows(HWND dialog) {
+    const Window* w = detail::find(dialog);
+    return w != nullptr ? w->children : std::vector<HWND>();
+}
+
+const DialogTemplate* dialogTemplateOf(HWND dialog) {
+    const Window* w = detail::find(dialog);
+    return w != nullptr ? w->dialogTemplate.get() : nullptr;
+}
+
+bool isDialogEnded(HWND dialog) {
+    const Window* w = detail::find(dialog);
+    return w != nullptr && w->ended;
+}
+
+INT_PTR dialogResult(HWND dialog) {
+    const Window* w = detail::find(dialog);
+    return w != nullptr ? w->result : 0;
+}
+
+}  // namespace win32

@@ -1,0 +1,150 @@
+// Messages of combo boxes, buttons and edits, with Windows' results and error values. None of
+// them notifies, except BM_CLICK, which is a click.
+#include "window_model.h"
+
+#include <algorithm>
+#include <cwctype>
+
+namespace win32::detail {
+namespace {
+
+// An index that fits no row (also -1 in 32 or 64 bits) answers -1, never an alias of a row.
+int indexOf(const Window& combo, WPARAM wParam) {
+    const auto index = static_cast<std::intptr_t>(wParam);
+    return index >= 0 && index < static_cast<std::intptr_t>(combo.rows.size()) ? static_cast<int>(index) : -1;
+}
+
+bool hasRow(const Window& combo, int row) {
+    return row >= 0 && row < static_cast<int>(combo.rows.size());
+}
+
+bool lessNoCase(const std::wstring& a, const std::wstring& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+        return std::towlower(x) < std::towlower(y);
+    });
+}
+
+LRESULT addString(Window& combo, LPARAM lParam) {
+    const auto* text = reinterpret_cast<const wchar_t*>(lParam);
+    if (text == nullptr) {
+        return CB_ERR;
+    }
+    std::wstring row = text;
+    if (combo.refuseAdd) {
+        // The hook is the caller's code: it may change or destroy the combo box.
+        const HWND handle = combo.handle;
+        const auto refuse = combo.refuseAdd;
+        if (refuse(row)) {
+            return CB_ERRSPACE;
+        }
+        if (find(handle) == nullptr) {
+            return CB_ERR;
+        }
+    }
+    auto where = combo.rows.end();
+    if ((combo.style & CBS_SORT) != 0) {
+        // After the rows that compare equal, so that equal texts keep the order they came in.
+        where =
+            std::upper_bound(combo.rows.begin(), combo.rows.end(), row,
+                             [](const std::wstring& t, const ComboRow& r) { return lessNoCase(t, r.text); });
+    }
+    const int index = static_cast<int>(where - combo.rows.begin());
+    combo.rows.insert(where, ComboRow{std::move(row)});
+    if (combo.selection >= index) {
+        ++combo.selection;  // the selection stays on its row
+    }
+    return index;
+}
+
+}  // namespace
+
+LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) {
+    const int row = indexOf(combo, wParam);
+    switch (message) {
+        case CB_ADDSTRING:
+            return addString(combo, lParam);
+        case CB_RESETCONTENT:
+            combo.rows.clear();
+            combo.selection = -1;
+            combo.text.clear();
+            return CB_OKAY;
+        case CB_GETCOUNT:
+            return static_cast<LRESULT>(combo.rows.size());
+        case CB_GETCURSEL:
+            return combo.selection;
+        case CB_SETCURSEL:
+            if (!hasRow(combo, row)) {
+                combo.selection = -1;
+                combo.text.clear();
+                return CB_ERR;
+            }
+            combo.selection = row;
+            combo.text = combo.rows[static_cast<std::size_t>(row)].text;
+            return row;
+        case CB_GETLBTEXT: {
+            auto* out = reinterpret_cast<wchar_t*>(lParam);
+            if (!hasRow(combo, row) || out == nullptr) {
+                return CB_ERR;
+            }
+            // As in Windows, the caller sizes the buffer from CB_GETLBTEXTLEN.
+            const std::wstring& text = combo.rows[static_cast<std::size_t>(row)].text;
+            std::copy(text.begin(), text.end(), out);
+            out[text.size()] = L'\0';
+            return static_cast<LRESULT>(text.size());
+        }
+        case CB_GETLBTEXTLEN:
+            return hasRow(combo, row)
+                       ? static_cast<LRESULT>(combo.rows[static_cast<std::size_t>(row)].text.size())
+                       : CB_ERR;
+        case CB_GETITEMDATA:
+            return hasRow(combo, row) ? combo.rows[static_cast<std::size_t>(row)].data : CB_ERR;
+        case CB_SETITEMDATA:
+            if (!hasRow(combo, row)) {
+                return CB_ERR;
+            }
+            combo.rows[static_cast<std::size_t>(row)].data = lParam;
+            combo.rows[static_cast<std::size_t>(row)].hasData = true;
+            return CB_OKAY;
+        default:
+            return 0;
+    }
+}
+
+LRESULT buttonMessage(Window& button, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    const DWORD type = button.buttonType();
+    const bool hasState = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+                          type == BS_3STATE || type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON;
+    const bool threeState = type == BS_3STATE || type == BS_AUTO3STATE;
+    switch (message) {
+        case BM_GETCHECK:
+            return hasState ? static_cast<LRESULT>(button.check) : 0;
+        case BM_SETCHECK:
+            if (hasState) {
+                if (wParam == BST_UNCHECKED || (threeState && wParam == BST_INDETERMINATE)) {
+                    button.check = wParam;
+                } else {
+                    button.check = BST_CHECKED;
+                }
+            }
+            return 0;
+        case BM_CLICK:
+            userClick(button.handle);  // may destroy the button: nothing after this
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+LRESULT editMessage(Window& edit, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    switch (message) {
+        case EM_GETMODIFY:
+            return edit.modified ? TRUE : FALSE;
+        case EM_SETMODIFY:
+            edit.modified = wParam != 0;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace win32::detail

@@ -1,0 +1,65 @@
+// Inside the window model: the window objects and the one table that owns them. Everything that
+// can call out (a notification, a dialog's handler) may destroy windows, so callers keep handles,
+// not Window references, across such calls.
+#pragma once
+
+#include <win32/window.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace win32::detail {
+
+struct ComboRow {
+    std::wstring text;
+    LPARAM data = 0;
+    bool hasData = false;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    WindowKind kind = WindowKind::Other;
+    // WS_DISABLED and WS_VISIBLE live here, as in Windows: the style is the one record of both.
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;
+    std::wstring text;
+    HWND parent = nullptr;
+    std::vector<HWND> children;  // a dialog's controls, in template order
+
+    // Buttons
+    WPARAM check = BST_UNCHECKED;
+    // Combo boxes
+    std::vector<ComboRow> rows;
+    int selection = -1;
+    std::function<bool(const std::wstring&)> refuseAdd;
+    // Edits
+    bool modified = false;
+    // Dialogs
+    std::unique_ptr<DialogTemplate> dialogTemplate;
+    std::shared_ptr<MessageHandler> handler;  // shared: a running handler outlives its window
+    bool ended = false;
+    INT_PTR result = 0;
+
+    bool enabled() const { return (style & WS_DISABLED) == 0; }
+    bool visible() const { return (style & WS_VISIBLE) != 0; }
+    DWORD buttonType() const { return style & BS_TYPEMASK; }
+};
+
+// The live window behind a handle, or null (no error recorded).
+Window* find(HWND handle);
+// As find, but records ERROR_INVALID_WINDOW_HANDLE for an unknown handle.
+Window* require(HWND handle);
+// Makes a window and answers it; the table owns it.
+Window& makeWindow(WindowKind kind);
+
+// WM_COMMAND to the control's parent; the control may be gone when this returns.
+void notifyParent(HWND control, WORD code);
+
+// Per-kind message handling, after the text messages common to every window.
+LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT buttonMessage(Window& button, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT editMessage(Window& edit, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace win32::detail

@@ -1,0 +1,118 @@
+// The user's actions on controls, and the combo-box introspection and test hooks.
+#include "window_model.h"
+
+#include <algorithm>
+
+namespace win32 {
+namespace {
+
+using detail::find;
+using detail::Window;
+
+// A control takes the user's input only when it and its dialog are enabled and visible, as a
+// disabled or hidden window in Windows gets no mouse or keyboard input.
+Window* acceptingInput(HWND control, WindowKind kind) {
+    Window* window = find(control);
+    if (window == nullptr || window->kind != kind || !window->enabled() || !window->visible()) {
+        return nullptr;
+    }
+    const Window* dialog = find(window->parent);
+    if (dialog != nullptr && (!dialog->enabled() || !dialog->visible())) {
+        return nullptr;
+    }
+    return window;
+}
+
+// The auto radio buttons that share a group with `button`: from the nearest control at or before
+// it that starts a group, to the control before the next one that does.
+std::vector<Window*> radioGroupOf(const Window& button) {
+    std::vector<Window*> group;
+    const Window* dialog = find(button.parent);
+    if (dialog == nullptr) {
+        return group;
+    }
+    const std::vector<HWND>& controls = dialog->children;
+    const auto self = std::find(controls.begin(), controls.end(), button.handle);
+    if (self == controls.end()) {
+        return group;
+    }
+    auto first = self;
+    while (first != controls.begin() && (find(*first)->style & WS_GROUP) == 0) {
+        --first;
+    }
+    for (auto it = first; it != controls.end(); ++it) {
+        Window* control = find(*it);
+        if (it != first && (control->style & WS_GROUP) != 0) {
+            break;
+        }
+        if (control->kind == WindowKind::Button && control->buttonType() == BS_AUTORADIOBUTTON) {
+            group.push_back(control);
+        }
+    }
+    return group;
+}
+
+}  // namespace
+
+bool userSelectRow(HWND combo, int row) {
+    Window* window = acceptingInput(combo, WindowKind::ComboBox);
+    if (window == nullptr || row < 0 || row >= static_cast<int>(window->rows.size())) {
+        return false;
+    }
+    window->selection = row;
+    window->text = window->rows[static_cast<std::size_t>(row)].text;
+    // Windows notifies also when the user picks the row that was already selected.
+    detail::notifyParent(combo, CBN_SELCHANGE);
+    return true;
+}
+
+bool userClick(HWND button) {
+    Window* window = acceptingInput(button, WindowKind::Button);
+    if (window == nullptr || window->buttonType() == BS_GROUPBOX) {
+        return false;
+    }
+    switch (window->buttonType()) {
+        case BS_AUTOCHECKBOX:
+            window->check = window->check == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED;
+            break;
+        case BS_AUTO3STATE:
+            window->check = (window->check + 1) % 3;
+            break;
+        case BS_AUTORADIOBUTTON:
+            for (Window* other : radioGroupOf(*window)) {
+                other->check = BST_UNCHECKED;
+            }
+            window->check = BST_CHECKED;
+            break;
+        default:
+            break;  // push buttons and the non-auto kinds leave the state to their owner
+    }
+    detail::notifyParent(button, BN_CLICKED);
+    return true;
+}
+
+bool userType(HWND edit, std::wstring text) {
+    Window* window = acceptingInput(edit, WindowKind::Edit);
+    if (window == nullptr) {
+        return false;
+    }
+    window->text = std::move(text);
+    window->modified = true;
+    detail::notifyParent(edit, EN_CHANGE);
+    return true;
+}
+
+bool comboRowHasItemData(HWND combo, int row) {
+    const Window* window = find(combo);
+    return window != nullptr && row >= 0 && row < static_cast<int>(window->rows.size()) &&
+           window->rows[static_cast<std::size_t>(row)].hasData;
+}
+
+void setComboAddRefusal(HWND combo, std::function<bool(const std::wstring&)> refuse) {
+    Window* window = find(combo);
+    if (window != nullptr && window->kind == WindowKind::ComboBox) {
+        window->refuseAdd = std::move(refuse);
+    }
+}
+
+}  // namespace win32
