@@ -17,3 +17,15 @@ Morv::ErrorStatus writeInt(Var var, std::int64_t value);
 Morv::ErrorStatus writeAngBase(double value);
 
 }  // namespace morvane::detail
+
+#include <optional>
+#include <string>
+
+namespace morvane::detail {
+
+// The drawing's conversions with -1 resolved to the current settings; nullopt on failure.
+std::optional<std::wstring> lengthText(double value, int units, int precision);
+std::optional<std::wstring> angleText(double angle, int units, int precision);
+std::optional<double> readAngle(const wchar_t* text, int units);
+
+}  // namespace morvane::detail

@@ -1,6 +1,8 @@
 // The session state that the module sees: command version, prompt output and CMDACTIVE.
 #include <morvane/host_state.h>
 
+#include <mfc/afxwin.h>
+
 namespace morvane {
 namespace {
 
@@ -55,6 +57,9 @@ int cmdActive() {
     }
     if (s.scriptRunning) {
         bits |= kCmdActiveScript;
+    }
+    if (mfc::modalDialogDepth() > 0) {
+        bits |= kCmdActiveDialog;
     }
     return bits;
 }

@@ -1,0 +1,51 @@
+// The user interface of a script (a file or a pipe): prompts read lines, dialogs take their
+// actions from lines, message boxes and task dialogs read the number of a choice.
+#pragma once
+
+#include <win32/ui.h>
+
+#include <istream>
+#include <ostream>
+
+namespace morvane {
+
+class ScriptUserInterface : public win32::UserInterface {
+  public:
+    // Reads UTF-8 lines from `in` and writes UTF-8 to `out`. With `echo`, every line read is
+    // written after its prompt, so that the output reads as the session's history.
+    ScriptUserInterface(std::istream& in, std::ostream& out, bool echo);
+
+    // Dialog lines: `select ID TEXT`, `select ID #N`, `click ID`, `type ID TEXT`, `ok`, `cancel`,
+    // `dump`; blank lines and `; comments` do nothing. A line that does not fit gets a message
+    // and changes nothing. Answers false at the end of input.
+    bool dialogAction(HWND dialog) override;
+    // Prints the text and the choices with their numbers and reads the number of one. At the end
+    // of input (or ^C): IDCANCEL when Cancel is offered, otherwise the last choice (IDNO for
+    // Yes/No, IDOK for OK).
+    int messageBox(std::wstring_view text, std::wstring_view caption, UINT type) override;
+    // The same with the definition's numbers; at the end of input (or ^C) 2 when a choice has it,
+    // otherwise the last choice. Without choices the dialog offers OK (1).
+    int taskDialog(std::wstring_view title, std::wstring_view text,
+                   const std::vector<Choice>& choices) override;
+    // Prints the prompt and answers the next line without its line end; nullopt at the end of
+    // input. A cancel is the text "^C" itself, which the host's input functions take as one
+    // (the command loop can then tell it from the end of the script).
+    std::optional<std::wstring> readLine(std::wstring_view prompt) override;
+    void write(std::wstring_view text) override;
+    bool inputPending() override;
+
+    // Whether the input has ended.
+    bool atEnd() const { return ended_; }
+
+  private:
+    std::optional<std::wstring> nextLine();
+    void echoLine(std::wstring_view line);
+    int choose(std::wstring_view heading, const std::vector<Choice>& choices, int fallback);
+
+    std::istream& in_;
+    std::ostream& out_;
+    bool echo_;
+    bool ended_ = false;
+};
+
+}  // namespace morvane

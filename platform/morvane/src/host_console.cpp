@@ -1,0 +1,235 @@
+// Conversions of the drawing, the console, mvedGetVar and the other small host calls.
+#include "host_internal.h"
+
+#include <morvane/conversions.h>
+#include <morvane/host_state.h>
+
+#include <win32/format.h>
+#include <win32/ui.h>
+
+#include <algorithm>
+#include <array>
+#include <cwctype>
+
+namespace morvane::detail {
+
+std::optional<std::wstring> lengthText(double value, int units, int precision) {
+    if (units == -1) {
+        units = intVariable(Var::LUnits);
+    }
+    if (precision == -1) {
+        precision = intVariable(Var::LUPrec);
+    }
+    return formatLength(value, units, precision, intVariable(Var::UnitMode));
+}
+
+std::optional<std::wstring> angleText(double angle, int units, int precision) {
+    if (units == -1) {
+        units = intVariable(Var::AUnits);
+    }
+    if (precision == -1) {
+        precision = intVariable(Var::AUPrec);
+    }
+    return formatAngle(angle, units, precision, intVariable(Var::UnitMode), angBase());
+}
+
+std::optional<double> readAngle(const wchar_t* text, int units) {
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    if (units == -1) {
+        units = intVariable(Var::AUnits);
+    }
+    return parseAngle(text, units, angBase());
+}
+
+}  // namespace morvane::detail
+
+namespace {
+
+using morvane::detail::Var;
+
+// A text that does not fit leaves an empty one: half a number is worse than none.
+int deliver(const std::optional<std::wstring>& text, wchar_t* buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0) {
+        return MVRT_ERROR;
+    }
+    if (!text || text->size() + 1 > size) {
+        buffer[0] = L'\0';
+        return MVRT_ERROR;
+    }
+    win32::copyToBuffer(*text, buffer, size);
+    return MVRT_NORM;
+}
+
+// "%.Pq M": a real as mvdbRToS writes it with units M (one digit; none means the current
+// LUNITS) and precision P (at most 8; none means the current LUPREC).
+class LengthConversion final : public win32::FormatExtension {
+    static std::wstring asText(const win32::FormatSpec& spec) {
+        std::wstring text = L"%" + spec.flags;
+        if (spec.width >= 0) {
+            text += std::to_wstring(spec.width);
+        }
+        if (spec.precision >= 0) {
+            text += L"." + std::to_wstring(spec.precision);
+        }
+        return text + spec.length + spec.conversion;
+    }
+
+  public:
+    bool convert(const win32::FormatSpec& spec, std::wstring_view& rest, const win32::FormatArg* arg,
+                 std::wstring& out) const override {
+        if (spec.conversion != L'q' || arg == nullptr) {
+            return false;
+        }
+        // The argument was meant for this conversion: a bad one is used up, as the standard
+        // conversions use up theirs, and the conversion is written out as text.
+        if (arg->kind() != win32::FormatArg::Kind::Real || !spec.length.empty()) {
+            out += asText(spec);
+            return true;
+        }
+        int units = -1;
+        std::wstring_view after = rest;
+        if (!after.empty() && after.front() >= L'0' && after.front() <= L'9') {
+            units = after.front() - L'0';
+            after.remove_prefix(1);
+        }
+        const int precision = spec.precision < 0 ? -1 : std::min(spec.precision, 8);
+        const auto text = morvane::detail::lengthText(arg->real(), units, precision);
+        if (!text) {
+            out += asText(spec);
+            return true;
+        }
+        const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+        const std::size_t pad = width > text->size() ? width - text->size() : 0;
+        const bool left = spec.flags.find(L'-') != std::wstring::npos;
+        if (!left) {
+            out.append(pad, L' ');
+        }
+        out += *text;
+        if (left) {
+            out.append(pad, L' ');
+        }
+        rest = after;
+        return true;
+    }
+};
+
+}  // namespace
+
+int mvdbRToS(double value, int units, int precision, wchar_t* buffer, std::size_t size) {
+    return deliver(morvane::detail::lengthText(value, units, precision), buffer, size);
+}
+
+int mvdbAngToS(double angle, int units, int precision, wchar_t* buffer, std::size_t size) {
+    return deliver(morvane::detail::angleText(angle, units, precision), buffer, size);
+}
+
+int mvdbAngToF(const wchar_t* text, int units, double* angle) {
+    if (angle == nullptr) {
+        return MVRT_ERROR;
+    }
+    const auto value = morvane::detail::readAngle(text, units);
+    if (!value) {
+        return MVRT_ERROR;
+    }
+    *angle = *value;
+    return MVRT_NORM;
+}
+
+int mvutPrintfArgs(const wchar_t* format, std::span<const win32::FormatArg> args) {
+    if (format == nullptr) {
+        return 0;
+    }
+    static const LengthConversion conversion;
+    const std::wstring text = win32::formatArgs(format, args, &conversion);
+    if (!text.empty()) {
+        win32::currentUserInterface().write(text);
+    }
+    return static_cast<int>(text.size());
+}
+
+// The host has no separate text screen or status areas: the command line is all there is.
+int mvedTextScr() {
+    return MVRT_NORM;
+}
+
+int mvedGrText(int /*area*/, const wchar_t* /*text*/, int /*highlight*/) {
+    return MVRT_NORM;
+}
+
+int mvedGetVar(const wchar_t* name, mvresbuf* result) {
+    if (name == nullptr || result == nullptr) {
+        return MVRT_ERROR;
+    }
+    std::wstring wanted(name);
+    for (wchar_t& c : wanted) {
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    }
+    auto setShort = [result](int value) {
+        result->rbnext = nullptr;
+        result->restype = MVRT_SHORT;
+        result->resval.rint = static_cast<short>(value);
+        return MVRT_NORM;
+    };
+    if (wanted == L"CMDACTIVE") {
+        return setShort(morvane::cmdActive());
+    }
+    if (wanted == L"ANGBASE") {
+        result->rbnext = nullptr;
+        result->restype = MVRT_REAL;
+        result->resval.rreal = morvane::detail::angBase();
+        return MVRT_NORM;
+    }
+    static constexpr std::array<std::pair<std::wstring_view, Var>, 8> kShorts{{
+        {L"LUNITS", Var::LUnits},
+        {L"LUPREC", Var::LUPrec},
+        {L"AUNITS", Var::AUnits},
+        {L"AUPREC", Var::AUPrec},
+        {L"ANGDIR", Var::AngDir},
+        {L"INSUNITS", Var::InsUnits},
+        {L"LIGHTINGUNITS", Var::LightingUnits},
+        {L"UNITMODE", Var::UnitMode},
+    }};
+    for (const auto& [varName, var] : kShorts) {
+        if (wanted == varName) {
+            return setShort(morvane::detail::intVariable(var));
+        }
+    }
+    return MVRT_ERROR;
+}
+
+std::uint8_t mvedGetCommandVersion() {
+    return morvane::commandVersion();
+}
+
+const MvString* mvedGetUnitsValueString(MvDb::UnitsValue value) {
+    static const std::array<MvString, 21> kNames{
+        MvString(L"Unitless"),
+        MvString(L"Inches"),
+        MvString(L"Feet"),
+        MvString(L"Miles"),
+        MvString(L"Millimeters"),
+        MvString(L"Centimeters"),
+        MvString(L"Meters"),
+        MvString(L"Kilometers"),
+        MvString(L"Microinches"),
+        MvString(L"Mils"),
+        MvString(L"Yards"),
+        MvString(L"Angstroms"),
+        MvString(L"Nanometers"),
+        MvString(L"Microns"),
+        MvString(L"Decimeters"),
+        MvString(L"Dekameters"),
+        MvString(L"Hectometers"),
+        MvString(L"Gigameters"),
+        MvString(L"Astronomical Units"),
+        MvString(L"Light Years"),
+        MvString(L"Parsecs"),
+    };
+    const int index = static_cast<int>(value);
+    if (index < 0 || index >= static_cast<int>(kNames.size())) {
+        return nullptr;
+    }
+    return &kNames[static_cast<std::size_t>(index)];
+}

@@ -1,0 +1,329 @@
+// The input functions: each prints its prompt, reads an answer from the current user interface
+// and asks again, with a message of the host's own, until it gets an answer it can take.
+#include "host_internal.h"
+
+#include <win32/ui.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+struct PendingRequest {
+    int flags = 0;
+    std::wstring keywords;
+};
+
+// What mvedInitGet set; the next request takes it.
+PendingRequest& pending() {
+    static PendingRequest request;
+    return request;
+}
+
+PendingRequest takePending() {
+    PendingRequest request = std::move(pending());
+    pending() = PendingRequest();
+    return request;
+}
+
+std::wstring_view trim(std::wstring_view text) {
+    const auto first = text.find_first_not_of(L" \t");
+    if (first == std::wstring_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(L" \t");
+    return text.substr(first, last - first + 1);
+}
+
+wchar_t upper(wchar_t c) {
+    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+bool equalNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upper(a[i]) != upper(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One answer from the user: nullopt for a cancel (^C) or the end of input.
+std::optional<std::wstring> readAnswer(const wchar_t* prompt) {
+    auto line = win32::currentUserInterface().readLine(prompt != nullptr ? prompt : L"");
+    if (!line || trim(*line) == L"^C") {
+        return std::nullopt;
+    }
+    return std::wstring(trim(*line));
+}
+
+void complain(std::wstring_view message) {
+    win32::currentUserInterface().write(std::wstring(message) + L"\n");
+}
+
+std::optional<std::string> ascii(std::wstring_view text) {
+    std::string out;
+    for (wchar_t c : text) {
+        if (c <= 0 || c > 0x7E) {
+            return std::nullopt;
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::optional<std::int32_t> parseInt(std::wstring_view text) {
+    auto narrow = ascii(text);
+    if (!narrow || narrow->empty()) {
+        return std::nullopt;
+    }
+    if (narrow->front() == '+') {
+        narrow->erase(0, 1);
+        if (narrow->empty() || narrow->front() == '-') {
+            return std::nullopt;
+        }
+    }
+    std::int32_t value = 0;
+    const auto [ptr, ec] = std::from_chars(narrow->data(), narrow->data() + narrow->size(), value);
+    if (ec != std::errc() || ptr != narrow->data() + narrow->size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> parseReal(std::wstring_view text) {
+    auto narrow = ascii(trim(text));
+    if (!narrow || narrow->empty()) {
+        return std::nullopt;
+    }
+    if (narrow->front() == '+') {
+        narrow->erase(0, 1);
+        if (narrow->empty() || narrow->front() == '-') {
+            return std::nullopt;
+        }
+    }
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(narrow->data(), narrow->data() + narrow->size(), value);
+    if (ec != std::errc() || ptr != narrow->data() + narrow->size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// "x,y" (a third coordinate is allowed and ignored).
+std::optional<Point> parsePoint(std::wstring_view text) {
+    std::vector<double> parts;
+    while (true) {
+        const auto comma = text.find(L',');
+        const auto value = parseReal(text.substr(0, comma));
+        if (!value) {
+            return std::nullopt;
+        }
+        parts.push_back(*value);
+        if (comma == std::wstring_view::npos) {
+            break;
+        }
+        text.remove_prefix(comma + 1);
+    }
+    if (parts.size() < 2 || parts.size() > 3) {
+        return std::nullopt;
+    }
+    return Point{parts[0], parts[1]};
+}
+
+// The keyword list "local keywords _global keywords": local keyword i stands for global
+// keyword i; without an underscore part the local keywords are their own globals.
+struct Keywords {
+    std::vector<std::wstring> local;
+    std::vector<std::wstring> global;
+
+    explicit Keywords(std::wstring_view list) {
+        bool inGlobal = false;
+        while (true) {
+            const auto start = list.find_first_not_of(L" \t");
+            if (start == std::wstring_view::npos) {
+                break;
+            }
+            list.remove_prefix(start);
+            const auto end = std::min(list.find_first_of(L" \t"), list.size());
+            std::wstring_view word = list.substr(0, end);
+            list.remove_prefix(end);
+            if (!inGlobal && word.starts_with(L'_')) {
+                inGlobal = true;
+                word.remove_prefix(1);
+                if (word.empty()) {
+                    continue;
+                }
+            }
+            (inGlobal ? global : local).emplace_back(word);
+        }
+        if (!inGlobal) {
+            global = local;
+        }
+    }
+
+    const std::wstring& globalOf(std::size_t i) const { return i < global.size() ? global[i] : local[i]; }
+
+    // The upper-case letters of a keyword as written: "Yes" -> "Y".
+    static std::wstring abbreviation(std::wstring_view keyword) {
+        std::wstring out;
+        for (wchar_t c : keyword) {
+            if (c >= L'A' && c <= L'Z') {
+                out += c;
+            }
+        }
+        return out;
+    }
+
+    static bool matches(std::wstring_view typed, std::wstring_view keyword) {
+        if (equalNoCase(typed, keyword)) {
+            return true;
+        }
+        const std::wstring abbr = abbreviation(keyword);
+        return !abbr.empty() && equalNoCase(typed, abbr);
+    }
+
+    // The global keyword that the typed text chooses.
+    std::optional<std::wstring> choose(std::wstring_view typed) const {
+        if (typed.starts_with(L'_')) {
+            typed.remove_prefix(1);
+            for (const auto& g : global) {
+                if (matches(typed, g)) {
+                    return g;
+                }
+            }
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < local.size(); ++i) {
+            if (matches(typed, local[i])) {
+                return globalOf(i);
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+double directionOf(const Point& from, const Point& to) {
+    double angle = std::atan2(to.y - from.y, to.x - from.x);
+    if (angle < 0.0) {
+        angle += kTwoPi;
+    }
+    return angle >= kTwoPi ? 0.0 : angle;
+}
+
+}  // namespace
+
+int mvedInitGet(int flags, const wchar_t* keywords) {
+    pending() = PendingRequest{flags, keywords != nullptr ? std::wstring(keywords) : std::wstring()};
+    return MVRT_NORM;
+}
+
+int mvedGetInt(const wchar_t* prompt, int* result) {
+    takePending();
+    while (true) {
+        const auto answer = readAnswer(prompt);
+        if (!answer) {
+            return MVRT_CAN;
+        }
+        if (answer->empty()) {
+            return MVRT_NONE;
+        }
+        if (const auto value = parseInt(*answer)) {
+            if (result != nullptr) {
+                *result = *value;
+            }
+            return MVRT_NORM;
+        }
+        complain(L"Requires an integer value.");
+    }
+}
+
+int mvedGetKword(const wchar_t* prompt, wchar_t* answer, std::size_t size) {
+    const Keywords keywords(takePending().keywords);
+    if (answer == nullptr || size == 0 || keywords.local.empty()) {
+        return MVRT_ERROR;
+    }
+    while (true) {
+        const auto typed = readAnswer(prompt);
+        if (!typed) {
+            return MVRT_CAN;
+        }
+        if (typed->empty()) {
+            return MVRT_NONE;
+        }
+        if (const auto chosen = keywords.choose(*typed)) {
+            win32::copyToBuffer(*chosen, answer, size);
+            return MVRT_NORM;
+        }
+        complain(L"Invalid option keyword.");
+    }
+}
+
+int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result) {
+    takePending();
+    std::optional<Point> first;
+    if (basePoint != nullptr) {
+        first = Point{basePoint[0], basePoint[1]};
+    }
+    while (true) {
+        const auto typed = readAnswer(prompt);
+        if (!typed) {
+            return MVRT_CAN;
+        }
+        if (typed->empty()) {
+            return MVRT_NONE;
+        }
+        if (const auto angle = morvane::detail::readAngle(typed->c_str(), -1)) {
+            if (result != nullptr) {
+                *result = *angle;
+            }
+            return MVRT_NORM;
+        }
+        const auto point = parsePoint(*typed);
+        if (!point) {
+            complain(L"Requires a valid angle or two points.");
+            continue;
+        }
+        std::optional<Point> second;
+        if (first) {
+            second = point;
+        } else {
+            first = point;
+        }
+        while (!second) {
+            const auto secondTyped = readAnswer(L"Second point: ");
+            if (!secondTyped) {
+                return MVRT_CAN;
+            }
+            second = parsePoint(*secondTyped);
+            if (!second) {
+                complain(L"Requires a point.");
+            }
+        }
+        if (second->x == first->x && second->y == first->y) {
+            complain(L"The second point must differ from the first.");
+            if (basePoint == nullptr) {
+                first.reset();
+            }
+            continue;
+        }
+        if (result != nullptr) {
+            *result = directionOf(*first, *second);
+        }
+        return MVRT_NORM;
+    }
+}

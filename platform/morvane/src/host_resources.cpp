@@ -1,0 +1,40 @@
+// The document manager's resource-module stack: a push makes a module the current resource
+// module for lookups without a handle; the pop puts back the one it replaced.
+#include <host/mvhost.h>
+
+#include <mfc/afx.h>
+
+#include <vector>
+
+namespace {
+
+class ResourceModuleStack final : public MvApDocManager {
+  public:
+    bool pushResourceModule(HINSTANCE module) override {
+        if (module == nullptr) {
+            return false;
+        }
+        saved_.push_back(AfxGetResourceHandle());
+        AfxSetResourceHandle(module);
+        return true;
+    }
+
+    bool popResourceModule() override {
+        if (saved_.empty()) {
+            return false;
+        }
+        AfxSetResourceHandle(saved_.back());
+        saved_.pop_back();
+        return true;
+    }
+
+  private:
+    std::vector<HINSTANCE> saved_;
+};
+
+}  // namespace
+
+MvApDocManager* mvDocManagerPtr() {
+    static ResourceModuleStack manager;
+    return &manager;
+}

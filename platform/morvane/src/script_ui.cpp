@@ -1,0 +1,336 @@
+// The script user interface: everything the user would do comes from lines of text.
+#include <morvane/dump.h>
+#include <morvane/script_ui.h>
+
+#include <win32/format.h>
+#include <win32/window.h>
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+namespace morvane {
+namespace {
+
+std::wstring_view trim(std::wstring_view text) {
+    const auto first = text.find_first_not_of(L" \t");
+    if (first == std::wstring_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(L" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// Splits off the first blank-separated word; `rest` keeps what follows the one blank after it.
+std::wstring_view takeWord(std::wstring_view& rest) {
+    const auto start = rest.find_first_not_of(L" \t");
+    if (start == std::wstring_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const auto end = std::min(rest.find_first_of(L" \t"), rest.size());
+    const std::wstring_view word = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (!rest.empty()) {
+        rest.remove_prefix(1);
+    }
+    return word;
+}
+
+std::optional<int> number(std::wstring_view text) {
+    std::string narrow;
+    for (wchar_t c : text) {
+        if ((c < L'0' || c > L'9') && c != L'-') {
+            return std::nullopt;
+        }
+        narrow += static_cast<char>(c);
+    }
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+    if (narrow.empty() || ec != std::errc() || ptr != narrow.data() + narrow.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool equalNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::wstring comboRowText(HWND combo, int row) {
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
+    if (length <= 0) {
+        return {};
+    }
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(buffer.data()));
+    return std::wstring(buffer.data());
+}
+
+// Performs one dialog line; answers the message for a line that does not fit, empty when done.
+class DialogLine {
+  public:
+    DialogLine(HWND dialog, std::wstring_view line) : dialog_(dialog), rest_(line) {}
+
+    std::wstring perform(std::wstring& output) {
+        const std::wstring verb(takeWord(rest_));
+        if (equalNoCase(verb, L"dump")) {
+            if (!trim(rest_).empty()) {
+                return L"dump takes nothing after it.";
+            }
+            output = dumpDialog(dialog_);
+            return {};
+        }
+        if (equalNoCase(verb, L"ok") || equalNoCase(verb, L"cancel")) {
+            if (!trim(rest_).empty()) {
+                return verb + L" takes nothing after it.";
+            }
+            return pressDefault(equalNoCase(verb, L"ok") ? IDOK : IDCANCEL);
+        }
+        const bool select = equalNoCase(verb, L"select");
+        const bool click = equalNoCase(verb, L"click");
+        const bool type = equalNoCase(verb, L"type");
+        if (!select && !click && !type) {
+            return L"Unknown dialog action \"" + verb + L"\": use select, click, type, ok, cancel or dump.";
+        }
+        const std::wstring_view idText = takeWord(rest_);
+        const auto id = number(idText);
+        if (!id) {
+            return verb + L" needs a control id, not \"" + std::wstring(idText) + L"\".";
+        }
+        HWND control = GetDlgItem(dialog_, *id);
+        if (control == nullptr) {
+            return L"There is no control " + std::to_wstring(*id) + L" in this dialog.";
+        }
+        const win32::WindowKind wanted = select  ? win32::WindowKind::ComboBox
+                                         : click ? win32::WindowKind::Button
+                                                 : win32::WindowKind::Edit;
+        if (win32::windowKind(control) != wanted) {
+            return L"Control " + std::to_wstring(*id) +
+                   (select  ? L" is not a combo box."
+                    : click ? L" is not a button."
+                            : L" is not an edit box.");
+        }
+        if (IsWindowEnabled(control) == FALSE) {
+            return L"Control " + std::to_wstring(*id) + L" is disabled.";
+        }
+        if (IsWindowVisible(control) == FALSE) {
+            return L"Control " + std::to_wstring(*id) + L" is hidden.";
+        }
+        bool done = false;
+        if (select) {
+            const auto row = findRow(control, trim(rest_));
+            if (!row) {
+                return L"Combo box " + std::to_wstring(*id) + L" has no row \"" + std::wstring(trim(rest_)) +
+                       L"\".";
+            }
+            done = win32::userSelectRow(control, *row);
+        } else if (click) {
+            if (!trim(rest_).empty()) {
+                return L"click takes only a control id.";
+            }
+            done = win32::userClick(control);
+        } else {
+            done = win32::userType(control, std::wstring(rest_));
+        }
+        return done ? std::wstring() : L"Control " + std::to_wstring(*id) + L" does not take that.";
+    }
+
+  private:
+    // "#N" is row N; any other text is the first row with exactly that text.
+    static std::optional<int> findRow(HWND combo, std::wstring_view text) {
+        const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+        if (text.starts_with(L'#')) {
+            const auto row = number(text.substr(1));
+            if (row && *row >= 0 && *row < count) {
+                return row;
+            }
+            return std::nullopt;
+        }
+        for (int row = 0; row < count; ++row) {
+            if (comboRowText(combo, row) == text) {
+                return row;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // OK and Cancel click the dialog's button; without one, the dialog gets the command as
+    // Enter or Esc would send it.
+    std::wstring pressDefault(int id) {
+        HWND button = GetDlgItem(dialog_, id);
+        if (button == nullptr) {
+            SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
+            return {};
+        }
+        if (IsWindowEnabled(button) == FALSE || IsWindowVisible(button) == FALSE) {
+            return std::wstring(id == IDOK ? L"OK" : L"Cancel") + L" is not available now.";
+        }
+        return win32::userClick(button) ? std::wstring() : L"The dialog did not take that.";
+    }
+
+    HWND dialog_;
+    std::wstring_view rest_;
+};
+
+}  // namespace
+
+ScriptUserInterface::ScriptUserInterface(std::istream& in, std::ostream& out, bool echo)
+    : in_(in), out_(out), echo_(echo) {}
+
+std::optional<std::wstring> ScriptUserInterface::nextLine() {
+    if (ended_) {
+        return std::nullopt;
+    }
+    std::string line;
+    if (!std::getline(in_, line)) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return win32::fromUtf8(line);
+}
+
+void ScriptUserInterface::echoLine(std::wstring_view line) {
+    if (echo_) {
+        write(std::wstring(line) + L"\n");
+    }
+}
+
+void ScriptUserInterface::write(std::wstring_view text) {
+    out_ << win32::toUtf8(text);
+    out_.flush();
+}
+
+bool ScriptUserInterface::inputPending() {
+    if (ended_ || !in_.good()) {
+        return false;
+    }
+    return in_.peek() != std::istream::traits_type::eof();
+}
+
+std::optional<std::wstring> ScriptUserInterface::readLine(std::wstring_view prompt) {
+    write(prompt);
+    auto line = nextLine();
+    if (!line) {
+        if (echo_ && !prompt.empty()) {
+            write(L"\n");  // the next output starts on a line of its own
+        }
+        return std::nullopt;
+    }
+    echoLine(*line);
+    return line;
+}
+
+bool ScriptUserInterface::dialogAction(HWND dialog) {
+    const auto line = nextLine();
+    if (!line) {
+        return false;
+    }
+    echoLine(*line);
+    const std::wstring_view text = trim(*line);
+    if (text.empty() || text.starts_with(L';')) {
+        return true;
+    }
+    std::wstring output;
+    // Only the leading blanks go: the text typed into an edit keeps its trailing ones.
+    const std::wstring_view action = std::wstring_view(*line).substr(line->find_first_not_of(L" \t"));
+    const std::wstring message = DialogLine(dialog, action).perform(output);
+    write(message.empty() ? output : message + L"\n");
+    return true;
+}
+
+int ScriptUserInterface::choose(std::wstring_view heading, const std::vector<Choice>& choices, int fallback) {
+    std::wstring menu(heading);
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        menu += L"  ";
+        menu += L"[" + std::to_wstring(choices[i].result) + L"] " + choices[i].text;
+    }
+    write(menu + L"\n");
+    while (true) {
+        const auto line = readLine(L"Choice: ");
+        if (!line || trim(*line) == L"^C") {
+            return fallback;
+        }
+        if (const auto picked = number(trim(*line))) {
+            for (const Choice& c : choices) {
+                if (c.result == *picked) {
+                    return c.result;
+                }
+            }
+        }
+        write(L"Type the number of one of the choices.\n");
+    }
+}
+
+int ScriptUserInterface::messageBox(std::wstring_view text, std::wstring_view caption, UINT type) {
+    std::vector<Choice> choices;
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            choices = {{L"OK", IDOK}, {L"Cancel", IDCANCEL}};
+            break;
+        case 0x2:  // abort, retry, ignore
+            choices = {{L"Abort", IDABORT}, {L"Retry", IDRETRY}, {L"Ignore", IDIGNORE}};
+            break;
+        case MB_YESNOCANCEL:
+            choices = {{L"Yes", IDYES}, {L"No", IDNO}, {L"Cancel", IDCANCEL}};
+            break;
+        case MB_YESNO:
+            choices = {{L"Yes", IDYES}, {L"No", IDNO}};
+            break;
+        case 0x5:  // retry, cancel
+            choices = {{L"Retry", IDRETRY}, {L"Cancel", IDCANCEL}};
+            break;
+        default:
+            choices = {{L"OK", IDOK}};
+            break;
+    }
+    std::wstring heading;
+    if (!caption.empty()) {
+        heading = std::wstring(caption) + L": ";
+    }
+    heading += text;
+    heading += L"\n";
+    int fallback = choices.back().result;
+    for (const Choice& c : choices) {
+        if (c.result == IDCANCEL) {
+            fallback = IDCANCEL;
+        }
+    }
+    return choose(heading, choices, fallback);
+}
+
+int ScriptUserInterface::taskDialog(std::wstring_view title, std::wstring_view text,
+                                    const std::vector<Choice>& choices) {
+    std::vector<Choice> offered = choices;
+    if (offered.empty()) {
+        offered.push_back({L"OK", IDOK});
+    }
+    std::wstring heading;
+    if (!title.empty()) {
+        heading = std::wstring(title) + L"\n";
+    }
+    heading += text;
+    heading += L"\n";
+    int fallback = offered.back().result;
+    for (const Choice& c : offered) {
+        if (c.result == IDCANCEL) {
+            fallback = IDCANCEL;
+        }
+    }
+    return choose(heading, offered, fallback);
+}
+
+}  // namespace morvane
