@@ -125,11 +125,11 @@ TEST_F(ResourceSearchTest, DialogTemplateComesFromItsInstanceOrTheSearch) {
     mfctest::QueuedUserInterface ui;
     win32::ScopedUserInterface scope(ui);
     std::wstring kind;
-    auto inspect = [&](HWND d) {
+    auto lookAtCombo = [&](HWND d) {
         kind = win32::windowKind(GetDlgItem(d, 1002)) == win32::WindowKind::ComboBox ? L"combo" : L"?";
     };
 
-    ui.actions.push_back(inspect);
+    ui.actions.push_back(lookAtCombo);
     EXPECT_EQ(CResourceDialog(500, units_).DoModal(), IDCANCEL);
     EXPECT_EQ(kind, L"combo");
     EXPECT_EQ(CResourceDialog(777, units_).DoModal(), -1);
@@ -137,7 +137,7 @@ TEST_F(ResourceSearchTest, DialogTemplateComesFromItsInstanceOrTheSearch) {
     EXPECT_EQ(CResourceDialog(500, nullptr).DoModal(), -1);
     join(a_, units_);
     kind.clear();
-    ui.actions.push_back(inspect);
+    ui.actions.push_back(lookAtCombo);
     EXPECT_EQ(CResourceDialog(500, nullptr).DoModal(), IDCANCEL);
     EXPECT_EQ(kind, L"combo");
 }
