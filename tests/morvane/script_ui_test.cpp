@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -135,6 +136,21 @@ TEST_F(ScriptDialogTest, DumpShowsEveryControlInTemplateOrder) {
     EXPECT_EQ(run("dump\n"), kInitialDump);
     EXPECT_EQ(dumpDialog(nullptr), L"");
     EXPECT_EQ(dumpDialog(GetDlgItem(dialog, 1002)), L"");
+}
+
+TEST(ScriptDialog, DumpNamesTheTemplateALibraryDialogWasBuiltFrom) {
+    const HMODULE module = LoadLibraryW(win32::fromUtf8(MV_BIN_DIR "/unitsRes.dll").c_str());
+    ASSERT_NE(module, nullptr);
+    const auto dialogTemplate = win32::loadDialogTemplate(module, 501);
+    ASSERT_TRUE(dialogTemplate.has_value());
+    EXPECT_EQ(dialogTemplate->id, 501);
+    HWND dialog = win32::createDialog(*dialogTemplate, nullptr);
+    const std::wstring dump = dumpDialog(dialog);
+    EXPECT_TRUE(dump.starts_with(L"DIALOG 501 \"")) << win32::toUtf8(dump);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(dump.begin(), dump.end(), L'\n')),
+              dialogTemplate->items.size() + 1);
+    DestroyWindow(dialog);
+    FreeLibrary(module);
 }
 
 TEST_F(ScriptDialogTest, ActionLinesActAsTheUserWould) {

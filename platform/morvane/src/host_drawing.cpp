@@ -178,6 +178,7 @@ void resetHostForTests() {
     setWriteObserver(nullptr);
     stopTrace();
     resetHostState();
+    detail::clearPendingInput();
 }
 
 std::wstring canonicalVariableName(std::wstring_view name) {

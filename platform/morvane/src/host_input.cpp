@@ -227,6 +227,12 @@ double directionOf(const Point& from, const Point& to) {
 
 }  // namespace
 
+namespace morvane::detail {
+void clearPendingInput() {
+    pending() = PendingRequest();
+}
+}  // namespace morvane::detail
+
 int mvedInitGet(int flags, const wchar_t* keywords) {
     pending() = PendingRequest{flags, keywords != nullptr ? std::wstring(keywords) : std::wstring()};
     return MVRT_NORM;
@@ -287,7 +293,8 @@ int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result
         if (typed->empty()) {
             return MVRT_NONE;
         }
-        if (const auto angle = morvane::detail::readAngle(typed->c_str(), -1)) {
+        if (const auto angle = morvane::detail::readAngle(typed->c_str(), -1);
+            angle && std::isfinite(*angle)) {
             if (result != nullptr) {
                 *result = *angle;
             }

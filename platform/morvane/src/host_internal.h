@@ -27,5 +27,7 @@ namespace morvane::detail {
 std::optional<std::wstring> lengthText(double value, int units, int precision);
 std::optional<std::wstring> angleText(double angle, int units, int precision);
 std::optional<double> readAngle(const wchar_t* text, int units);
+// Forgets what mvedInitGet set for the next request.
+void clearPendingInput();
 
 }  // namespace morvane::detail
