@@ -1,0 +1,293 @@
+// The host's own commands and the dispatch of module commands.
+#include "command_line.h"
+
+#include <host/mvhost.h>
+#include <morvane/drawing.h>
+#include <morvane/host_state.h>
+#include <morvane/loader.h>
+#include <morvane/registry.h>
+#include <win32/format.h>
+#include <win32/ui.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morv {
+namespace {
+
+void say(std::wstring_view text) {
+    std::wstring line(text);
+    line += L'\n';
+    win32::currentUserInterface().write(line);
+}
+
+bool blank(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\v' || c == L'\f';
+}
+
+std::wstring_view trim(std::wstring_view text) {
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::wstring_view takeWord(std::wstring_view& rest) {
+    rest = trim(rest);
+    std::size_t end = 0;
+    while (end < rest.size() && !blank(rest[end])) {
+        ++end;
+    }
+    const std::wstring_view word = rest.substr(0, end);
+    rest = trim(rest.substr(end));
+    return word;
+}
+
+std::vector<std::wstring_view> words(std::wstring_view rest) {
+    std::vector<std::wstring_view> out;
+    for (std::wstring_view w = takeWord(rest); !w.empty(); w = takeWord(rest)) {
+        out.push_back(w);
+    }
+    return out;
+}
+
+std::wstring upper(std::wstring_view text) {
+    std::wstring out(text);
+    for (wchar_t& c : out) {
+        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
+    }
+    return out;
+}
+
+std::optional<double> realOf(std::wstring_view text) {
+    const std::wstring copy(text);
+    if (copy.empty() || copy.find(L'\0') != std::wstring::npos) {
+        return std::nullopt;
+    }
+    wchar_t* end = nullptr;
+    errno = 0;
+    const double value = std::wcstod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || errno == ERANGE || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> intOf(std::wstring_view text) {
+    const std::wstring copy(text);
+    if (copy.empty() || copy.find(L'\0') != std::wstring::npos) {
+        return std::nullopt;
+    }
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long value = std::wcstol(copy.c_str(), &end, 10);
+    if (end != copy.c_str() + copy.size() || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+// A file name as typed: the rest of the line, quotes around it removed.
+std::wstring fileArgument(std::wstring_view rest) {
+    rest = trim(rest);
+    if (rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"') {
+        rest = rest.substr(1, rest.size() - 2);
+    }
+    return std::wstring(rest);
+}
+
+void setVar(const std::vector<std::wstring_view>& args) {
+    if (args.size() != 2) {
+        say(L"Usage: SETVAR NAME VALUE");
+        return;
+    }
+    const auto result = morvane::setVariableFromText(args[0], args[1]);
+    if (!result.ok) {
+        say(result.text);
+    }
+}
+
+void getVar(const std::vector<std::wstring_view>& args) {
+    if (args.size() != 1) {
+        say(L"Usage: GETVAR NAME");
+        return;
+    }
+    const auto result = morvane::getVariableText(args[0]);
+    if (result.ok) {
+        say(morvane::canonicalVariableName(args[0]) + L"=" + result.text);
+    } else {
+        say(result.text);
+    }
+}
+
+void cmdVersion(const std::vector<std::wstring_view>& args) {
+    const auto value = args.size() == 1 ? intOf(args[0]) : std::nullopt;
+    if (!value || *value < 0 || *value > 255) {
+        say(L"Usage: CMDVERSION N, with N from 0 to 255");
+        return;
+    }
+    morvane::setCommandVersion(static_cast<std::uint8_t>(*value));
+}
+
+void promptOutput(const std::vector<std::wstring_view>& args) {
+    const auto value = args.size() == 1 ? intOf(args[0]) : std::nullopt;
+    if (!value || (*value != 0 && *value != 1)) {
+        say(L"Usage: PROMPTOUTPUT 0 or PROMPTOUTPUT 1");
+        return;
+    }
+    morvane::setPromptOutput(*value);
+}
+
+// RTOS and ANGTOS: a value, then optional units and precision (-1 by default).
+void convert(const wchar_t* name, const std::vector<std::wstring_view>& args, bool angle) {
+    const auto value = args.empty() ? std::nullopt : realOf(args[0]);
+    const auto units = args.size() > 1 ? intOf(args[1]) : std::optional<int>(-1);
+    const auto precision = args.size() > 2 ? intOf(args[2]) : std::optional<int>(-1);
+    if (args.empty() || args.size() > 3 || !value || !units || !precision) {
+        say(std::wstring(L"Usage: ") + name + (angle ? L" RADIANS" : L" VALUE") + L" [UNITS [PRECISION]]");
+        return;
+    }
+    wchar_t text[256] = {};
+    const int status =
+        angle ? mvdbAngToS(*value, *units, *precision, text) : mvdbRToS(*value, *units, *precision, text);
+    if (status != MVRT_NORM) {
+        say(std::wstring(name) + L": cannot write " + std::wstring(args[0]) + L" in units " +
+            std::to_wstring(*units) + L" at precision " + std::to_wstring(*precision) + L".");
+        return;
+    }
+    say(text);
+}
+
+void angToF(std::wstring_view rest) {
+    const std::wstring text(trim(rest));
+    if (text.empty()) {
+        say(L"Usage: ANGTOF TEXT");
+        return;
+    }
+    double angle = 0.0;
+    if (text.find(L'\0') != std::wstring::npos || mvdbAngToF(text.c_str(), -1, &angle) != MVRT_NORM) {
+        say(L"ANGTOF: \"" + text + L"\" is not an angle.");
+        return;
+    }
+    wchar_t number[64];
+    std::swprintf(number, 64, L"%.17g", angle);
+    say(number);
+}
+
+template <class Work>
+bool guarded(std::wstring_view what, Work&& work) {
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        say(std::wstring(what) + L" failed: " + win32::fromUtf8(e.what()));
+    } catch (...) {
+        say(std::wstring(what) + L" failed with an unknown exception.");
+    }
+    return false;
+}
+
+void insUnitsWarn(const std::vector<std::wstring_view>& args) {
+    if (!args.empty()) {
+        say(L"Usage: INSUNITSWARN");
+        return;
+    }
+    using Warning = std::int32_t (*)();
+    auto* warning = reinterpret_cast<Warning>(morvane::findAnyModuleExport("showInsUnitsWarning"));
+    if (warning == nullptr) {
+        say(L"No loaded module exports showInsUnitsWarning.");
+        return;
+    }
+    std::int32_t answer = 0;
+    morvane::CommandRunningScope running;
+    if (guarded(L"showInsUnitsWarning", [&] { answer = warning(); })) {
+        say(L"showInsUnitsWarning=" + std::to_wstring(answer));
+    }
+}
+
+void moduleCommand(const morvane::RegisteredCommand& command, std::wstring_view rest) {
+    if (!rest.empty()) {
+        say(command.globalName + L" takes nothing after its name on the command line.");
+        return;
+    }
+    morvane::CommandRunningScope running;
+    guarded(L"Command " + command.globalName, command.function);
+}
+
+}  // namespace
+
+bool runCommandLine(std::wstring_view line) {
+    std::wstring_view rest = trim(line);
+    if (rest.empty() || rest.front() == L';') {
+        return true;
+    }
+    const std::wstring name = upper(takeWord(rest));
+    const auto args = words(rest);
+    if (name == L"QUIT") {
+        if (args.empty()) {
+            return false;
+        }
+        say(L"Usage: QUIT");
+    } else if (name == L"SETVAR") {
+        setVar(args);
+    } else if (name == L"GETVAR") {
+        getVar(args);
+    } else if (name == L"CMDVERSION") {
+        cmdVersion(args);
+    } else if (name == L"PROMPTOUTPUT") {
+        promptOutput(args);
+    } else if (name == L"APPLOAD" || name == L"APPUNLOAD") {
+        const std::wstring file = fileArgument(rest);
+        if (file.empty()) {
+            say(name == L"APPLOAD" ? L"Usage: APPLOAD FILE" : L"Usage: APPUNLOAD NAME");
+        } else {
+            say((name == L"APPLOAD" ? morvane::loadModule(std::filesystem::path(win32::toUtf8(file)))
+                                    : morvane::unloadModule(file))
+                    .message);
+        }
+    } else if (name == L"RTOS") {
+        convert(L"RTOS", args, false);
+    } else if (name == L"ANGTOS") {
+        convert(L"ANGTOS", args, true);
+    } else if (name == L"ANGTOF") {
+        angToF(rest);
+    } else if (name == L"INSUNITSWARN") {
+        insUnitsWarn(args);
+    } else if (const auto command = morvane::findCommand(name)) {
+        moduleCommand(*command, rest);
+    } else {
+        say(L"Unknown command \"" + name + L"\".");
+    }
+    return true;
+}
+
+void commandLoop() {
+    for (;;) {
+        // No line means the input has ended; a cancel at the command prompt cancels nothing.
+        const auto line = win32::currentUserInterface().readLine(L"Command: ");
+        if (!line) {
+            return;
+        }
+        if (*line == L"^C") {
+            continue;
+        }
+        bool goOn = true;
+        guarded(L"The command line", [&] { goOn = runCommandLine(*line); });
+        if (!goOn) {
+            return;
+        }
+    }
+}
+
+}  // namespace morv

@@ -1,0 +1,15 @@
+// The host's command line: one line at the command prompt is one command, the host's own or a
+// module's.
+#pragma once
+
+#include <string_view>
+
+namespace morv {
+
+// Runs one line; answers false for QUIT.
+bool runCommandLine(std::wstring_view line);
+
+// Reads and runs command lines from the current user interface until QUIT or the end of input.
+void commandLoop();
+
+}  // namespace morv

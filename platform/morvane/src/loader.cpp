@@ -1,0 +1,384 @@
+// Loading and unloading modules: the shared object, its process attach, the API-version
+// handshake and the initialise and unload messages.
+#include <morvane/loader.h>
+
+#include <morvane/registry.h>
+#include <host/mvapiversion.h>
+#include <host/mvrx.h>
+#include <win32/format.h>
+#include <win32/library.h>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <memory>
+#include <random>
+#include <system_error>
+
+namespace morvane {
+namespace {
+
+using DllMainFn = BOOL (*)(HINSTANCE, DWORD, LPVOID);
+using ApiVersionFn = std::uint32_t (*)(std::uint32_t);
+using EntryPointFn = std::int32_t (*)(std::int32_t, void*);
+
+// What the host hands a module with its initialise message; the module only passes it on.
+struct ModulePacket {
+    std::uint32_t size = sizeof(ModulePacket);
+    HINSTANCE instance = nullptr;
+    const wchar_t* name = nullptr;
+};
+
+struct Segment {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+    unsigned flags = 0;
+};
+
+struct Module {
+    std::wstring name;
+    std::filesystem::path file;
+    void* handle = nullptr;
+    HINSTANCE instance = nullptr;
+    std::vector<Segment> segments;
+    DllMainFn dllMain = nullptr;
+    EntryPointFn entryPoint = nullptr;
+    ModulePacket packet;
+};
+
+std::vector<std::unique_ptr<Module>>& modules() {
+    static std::vector<std::unique_ptr<Module>> list;
+    return list;
+}
+
+std::wstring folded(std::wstring_view text) {
+    std::wstring out(text);
+    for (wchar_t& c : out) {
+        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
+    }
+    return out;
+}
+
+// Paths go through our own UTF-8 conversion: the library's throws on text it cannot convert.
+std::wstring widePath(const std::filesystem::path& path) {
+    return win32::fromUtf8(path.native());
+}
+std::filesystem::path narrowPath(std::wstring_view text) {
+    return std::filesystem::path(win32::toUtf8(text));
+}
+
+std::wstring hex(std::uint32_t value) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::wstring lastDlError() {
+    const char* error = dlerror();
+    return error == nullptr ? std::wstring(L"unknown error") : win32::fromUtf8(error);
+}
+
+// The load segments of the object behind a dlopen handle.
+std::vector<Segment> segmentsOf(void* handle) {
+    struct Search {
+        const link_map* map = nullptr;
+        std::vector<Segment> segments;
+    } search;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &search.map) != 0 || search.map == nullptr) {
+        return {};
+    }
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) -> int {
+            auto* s = static_cast<Search*>(data);
+            const char* name = info->dlpi_name == nullptr ? "" : info->dlpi_name;
+            const char* wanted = s->map->l_name == nullptr ? "" : s->map->l_name;
+            if (info->dlpi_addr != s->map->l_addr || std::strcmp(name, wanted) != 0) {
+                return 0;
+            }
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& ph = info->dlpi_phdr[i];
+                if (ph.p_type == PT_LOAD) {
+                    const std::uintptr_t begin = info->dlpi_addr + ph.p_vaddr;
+                    s->segments.push_back({begin, begin + ph.p_memsz, ph.p_flags});
+                }
+            }
+            return 1;
+        },
+        &search);
+    return search.segments;
+}
+
+// Whether [address, address + size) lies in one segment carrying all of `flags`.
+bool within(const std::vector<Segment>& segments, const void* address, std::size_t size, unsigned flags) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(address);
+    return std::any_of(segments.begin(), segments.end(), [&](const Segment& s) {
+        return (s.flags & flags) == flags && begin >= s.begin && begin < s.end && size <= s.end - begin;
+    });
+}
+
+// An export of the module's own code: dlsym also finds symbols of the libraries it uses.
+void* ownCode(const Module& module, const char* symbol, std::size_t size = 1) {
+    dlerror();
+    void* address = dlsym(module.handle, symbol);
+    if (address == nullptr || !within(module.segments, address, size, PF_X | PF_R)) {
+        return nullptr;
+    }
+    return address;
+}
+
+std::uint32_t nonZeroRandom(std::mt19937& engine) {
+    std::uniform_int_distribution<std::uint32_t> pick(1, 0xFFFFFFFFu);
+    return pick(engine);
+}
+
+// The API-version handshake; empty when the module answered as expected.
+std::wstring checkHandshake(const Module& module, ApiVersionFn getApiVersion) {
+#if defined(__x86_64__)
+    // The export's code begins with a short jump over a field holding the version.
+    unsigned char code[6];
+    std::memcpy(code, reinterpret_cast<const void*>(getApiVersion), sizeof code);
+    if (code[0] != kMvApiJumpOpcode || code[1] != kMvApiJumpLength) {
+        return L"mvrxGetApiVersion does not begin with its version field";
+    }
+    std::uint32_t field = static_cast<std::uint32_t>(code[2]) | (static_cast<std::uint32_t>(code[3]) << 8) |
+                          (static_cast<std::uint32_t>(code[4]) << 16) |
+                          (static_cast<std::uint32_t>(code[5]) << 24);
+    if (field != kMvApiVersion) {
+        return L"the version field of mvrxGetApiVersion holds " + hex(field) + L" where " +
+               hex(kMvApiVersion) + L" was expected";
+    }
+#else
+    (void)module;
+#endif
+    std::random_device seed;
+    std::mt19937 engine(seed());
+    const std::uint32_t first = nonZeroRandom(engine);
+    const std::uint32_t second = nonZeroRandom(engine);
+    std::wstring problem;
+    try {
+        const std::uint32_t version = getApiVersion(first);
+        if (version != kMvApiVersion) {
+            problem = L"the API-version handshake answered " + hex(version) + L" where " +
+                      hex(kMvApiVersion) + L" was expected";
+        } else {
+            const std::uint32_t expected = mvApiMix(first) ^ second;
+            const std::uint32_t mixed = getApiVersion(second);
+            if (mixed != expected) {
+                problem = L"the API-version handshake answered " + hex(mixed) +
+                          L" to the second value where " + hex(expected) + L" was expected";
+            }
+        }
+        // Leave the module's handshake state as it found it.
+        getApiVersion(0);
+    } catch (...) {
+        problem = L"mvrxGetApiVersion threw an exception";
+    }
+    (void)module;
+    return problem;
+}
+
+bool callDllMain(const Module& module, DWORD reason) {
+    try {
+        return module.dllMain(module.instance, reason, nullptr) != FALSE;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Commands whose code lies in the module would be left dangling once it is closed.
+std::size_t dropCommandsOf(const Module& module) {
+    return removeCommandsIf([&](const RegisteredCommand& c) {
+        return within(module.segments, reinterpret_cast<const void*>(c.function), 1, 0);
+    });
+}
+
+// The last steps of every unload, also of a load that failed after the attach.
+void detachAndClose(Module& module) {
+    callDllMain(module, DLL_PROCESS_DETACH);
+    dropCommandsOf(module);
+    dlclose(module.handle);
+    win32::unregisterCodeModule(module.instance);
+}
+
+ModuleResult failure(const std::filesystem::path& file, const std::wstring& reason) {
+    return {false, L"Cannot load " + widePath(file) + L": " + reason + L"."};
+}
+
+Module* findModule(std::wstring_view name) {
+    if (name.empty()) {
+        return nullptr;
+    }
+    const std::wstring wanted = folded(name);
+    std::error_code error;
+    const auto path = std::filesystem::weakly_canonical(narrowPath(name), error);
+    for (auto& m : modules()) {
+        if (folded(m->name) == wanted || folded(widePath(m->file.filename())) == wanted ||
+            (!error && path == m->file)) {
+            return m.get();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ModuleResult loadModule(const std::filesystem::path& file) {
+    if (file.empty()) {
+        return {false, L"Cannot load a module without a file name."};
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error || !std::filesystem::exists(status)) {
+        return failure(file, L"no such file");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return failure(file, L"not a file");
+    }
+    auto canonical = std::filesystem::canonical(file, error);
+    if (error) {
+        return failure(file, L"its path cannot be resolved");
+    }
+
+    auto module = std::make_unique<Module>();
+    module->name = widePath(canonical.stem());
+    module->file = canonical;
+    if (findModule(module->name) != nullptr || findModule(widePath(canonical)) != nullptr) {
+        return failure(file, L"a module named " + module->name + L" is loaded already");
+    }
+
+    dlerror();
+    module->handle = dlopen(canonical.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module->handle == nullptr) {
+        return failure(file, L"not a shared object (" + lastDlError() + L")");
+    }
+    module->segments = segmentsOf(module->handle);
+    module->dllMain = reinterpret_cast<DllMainFn>(ownCode(*module, "DllMain"));
+    if (module->dllMain == nullptr) {
+        dlclose(module->handle);
+        return failure(file, L"it lacks the export DllMain");
+    }
+
+    module->instance = win32::registerCodeModule(canonical);
+    if (!callDllMain(*module, DLL_PROCESS_ATTACH)) {
+        // As the system does for a refused attach: the entry gets its detach, then the unload.
+        detachAndClose(*module);
+        return failure(file, L"its process attach (DllMain) failed");
+    }
+
+    // The version field is read as code: it must lie in the module's code.
+    auto getApiVersion = reinterpret_cast<ApiVersionFn>(ownCode(*module, "mvrxGetApiVersion", 6));
+    module->entryPoint = reinterpret_cast<EntryPointFn>(ownCode(*module, "mvrxEntryPoint"));
+    const char* missing = getApiVersion == nullptr        ? "mvrxGetApiVersion"
+                          : module->entryPoint == nullptr ? "mvrxEntryPoint"
+                                                          : nullptr;
+    if (missing != nullptr) {
+        detachAndClose(*module);
+        return failure(file, L"it lacks the export " + win32::fromUtf8(missing));
+    }
+    if (std::wstring problem = checkHandshake(*module, getApiVersion); !problem.empty()) {
+        detachAndClose(*module);
+        return failure(file, problem);
+    }
+
+    module->packet.instance = module->instance;
+    module->packet.name = module->name.c_str();
+    std::int32_t answer = kMvrxRetError;
+    bool threw = false;
+    try {
+        answer = module->entryPoint(kMvrxInitAppMsg, &module->packet);
+    } catch (...) {
+        threw = true;
+    }
+    if (threw || answer != kMvrxRetOk) {
+        // A refused initialisation gets no unload message; what it registered goes with its code.
+        detachAndClose(*module);
+        return failure(file, threw ? L"its initialisation threw an exception"
+                                   : L"it refused initialisation (mvrxEntryPoint answered " +
+                                         std::to_wstring(answer) + L")");
+    }
+
+    std::wstring message = L"Loaded " + module->name + L" from " + widePath(canonical) + L".";
+    modules().push_back(std::move(module));
+    return {true, message};
+}
+
+namespace {
+
+ModuleResult unload(const Module* found) {
+    auto& list = modules();
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& m) { return m.get() == found; });
+    // Off the list first: whatever the module does while it unloads, it is no longer loaded.
+    std::unique_ptr<Module> module = std::move(*it);
+    list.erase(it);
+
+    std::int32_t answer = kMvrxRetOk;
+    try {
+        answer = module->entryPoint(kMvrxUnloadAppMsg, &module->packet);
+    } catch (...) {
+        answer = kMvrxRetError;
+    }
+    callDllMain(*module, DLL_PROCESS_DETACH);
+    const std::size_t leftovers = dropCommandsOf(*module);
+    dlclose(module->handle);
+    win32::unregisterCodeModule(module->instance);
+
+    std::wstring message = L"Unloaded " + module->name + L".";
+    if (answer != kMvrxRetOk) {
+        message += L" Its unload message answered " + std::to_wstring(answer) + L".";
+    }
+    if (leftovers != 0) {
+        message += L" " + std::to_wstring(leftovers) + L" command(s) it left registered were removed.";
+    }
+    return {true, message};
+}
+
+}  // namespace
+
+ModuleResult unloadModule(std::wstring_view name) {
+    const Module* found = findModule(name);
+    if (found == nullptr) {
+        return {false, L"No module named " + std::wstring(name) + L" is loaded."};
+    }
+    return unload(found);
+}
+
+void unloadAllModules() {
+    while (!modules().empty()) {
+        unload(modules().back().get());
+    }
+}
+
+std::vector<LoadedModule> loadedModules() {
+    std::vector<LoadedModule> out;
+    for (const auto& m : modules()) {
+        out.push_back({m->name, m->file, m->instance});
+    }
+    return out;
+}
+
+void* findModuleExport(std::wstring_view moduleName, const char* symbol) {
+    const Module* module = findModule(moduleName);
+    return (module == nullptr || symbol == nullptr) ? nullptr : ownCode(*module, symbol);
+}
+
+void* findAnyModuleExport(const char* symbol, std::wstring* moduleName) {
+    if (symbol == nullptr) {
+        return nullptr;
+    }
+    for (const auto& m : modules()) {
+        if (void* address = ownCode(*m, symbol)) {
+            if (moduleName != nullptr) {
+                *moduleName = m->name;
+            }
+            return address;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace morvane

@@ -1,0 +1,336 @@
+// The morv program end to end: sessions piped into the built program, compared line by line.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBin = MV_BIN_DIR;
+
+std::string testModule(const std::string& name) {
+    return fs::canonical(kBin / "testmodules" / ("mvt_" + name + ".mvx")).string();
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct Session {
+    std::string output;  // standard output and standard error
+    int status = -1;
+};
+
+class AppTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(::testing::TempDir()) / (std::string("morv_") + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs morv in the test's folder with `input` on a pipe.
+    Session run(const std::string& args, const std::string& input) {
+        { std::ofstream(dir / "input.txt", std::ios::binary) << input; }
+        const std::string command = "cd '" + dir.string() + "' && cat input.txt | '" +
+                                    (kBin / "morv").string() + "' " + args + " 2>&1";
+        Session session;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            ADD_FAILURE() << "cannot run " << command;
+            return session;
+        }
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            session.output.append(buffer, n);
+        }
+        const int status = pclose(pipe);
+        session.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return session;
+    }
+
+    fs::path dir;
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(AppTest, SetVarGetVarRtosAndTheTrace) {
+    const auto s = run("--no-module --trace t.txt",
+                       "SETVAR LUNITS 4\nGETVAR LUNITS\nRTOS 15.5 4 4\nSETVAR ANGBASE 0.5\nQUIT\n");
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.output,
+              "Command: SETVAR LUNITS 4\n"
+              "Command: GETVAR LUNITS\n"
+              "LUNITS=4\n"
+              "Command: RTOS 15.5 4 4\n"
+              "1'-3 1/2\"\n"
+              "Command: SETVAR ANGBASE 0.5\n"
+              "Command: QUIT\n");
+    EXPECT_EQ(readFile(dir / "t.txt"), "LUNITS=4\nANGBASE=0.5\n");
+}
+
+TEST_F(AppTest, HostCommandsAnswerAndRefuseAsTheirLinesSay) {
+    const auto s = run("--no-module",
+                       "rtos 15.5\n"
+                       "SETVAR LUNITS 4\n"
+                       "getvar lunits\n"
+                       "RTOS 15.5 5 4 extra\n"
+                       "RTOS 15.5 9\n"
+                       "RTOS abc\n"
+                       "ANGTOF 45d30'15\"\n"
+                       "ANGTOS 0.7941975317095864 1 4\n"
+                       "ANGTOS 0.7941975317095864 1 x\n"
+                       "ANGTOF   not an angle\n"
+                       "ANGTOF\n"
+                       "; SETVAR LUNITS 2\n"
+                       "\n"
+                       "CMDVERSION 256\n"
+                       "PROMPTOUTPUT 2\n"
+                       "INSUNITSWARN\n"
+                       "APPUNLOAD units\n"
+                       "APPLOAD\n"
+                       "frobnicate now\n"
+                       "QUIT please\n"
+                       "GETVAR LUNITS\n");
+    EXPECT_EQ(s.status, 0);  // also at the end of input without QUIT
+    EXPECT_EQ(s.output,
+              "Command: rtos 15.5\n"
+              "15.5000\n"
+              "Command: SETVAR LUNITS 4\n"
+              "Command: getvar lunits\n"
+              "LUNITS=4\n"
+              "Command: RTOS 15.5 5 4 extra\n"
+              "Usage: RTOS VALUE [UNITS [PRECISION]]\n"
+              "Command: RTOS 15.5 9\n"
+              "RTOS: cannot write 15.5 in units 9 at precision -1.\n"
+              "Command: RTOS abc\n"
+              "Usage: RTOS VALUE [UNITS [PRECISION]]\n"
+              "Command: ANGTOF 45d30'15\"\n"
+              "0.7941975317095864\n"
+              "Command: ANGTOS 0.7941975317095864 1 4\n"
+              "45d30'15\"\n"
+              "Command: ANGTOS 0.7941975317095864 1 x\n"
+              "Usage: ANGTOS RADIANS [UNITS [PRECISION]]\n"
+              "Command: ANGTOF   not an angle\n"
+              "ANGTOF: \"not an angle\" is not an angle.\n"
+              "Command: ANGTOF\n"
+              "Usage: ANGTOF TEXT\n"
+              "Command: ; SETVAR LUNITS 2\n"
+              "Command: \n"
+              "Command: CMDVERSION 256\n"
+              "Usage: CMDVERSION N, with N from 0 to 255\n"
+              "Command: PROMPTOUTPUT 2\n"
+              "Usage: PROMPTOUTPUT 0 or PROMPTOUTPUT 1\n"
+              "Command: INSUNITSWARN\n"
+              "No loaded module exports showInsUnitsWarning.\n"
+              "Command: APPUNLOAD units\n"
+              "No module named units is loaded.\n"
+              "Command: APPLOAD\n"
+              "Usage: APPLOAD FILE\n"
+              "Command: frobnicate now\n"
+              "Unknown command \"FROBNICATE\".\n"
+              "Command: QUIT please\n"
+              "Usage: QUIT\n"
+              "Command: GETVAR LUNITS\n"
+              "LUNITS=4\n"
+              "Command: \n");
+}
+
+TEST_F(AppTest, SetVarRefusalsSayWhyAndChangeNothing) {
+    const char* refused[] = {"SETVAR NOSUCH 1",    "SETVAR CMDACTIVE 1", "SETVAR LUPREC 70000",
+                             "SETVAR ANGBASE nan", "SETVAR LUPREC abc",  "SETVAR LUPREC",
+                             "GETVAR NOSUCH"};
+    std::string input;
+    for (const char* line : refused) {
+        input += std::string(line) + "\n";
+    }
+    input += "GETVAR LUPREC\nGETVAR ANGBASE\nQUIT\n";
+    const auto s = run("--no-module --trace t.txt", input);
+    EXPECT_EQ(s.status, 0);
+    const auto lines = linesOf(s.output);
+    // Each refused line is followed by one message of its own.
+    ASSERT_EQ(lines.size(), 2 * std::size(refused) + 5) << s.output;
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+        EXPECT_EQ(lines[2 * i], std::string("Command: ") + refused[i]);
+        EXPECT_FALSE(lines[2 * i + 1].empty());
+        EXPECT_EQ(lines[2 * i + 1].rfind("Command:", 0), std::string::npos) << lines[2 * i + 1];
+    }
+    EXPECT_TRUE(contains(s.output, "\nLUPREC=4\n"));
+    EXPECT_TRUE(contains(s.output, "\nANGBASE=0\n"));
+    EXPECT_EQ(readFile(dir / "t.txt"), "");
+}
+
+TEST_F(AppTest, GarbageNeverStopsTheHost) {
+    std::string input = "\xff\xfe\x01 garbage\r\n";
+    input += std::string("NUL\0inside\n", 12);
+    input += std::string(100000, 'x') + "\n";
+    input += "SETVAR LUNITS \xc3\xa9\n";
+    input += "ANGTOF \x80\x80\n";
+    input += "APPLOAD \x01\x02\n";
+    input += "RTOS 1e999\n";
+    input += "GETVAR LUNITS\r\n";
+    const auto s = run("--no-module", input);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_TRUE(contains(s.output, "\nLUNITS=2\n")) << s.output.substr(s.output.size() - 300);
+}
+
+TEST_F(AppTest, AScriptRunsAtCommandVersionOneWithTheScriptBit) {
+    { std::ofstream(dir / "s.scr") << "MVTSTATE\nGETVAR CMDACTIVE\nCMDVERSION 3\nMVTSTATE\n"; }
+    const auto script = run("--script s.scr --module " + testModule("good"), "GETVAR LUNITS\n");
+    EXPECT_EQ(script.status, 0);
+    EXPECT_EQ(script.output,
+              "[good] attach\n[good] init\n"
+              "Command: MVTSTATE\n[good] command version 1, CMDACTIVE 5\n"
+              "Command: GETVAR CMDACTIVE\nCMDACTIVE=4\n"
+              "Command: CMDVERSION 3\n"
+              "Command: MVTSTATE\n[good] command version 3, CMDACTIVE 5\n"
+              "Command: \n[good] unload\n[good] detach\n");
+
+    const auto typed = run("--module " + testModule("good"), "MVTSTATE\nGETVAR CMDACTIVE\nQUIT\n");
+    EXPECT_TRUE(contains(typed.output, "[good] command version 2, CMDACTIVE 1\n"));
+    EXPECT_TRUE(contains(typed.output, "CMDACTIVE=0\n"));
+}
+
+TEST_F(AppTest, AppLoadAndAppUnloadOfAGoodModule) {
+    const std::string good = testModule("good");
+    const auto s =
+        run("--no-module", "HELLO\nAPPLOAD " + good +
+                               "\nhello\nSALUT\nBOOM\nGETVAR LUNITS\nINSUNITSWARN\nAPPLOAD " + good +
+                               "\nHELLO now\nAPPUNLOAD MVT_GOOD\nHELLO\nINSUNITSWARN\nQUIT\n");
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.output,
+              "Command: HELLO\nUnknown command \"HELLO\".\n"
+              "Command: APPLOAD " +
+                  good + "\n[good] attach\n[good] init\nLoaded mvt_good from " + good +
+                  ".\n"
+                  "Command: hello\n[good] Hello from the test module.\n"
+                  "Command: SALUT\n[good] Hello from the test module.\n"
+                  "Command: BOOM\nCommand BOOM failed: boom went the command\n"
+                  "Command: GETVAR LUNITS\nLUNITS=2\n"
+                  "Command: INSUNITSWARN\nshowInsUnitsWarning=7\n"
+                  "Command: APPLOAD " +
+                  good + "\nCannot load " + good +
+                  ": a module named mvt_good is loaded already.\n"
+                  "Command: HELLO now\nHELLO takes nothing after its name on the command line.\n"
+                  "Command: APPUNLOAD MVT_GOOD\n[good] unload\n[good] detach\nUnloaded mvt_good.\n"
+                  "Command: HELLO\nUnknown command \"HELLO\".\n"
+                  "Command: INSUNITSWARN\nNo loaded module exports showInsUnitsWarning.\n"
+                  "Command: QUIT\n");
+}
+
+TEST_F(AppTest, EachFailingModuleIsReportedAndTheHostGoesOn) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"no_dllmain", "it lacks the export DllMain."},
+        {"attach_false", "its process attach (DllMain) failed."},
+        {"no_api_version", "it lacks the export mvrxGetApiVersion."},
+        {"no_entry_point", "it lacks the export mvrxEntryPoint."},
+        {"wrong_constant", "the API-version handshake answered 0x4D560017 where 0x4D560117 was expected."},
+        {"wrong_second", "the API-version handshake answered 0x"},
+        {"refuse_init", "it refused initialisation (mvrxEntryPoint answered 3)."},
+    };
+#if defined(__x86_64__)
+    cases.push_back({"wrong_field", "the version field of mvrxGetApiVersion holds 0x4D560118"});
+#endif
+    std::string input;
+    for (const auto& c : cases) {
+        input += "APPLOAD " + testModule(c.name) + "\nHELLO\nGETVAR LUNITS\n";
+    }
+    input += "APPLOAD " + (dir / "input.txt").string() + "\nAPPLOAD nowhere.mvx\nGETVAR LUNITS\n";
+    const auto s = run("--no-module", input);
+    EXPECT_EQ(s.status, 0);
+    for (const auto& c : cases) {
+        const std::string report = "\nCannot load " + testModule(c.name) + ": " + c.reason;
+        const auto at = s.output.find(report);
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << s.output;
+        // Its commands are gone and the host still answers.
+        EXPECT_EQ(s.output.find(
+                      "\nCommand: HELLO\nUnknown command \"HELLO\".\nCommand: GETVAR LUNITS\nLUNITS=2\n", at),
+                  s.output.find("\nCommand: HELLO\n", at))
+            << c.name;
+    }
+    EXPECT_TRUE(contains(s.output, "input.txt: not a shared object ("));
+    EXPECT_TRUE(
+        contains(s.output, "Cannot load nowhere.mvx: no such file.\nCommand: GETVAR LUNITS\nLUNITS=2\n"));
+}
+
+TEST_F(AppTest, AFailedStartIsReportedAndTheHostGoesOn) {
+    const auto missing = run("--module nowhere/units.mvx", "GETVAR LUNITS\nQUIT\n");
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.output, "Cannot load " + (dir / "nowhere/units.mvx").string() +
+                                  ": no such file.\nCommand: GETVAR LUNITS\nLUNITS=2\nCommand: QUIT\n");
+
+    const auto refused = run("--module " + testModule("refuse_init"), "MVTSTATE\nGETVAR LUNITS\n");
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_TRUE(contains(refused.output, "it refused initialisation"));
+    EXPECT_TRUE(
+        contains(refused.output, "Unknown command \"MVTSTATE\".\nCommand: GETVAR LUNITS\nLUNITS=2\n"));
+}
+
+TEST_F(AppTest, LibrariesByBareNameAreSearchedWhereTheOptionsSay) {
+    fs::create_directories(dir / "empty");
+    const std::string module = "--module " + testModule("good");
+    const std::string bin = fs::canonical(kBin).string();
+    struct Case {
+        std::string args;
+        std::string answer;
+    } cases[] = {
+        // By default the module's folder (testmodules), then morv's.
+        {module, "unitsRes.dll found in " + bin},
+        {module + " --library-path empty", "unitsRes.dll not found"},
+        {module + " --library-path empty --library-path " + bin, "unitsRes.dll found in " + bin},
+    };
+    for (const auto& c : cases) {
+        const auto s = run(c.args, "MVTFIND\n");
+        EXPECT_TRUE(contains(s.output, "[good] " + c.answer + "\n")) << c.args << "\n" << s.output;
+    }
+}
+
+TEST_F(AppTest, TheCommandLineOfMorvIsChecked) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--frobnicate", 2, "usage: morv [--script FILE]"},
+        {"extra", 2, "usage: morv"},
+        {"--script", 2, "--script needs a value"},
+        {"--no-module --library-path", 2, "usage: morv"},
+        {"--no-module --script missing.scr", 1, "cannot open the script missing.scr"},
+        {"--no-module --trace nowhere/t.txt", 0, "Cannot open the trace file nowhere/t.txt"},
+    };
+    for (const auto& c : cases) {
+        const auto s = run(c.args, "QUIT\n");
+        EXPECT_EQ(s.status, c.status) << c.args;
+        EXPECT_TRUE(contains(s.output, c.says)) << c.args << "\n" << s.output;
+    }
+}
+
+}  // namespace
