@@ -7,6 +7,7 @@
 #include <morvane/loader.h>
 #include <morvane/registry.h>
 #include <win32/format.h>
+#include <win32/library.h>
 #include <win32/ui.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,6 +107,21 @@ std::wstring fileArgument(std::wstring_view rest) {
         rest = rest.substr(1, rest.size() - 2);
     }
     return std::wstring(rest);
+}
+
+// A bare file name that is not in the current folder is looked for where libraries are.
+std::filesystem::path moduleFile(const std::wstring& typed) {
+    const std::filesystem::path file(win32::toUtf8(typed));
+    std::error_code error;
+    if (file.has_parent_path() || std::filesystem::exists(file, error)) {
+        return file;
+    }
+    for (const auto& folder : win32::librarySearchPath()) {
+        if (std::filesystem::is_regular_file(folder / file, error)) {
+            return folder / file;
+        }
+    }
+    return file;
 }
 
 void setVar(const std::vector<std::wstring_view>& args) {
@@ -252,8 +269,7 @@ bool runCommandLine(std::wstring_view line) {
         if (file.empty()) {
             say(name == L"APPLOAD" ? L"Usage: APPLOAD FILE" : L"Usage: APPUNLOAD NAME");
         } else {
-            say((name == L"APPLOAD" ? morvane::loadModule(std::filesystem::path(win32::toUtf8(file)))
-                                    : morvane::unloadModule(file))
+            say((name == L"APPLOAD" ? morvane::loadModule(moduleFile(file)) : morvane::unloadModule(file))
                     .message);
         }
     } else if (name == L"RTOS") {

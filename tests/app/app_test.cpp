@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +37,8 @@ class AppTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::path(::testing::TempDir()) / (std::string("morv_") + info->name());
+        dir = fs::path(::testing::TempDir()) /
+              (std::string("morv_") + info->name() + "_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -240,6 +242,16 @@ TEST_F(AppTest, AppLoadAndAppUnloadOfAGoodModule) {
                   "Command: HELLO\nUnknown command \"HELLO\".\n"
                   "Command: INSUNITSWARN\nNo loaded module exports showInsUnitsWarning.\n"
                   "Command: QUIT\n");
+}
+
+TEST_F(AppTest, AppLoadOfABareNameLooksInTheCurrentFolderThenWhereLibrariesAre) {
+    const std::string folder = fs::path(testModule("good")).parent_path().string();
+    fs::copy_file(testModule("leaky"), dir / "mvt_leaky.mvx");
+    const auto s = run("--no-module --library-path " + folder,
+                       "APPLOAD mvt_good.mvx\nAPPLOAD mvt_leaky.mvx\nAPPLOAD mvt_none.mvx\nQUIT\n");
+    EXPECT_TRUE(contains(s.output, "Loaded mvt_good from " + testModule("good") + ".\n"));
+    EXPECT_TRUE(contains(s.output, "Loaded mvt_leaky from " + (dir / "mvt_leaky.mvx").string() + ".\n"));
+    EXPECT_TRUE(contains(s.output, "Cannot load mvt_none.mvx: no such file.\n"));
 }
 
 TEST_F(AppTest, EachFailingModuleIsReportedAndTheHostGoesOn) {

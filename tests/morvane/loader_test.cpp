@@ -7,6 +7,7 @@
 #include <win32/ui.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,7 +103,8 @@ TEST_F(LoaderTest, EachFailingStepIsReportedAndUndone) {
 }
 
 TEST_F(LoaderTest, FilesThatAreNoModulesAreRefusedWithTheirReason) {
-    const fs::path folder = fs::path(::testing::TempDir()) / "loader_test_files";
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("loader_test_files_" + std::to_string(getpid()));
     fs::create_directories(folder);
     { std::ofstream(folder / "garbage.mvx") << "this is not an ELF file\n"; }
     struct Case {
