@@ -1,0 +1,130 @@
+#include "dialogs/units_dialog.h"
+
+#include "module/resource_module.h"
+#include "units/units_catalogue.h"
+
+#include <host/mvhost.h>
+
+namespace {
+
+// Room for any value the host formats; it is given no length of its own.
+constexpr std::size_t kSampleValueSize = 64;
+
+LRESULT send(CWnd& control, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return control.SendMessage(message, wParam, lParam);
+}
+
+// One row per entry whose string loads, in table order, carrying the entry's value.
+void fillListFromTable(CWnd& list, const UnitsListEntry* table) {
+    for (const UnitsListEntry* entry = table; entry->stringId != 0; ++entry) {
+        CString text;
+        if (!text.LoadString(static_cast<UINT>(entry->stringId))) {
+            continue;
+        }
+        const LRESULT row = send(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.GetString()));
+        if (row >= 0) {
+            send(list, CB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(entry->value));
+        }
+    }
+}
+
+// No row with the value leaves the list without a selection (CB_SETCURSEL with -1).
+void selectRowByValue(CWnd& list, std::int32_t value) {
+    const int row = findRowByItemData(list, static_cast<std::uint32_t>(value));
+    send(list, CB_SETCURSEL, static_cast<WPARAM>(static_cast<INT_PTR>(row)));
+}
+
+}  // namespace
+
+CUnitsDialog::CUnitsDialog()
+    : CMvUiDialog(IDD_UNITS, nullptr, resourceModule.dialogHandle), m_initialized(false) {
+    SetContextHelpPrefix(L"UNIT");
+    SetDialogName(L"drawing_units_dialog");
+}
+
+CUnitsDialog::~CUnitsDialog() = default;
+
+BEGIN_MESSAGE_MAP(CUnitsDialog, CMvUiDialog)
+ON_BN_CLICKED(ID_HELP, OnClickedHelp)
+END_MESSAGE_MAP()
+
+void CUnitsDialog::DoDataExchange(CDataExchange* pDX) {
+    CMvUiDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_ANGULAR_UNITS, m_angularUnitsCombo);
+    DDX_Control(pDX, IDC_ANGULAR_PRECISION, m_angularPrecisionCombo);
+    DDX_Control(pDX, IDC_LINEAR_UNITS, m_linearUnitsCombo);
+    DDX_Control(pDX, IDC_LINEAR_PRECISION, m_linearPrecisionCombo);
+    DDX_Control(pDX, IDC_ANGLE_DIRECTION, m_angleDirectionCheck);
+    DDX_Control(pDX, IDC_SAMPLE, m_sampleText);
+    DDX_Control(pDX, IDC_INSERT_UNITS, m_insertUnitsCombo);
+    DDX_Control(pDX, IDC_LIGHTING_UNITS, m_lightingUnitsCombo);
+}
+
+BOOL CUnitsDialog::OnInitDialog() {
+    m_initialized = false;
+    CMvUiDialog::OnInitDialog();
+
+    m_saved.ANGDIR = ShareMVSysVar::getANGDIR() == 1;
+    m_saved.AUNITS = ShareMVSysVar::getAUNITS();
+    m_saved.AUPREC = ShareMVSysVar::getAUPREC();
+    m_saved.INSUNITS = ShareMVSysVar::getINSUNITS();
+    m_saved.LUNITS = ShareMVSysVar::getLUNITS();
+    m_saved.LUPREC = ShareMVSysVar::getLUPREC();
+    m_saved.LIGHTINGUNITS = ShareMVSysVar::getLIGHTINGUNITS();
+
+    fillListFromTable(m_linearUnitsCombo, linearUnitsEntries);
+    selectRowByValue(m_linearUnitsCombo, m_saved.LUNITS);
+    fillLinearPrecisionList(m_linearPrecisionCombo);
+
+    fillListFromTable(m_angularUnitsCombo, angularUnitsEntries);
+    selectRowByValue(m_angularUnitsCombo, m_saved.AUNITS);
+    fillAngularPrecisionList(m_angularPrecisionCombo);
+
+    send(m_angleDirectionCheck, BM_SETCHECK, m_saved.ANGDIR ? BST_CHECKED : BST_UNCHECKED);
+
+    for (int value = kFirstInsertionUnits; value <= kLastInsertionUnits; ++value) {
+        const MvString* name = mvedGetUnitsValueString(static_cast<MvDb::UnitsValue>(value));
+        if (name == nullptr || name->kwszPtr() == nullptr) {
+            continue;
+        }
+        const LRESULT row =
+            send(m_insertUnitsCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name->kwszPtr()));
+        if (row >= 0) {
+            send(m_insertUnitsCombo, CB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(value));
+        }
+    }
+    selectRowByValue(m_insertUnitsCombo, m_saved.INSUNITS);
+
+    fillListFromTable(m_lightingUnitsCombo, lightingUnitsEntries);
+    selectRowByValue(m_lightingUnitsCombo, m_saved.LIGHTINGUNITS);
+    m_lightingUnitsCombo.EnableWindow(m_saved.INSUNITS != 0 ? TRUE : FALSE);
+
+    m_initialized = true;
+    UpdateSample();
+    return TRUE;
+}
+
+void CUnitsDialog::UpdateSample() {
+    if (!m_initialized) {
+        return;
+    }
+    // Empty to begin with: a value the host cannot format shows as an empty field.
+    wchar_t angle[kSampleValueSize] = {};
+    wchar_t distance[kSampleValueSize] = {};
+    wchar_t pointX[kSampleValueSize] = {};
+    wchar_t pointY[kSampleValueSize] = {};
+    wchar_t zero[kSampleValueSize] = {};
+    mvdbAngToS(unitsPi() * 0.25, -1, -1, angle);
+    mvdbRToS(3.0, -1, -1, distance);
+    mvdbRToS(1.5, -1, -1, pointX);
+    mvdbRToS(2.00390625, -1, -1, pointY);
+    mvdbRToS(0.0, -1, -1, zero);
+
+    CString sample;
+    sample.Format(L"%s,%s,%s\r\n%s<%s,%s", pointX, pointY, zero, distance, angle, zero);
+    m_sampleText.SetWindowText(sample);
+}
+
+void CUnitsDialog::OnClickedHelp() {
+    OnDialogHelp();
+}

@@ -1,0 +1,127 @@
+// The units module in the host program: morv loads units.mvx at start, and its commands run
+// from a pipe or a script as a user would run them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+class UnitsEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "mv-units-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Runs morv with `input` on a pipe; answers standard output and error together.
+    std::string run(const std::vector<std::string>& arguments, const std::string& input) {
+        const fs::path in = folder_ / "input.txt";
+        const fs::path out = folder_ / "output.txt";
+        std::ofstream(in, std::ios::binary) << input;
+        std::string command = quoted((fs::path(MV_BIN_DIR) / "morv").string());
+        for (const std::string& argument : arguments) {
+            command += " " + quoted(argument);
+        }
+        command += " < " + quoted(in.string()) + " > " + quoted(out.string()) + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        return readFile(out);
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(UnitsEndToEndTest, DdunitsDumpShowsEveryListFilledAndTheSampleOfTheDefaultDrawing) {
+    const std::string output = run({}, "DDUNITS\ndump\ncancel\nQUIT\n");
+    EXPECT_THAT(output, HasSubstr("DIALOG 500 \"Drawing Units\"\n"));
+    EXPECT_THAT(output,
+                HasSubstr("1002 COMBOBOX enabled sel=1 [Architectural=4|Decimal=2|Engineering=3|Fractional=5|"
+                          "Scientific=1]\n"));
+    EXPECT_THAT(output, HasSubstr("1004 COMBOBOX enabled sel=4 "
+                                  "[0|0.0|0.00|0.000|0.0000|0.00000|0.000000|0.0000000|0.00000000]\n"));
+    EXPECT_THAT(output, HasSubstr("1007 COMBOBOX enabled sel=0 [Decimal Degrees=0|Deg/Min/Sec=1|Grads=2|"
+                                  "Radians=3|Surveyor's Units=4]\n"));
+    EXPECT_THAT(output, HasSubstr("1009 COMBOBOX enabled sel=0 [0=0|0.0=1|0.00=2|0.000=3|0.0000=4|0.00000=5|"
+                                  "0.000000=6|0.0000000=7|0.00000000=8]\n"));
+    EXPECT_THAT(output, HasSubstr("1010 BUTTON enabled checked=0 \"Clockwise\"\n"));
+    EXPECT_THAT(output,
+                HasSubstr("1012 COMBOBOX enabled sel=4 [Unitless=0|Inches=1|Feet=2|Miles=3|"
+                          "Millimeters=4|Centimeters=5|Meters=6|Kilometers=7|Microinches=8|Mils=9|"
+                          "Yards=10|Angstroms=11|Nanometers=12|Microns=13|Decimeters=14|Dekameters=15|"
+                          "Hectometers=16|Gigameters=17|Astronomical Units=18|Light Years=19|"
+                          "Parsecs=20]\n"));
+    EXPECT_THAT(output, HasSubstr("1014 STATIC enabled \"1.5000,2.0039,0.0000\\r\\n3.0000<45,0.0000\"\n"));
+    EXPECT_THAT(output, HasSubstr("1102 COMBOBOX enabled sel=0 [International=2|American=1|Generic=0]\n"));
+}
+
+TEST_F(UnitsEndToEndTest, UnitsOpensTheDialogForAPersonAndTheCommandLineInAScript) {
+    // From a pipe the person's command version applies: the dialog; names in any case.
+    const std::string piped = run({}, "units\ndump\ncancel\nQUIT\n");
+    EXPECT_THAT(piped, HasSubstr("DIALOG 500 \"Drawing Units\""));
+    EXPECT_THAT(piped, Not(HasSubstr("Enter choice")));
+
+    // In a script the command line asks instead; the script's end cancels the first question.
+    const fs::path script = folder_ / "units.scr";
+    std::ofstream(script) << "UNITS\n";
+    const std::string scripted = run({"--script", script.string()}, "");
+    EXPECT_THAT(scripted, HasSubstr("Enter choice, 1 to 5 <2>: "));
+    EXPECT_THAT(scripted, Not(HasSubstr("DIALOG 500")));
+}
+
+TEST_F(UnitsEndToEndTest, DashUnitsWithEnterAtEveryQuestionWritesOnlyTheBaseAngleAndDirection) {
+    const fs::path trace = folder_ / "trace.txt";
+    const std::string output =
+        run({"--trace", trace.string()}, "SETVAR ANGBASE 0.5\n-UNITS\n\n\n\n\n\n\n\nQUIT\n");
+    EXPECT_THAT(output, HasSubstr("Do you want angles measured clockwise? <No>: "));
+    EXPECT_EQ(readFile(trace), "ANGBASE=0.5\nANGBASE=0\nANGBASE=0.5\nANGDIR=0\n");
+}
+
+TEST_F(UnitsEndToEndTest, ModuleWithoutItsResourceLibraryIsReportedOnceAndTheHostGoesOn) {
+    const fs::path module = folder_ / "units.mvx";
+    fs::copy_file(fs::path(MV_BIN_DIR) / "units.mvx", module);
+    // The first line answers the message box.
+    const std::string output = run({"--module", module.string(), "--library-path", folder_.string()},
+                                   "1\nDDUNITS\nGETVAR LUNITS\nQUIT\n");
+    EXPECT_EQ(occurrences(output, "unitsRes.dll not found"), 1u) << output;
+    EXPECT_THAT(output, Not(HasSubstr("DIALOG 500")));
+    EXPECT_THAT(output, HasSubstr("LUNITS=2"));
+}
+
+}  // namespace

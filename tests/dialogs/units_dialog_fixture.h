@@ -1,0 +1,80 @@
+// The module attached to the real resource library, a new drawing and a test user interface:
+// what the Drawing Units dialog needs to open as the command opens it.
+#pragma once
+
+#include "dialogs/units_dialog.h"
+#include "module/resource_module.h"
+
+#include <morvane/drawing.h>
+#include <morvane/dump.h>
+#include <morvane/host_state.h>
+#include <morvane/test_ui.h>
+#include <win32/library.h>
+#include <win32/ui.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class UnitsDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        morvane::resetHostForTests();
+        savedPath_ = win32::librarySearchPath();
+        win32::setLibrarySearchPath({std::filesystem::path(MV_BIN_DIR)});
+        instance_ = win32::registerCodeModule(std::filesystem::path(MV_BIN_DIR) / "units.mvx");
+        ASSERT_NE(instance_, nullptr);
+        ASSERT_NE(attach(instance_, kResourceLibraryName), 0);
+    }
+    void TearDown() override {
+        detach();
+        win32::unregisterCodeModule(instance_);
+        win32::setLibrarySearchPath(savedPath_);
+        EXPECT_TRUE(ui_.errors().empty())
+            << (ui_.errors().empty() ? std::string() : win32::toUtf8(ui_.errors()[0]));
+        morvane::resetHostForTests();
+    }
+
+    // Runs `dialog` modally with the resource library current, as the dialog runner does; `inspect`
+    // sees it right after OnInitDialog, then the dialog is cancelled.
+    template <class Dialog, class Inspect>
+    void runAndInspect(Dialog& dialog, Inspect inspect) {
+        ui_.then([&](HWND window) { inspect(window); }, IDD_UNITS);
+        ui_.cancel(IDD_UNITS);
+        const ResourceScope scope;
+        dialog.DoModal();
+    }
+
+    // The dump of the dialog as it opens, by control id (controls with id -1 left out).
+    std::map<int, std::wstring> openAndDump() {
+        std::wstring dump;
+        CUnitsDialog dialog;
+        runAndInspect(dialog, [&](HWND window) { dump = morvane::dumpDialog(window); });
+        std::map<int, std::wstring> lines;
+        std::wistringstream in(dump);
+        for (std::wstring line; std::getline(in, line);) {
+            const auto blank = line.find(L' ');
+            if (blank == std::wstring::npos || line.rfind(L"DIALOG", 0) == 0) {
+                continue;
+            }
+            const int id = std::stoi(line.substr(0, blank));
+            if (id != -1) {
+                lines[id] = line;
+            }
+        }
+        return lines;
+    }
+
+    static void set(const wchar_t* name, const wchar_t* value) {
+        ASSERT_TRUE(morvane::setVariableFromText(name, value).ok) << win32::toUtf8(name);
+    }
+
+    HINSTANCE instance_ = nullptr;
+    std::vector<std::filesystem::path> savedPath_;
+    morvane::TestUserInterface ui_;
+    win32::ScopedUserInterface scopedUi_{ui_};
+};
