@@ -1,0 +1,101 @@
+// The module attached to a resource library, a new drawing with an empty journal, the test user
+// interface, and small readers of an open dialog's controls.
+#pragma once
+
+#include "module/resource_module.h"
+
+#include <host/mvhost.h>
+#include <morvane/drawing.h>
+#include <morvane/host_state.h>
+#include <morvane/test_ui.h>
+#include <win32/library.h>
+#include <win32/window.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+class DialogHandlersTest : public ::testing::Test {
+  protected:
+    void SetUp() override { attachTo(std::filesystem::path(MV_BIN_DIR), kResourceLibraryName); }
+    void TearDown() override {
+        detach();
+        if (instance_ != nullptr) {
+            win32::unregisterCodeModule(instance_);
+        }
+        win32::setLibrarySearchPath(savedPath_);
+        morvane::setWriteObserver(nullptr);
+        morvane::resetHostForTests();
+    }
+
+    // Attaches the module to the resource library `file` in `folder`.
+    void attachTo(const std::filesystem::path& folder, const wchar_t* file) {
+        morvane::resetHostForTests();
+        savedPath_ = win32::librarySearchPath();
+        win32::setLibrarySearchPath({folder});
+        instance_ = win32::registerCodeModule(std::filesystem::path(MV_BIN_DIR) / "units.mvx");
+        ASSERT_NE(instance_, nullptr);
+        ASSERT_NE(attach(instance_, file), 0);
+    }
+    void reattachTo(const std::filesystem::path& folder, const wchar_t* file) {
+        detach();
+        win32::unregisterCodeModule(instance_);
+        instance_ = nullptr;
+        win32::setLibrarySearchPath(savedPath_);
+        attachTo(folder, file);
+    }
+
+    // Sets variables as a drawing might hold them, without journal entries.
+    static void drawing(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values) {
+        for (const auto& [name, value] : values) {
+            ASSERT_TRUE(morvane::setVariableFromText(name, value).ok) << testing::PrintToString(name);
+        }
+        morvane::clearJournal();
+    }
+    static std::vector<morvane::JournalEntry> writes() { return morvane::journal(); }
+    // The journal entries of one variable, in order.
+    static std::vector<std::wstring> writesOf(const std::wstring& name) {
+        std::vector<std::wstring> values;
+        for (const auto& entry : morvane::journal()) {
+            if (entry.name == name) {
+                values.push_back(entry.value);
+            }
+        }
+        return values;
+    }
+
+    static HWND item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
+    static std::wstring text(HWND dialog, int id) { return win32::windowText(item(dialog, id)); }
+    static bool enabled(HWND dialog, int id) { return IsWindowEnabled(item(dialog, id)) != 0; }
+    static bool checked(HWND dialog, int id) {
+        return SendMessageW(item(dialog, id), BM_GETCHECK, 0, 0) != 0;
+    }
+    static int selection(HWND dialog, int id) {
+        return static_cast<int>(SendMessageW(item(dialog, id), CB_GETCURSEL, 0, 0));
+    }
+    static int rowCount(HWND dialog, int id) {
+        return static_cast<int>(SendMessageW(item(dialog, id), CB_GETCOUNT, 0, 0));
+    }
+    static std::wstring rowText(HWND dialog, int id, int row) {
+        const HWND combo = item(dialog, id);
+        const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
+        if (length < 0) {
+            return {};
+        }
+        std::wstring out(static_cast<std::size_t>(length) + 1, L'\0');
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(out.data()));
+        out.resize(static_cast<std::size_t>(length));
+        return out;
+    }
+
+    HINSTANCE instance_ = nullptr;
+    std::vector<std::filesystem::path> savedPath_;
+    morvane::TestUserInterface ui_;
+    win32::ScopedUserInterface scopedUi_{ui_};
+};
+
+using J = morvane::JournalEntry;
