@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -48,6 +49,45 @@ TEST_F(UnitsCommandLineTest, EnterEverywhereWritesOnlyTheBaseAngleAndDirection) 
                                L"\n  North 12 o'clock  =  1.57079633"
                                L"\n  West   9 o'clock  =  3.14159265"
                                L"\n  South  6 o'clock  =  4.71238898\n"));
+}
+
+TEST_F(UnitsCommandLineTest, TranscriptOfARunWithOutput) {
+    // Every report, line feed and prompt in order (the test interface does not echo answers).
+    drawing({{L"ANGBASE", L"0.5"}});
+    answers({L"", L"", L"", L"", L"", L""});
+    runUnitsCommandLine();
+    EXPECT_EQ(ui_.output(),
+              L"Report formats:         (Examples)\n"
+              L"  1. Scientific           1.55E+01\n"
+              L"  2. Decimal              15.50\n"
+              L"  3. Engineering          1'-3.50\"\n"
+              L"  4. Architectural        1'-3 1/2\"\n"
+              L"  5. Fractional           15 1/2\n"
+              L"\nEngineering and Architectural formats take the value in inches;\n"
+              L"the other formats suit any basic unit of measurement.\n"
+              L"\n"  // after the report
+              L"\n"  // before the type question
+              L"Enter choice, 1 to 5 <2>: "
+              L"Enter number of digits to right of decimal point (0 to 8) <4>: "
+              L"Systems of angle measure:        (Examples)\n"
+              L"  1. Decimal degrees         45.0000\n"
+              L"  2. Degrees/minutes/seconds 45d0'0\"\n"
+              L"  3. Grads                   50.0000g\n"
+              L"  4. Radians                 0.7854r\n"
+              L"  5. Surveyor's units        N 45d0'0\" E"
+              L"\n"  // after the report
+              L"\n"  // before the type question
+              L"Enter choice, 1 to 5 <1>: "
+              L"Enter number of fractional places for display of angles (0 to 8) <0>: "
+              L"\nDirection for angle 0.00000000:"
+              L"\n  East   3 o'clock  =  0.00000000"
+              L"\n  North 12 o'clock  =  1.57079633"
+              L"\n  West   9 o'clock  =  3.14159265"
+              L"\n  South  6 o'clock  =  4.71238898"
+              L"\n"  // before the base-angle question
+              L"Enter direction for angle 0 <29>: "
+              L"\n"  // before the direction question
+              L"Do you want angles measured clockwise? <No>: ");
 }
 
 TEST_F(UnitsCommandLineTest, JoinedFormsInTheReportsForUnitmodeNotZero) {
@@ -183,6 +223,99 @@ TEST_F(UnitsCommandLineTest, HostileResourceStringsAreNeverFormats) {
     EXPECT_EQ(ui_.prompts().size(), 8u);
     // String 53 is printed as it stands; 37, 41 and 42 keep what their arguments cannot fill.
     EXPECT_THAT(ui_.output(), HasSubstr(L"%s%s%n"));
+}
+
+using Call = morvane::ConsoleCall;
+const Call kTextScreen{Call::Kind::TextScreen, 0, L"", 0};
+const Call kStatusCleared{Call::Kind::StatusText, -3, L"", 0};
+
+TEST_F(UnitsCommandLineTest, StatusAreaIsClearedAfterEveryRunAlsoACancelledOne) {
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> lines;  // nullptr cancels
+        std::vector<Call> calls;
+    };
+    const Case cases[] = {
+        {"linear type cancelled", {nullptr}, {kTextScreen, kStatusCleared}},
+        {"decimal places cancelled", {L"", nullptr}, {kTextScreen, kStatusCleared}},
+        {"angular type cancelled", {L"", L"", nullptr}, {kTextScreen, kTextScreen, kStatusCleared}},
+        {"base angle cancelled", {L"", L"", L"", L"", nullptr}, {kTextScreen, kTextScreen, kStatusCleared}},
+        {"all answered", {L"", L"", L"", L"", L"", L""}, {kTextScreen, kTextScreen, kStatusCleared}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        morvane::clearConsoleCalls();
+        for (const wchar_t* line : c.lines) {
+            if (line == nullptr) {
+                ui_.cancelLine();
+            } else {
+                ui_.line(line);
+            }
+        }
+        runUnitsCommandLine();
+        EXPECT_EQ(morvane::consoleCalls(), c.calls);
+        EXPECT_EQ(ui_.pendingLines(), 0u);
+    }
+}
+
+// Notes how often the text screen had been shown when each report began, and switches prompt
+// output when the n-th answer is read.
+class ReportWatcher : public morvane::TestUserInterface {
+  public:
+    void write(std::wstring_view text) override {
+        if (text.starts_with(L"Report formats") || text.starts_with(L"Systems of angle")) {
+            const auto& calls = morvane::consoleCalls();
+            reports.emplace_back(text.substr(0, 6), std::count(calls.begin(), calls.end(), kTextScreen));
+        }
+        TestUserInterface::write(text);
+    }
+    std::optional<std::wstring> readLine(std::wstring_view prompt) override {
+        if (++reads == switchAt) {
+            morvane::setPromptOutput(switchTo);
+        }
+        return TestUserInterface::readLine(prompt);
+    }
+    std::vector<std::pair<std::wstring, std::ptrdiff_t>> reports;
+    int reads = 0;
+    int switchAt = 0;
+    int switchTo = 0;
+};
+
+TEST_F(UnitsCommandLineTest, TextScreenComesFirstAndOnlyWhenOutputIsAllowed) {
+    using Reports = std::vector<std::pair<std::wstring, std::ptrdiff_t>>;
+    struct Case {
+        const char* name;
+        int outputAtStart;
+        int outputForAngularHalf;  // switched while the last linear question is read
+        std::vector<Call> calls;
+        Reports reports;
+    };
+    const Case cases[] = {
+        {"output allowed",
+         1,
+         1,
+         {kTextScreen, kTextScreen, kStatusCleared},
+         {{L"Report", 1}, {L"System", 2}}},
+        {"output not allowed", 0, 0, {kStatusCleared}, {}},
+        {"allowed for the linear half only", 1, 0, {kTextScreen, kStatusCleared}, {{L"Report", 1}}},
+        {"allowed for the angular half only", 0, 1, {kTextScreen, kStatusCleared}, {{L"System", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        morvane::clearConsoleCalls();
+        morvane::setPromptOutput(c.outputAtStart);
+        ReportWatcher watcher;
+        const win32::ScopedUserInterface scoped(watcher);
+        watcher.switchAt = 2;
+        watcher.switchTo = c.outputForAngularHalf;
+        for (int i = 0; i < 6; ++i) {
+            watcher.line(L"");
+        }
+        runUnitsCommandLine();
+        EXPECT_EQ(watcher.reads, 6);
+        EXPECT_EQ(morvane::consoleCalls(), c.calls);
+        EXPECT_EQ(watcher.reports, c.reports);
+    }
 }
 
 // A host call that throws while ANGBASE is 0: the saved base angle comes back.

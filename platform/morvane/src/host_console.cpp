@@ -149,12 +149,36 @@ int mvutPrintfArgs(const wchar_t* format, std::span<const win32::FormatArg> args
     return static_cast<int>(text.size());
 }
 
-// The host has no separate text screen or status areas: the command line is all there is.
+namespace morvane {
+namespace {
+
+std::vector<ConsoleCall>& consoleCallRecord() {
+    static std::vector<ConsoleCall> calls;
+    return calls;
+}
+
+}  // namespace
+
+const std::vector<ConsoleCall>& consoleCalls() {
+    return consoleCallRecord();
+}
+
+void clearConsoleCalls() {
+    consoleCallRecord().clear();
+}
+
+}  // namespace morvane
+
+// The host has no separate text screen or status areas: the command line is all there is. The
+// calls are only recorded.
 int mvedTextScr() {
+    morvane::consoleCallRecord().push_back({morvane::ConsoleCall::Kind::TextScreen, 0, {}, 0});
     return MVRT_NORM;
 }
 
-int mvedGrText(int /*area*/, const wchar_t* /*text*/, int /*highlight*/) {
+int mvedGrText(int area, const wchar_t* text, int highlight) {
+    morvane::consoleCallRecord().push_back(
+        {morvane::ConsoleCall::Kind::StatusText, area, text != nullptr ? text : L"", highlight});
     return MVRT_NORM;
 }
 

@@ -66,6 +66,7 @@ int cmdActive() {
 
 void resetHostState() {
     state() = HostState();
+    clearConsoleCalls();
 }
 
 }  // namespace morvane

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace morvane {
 
@@ -41,7 +43,22 @@ class CommandRunningScope {
     bool previous_;
 };
 
-// Restores the host state defaults (version 2, output 1, no flags, no extra bits).
+// Restores the host state defaults (version 2, output 1, no flags, no extra bits, no console
+// calls recorded).
 void resetHostState();
+
+// The text screen and the status areas show nothing here; their calls are recorded instead, in
+// order, so that callers can be checked.
+struct ConsoleCall {
+    enum class Kind { TextScreen, StatusText };
+    Kind kind = Kind::TextScreen;
+    // mvedGrText's arguments; a null text is recorded as empty.
+    int area = 0;
+    std::wstring text;
+    int highlight = 0;
+    bool operator==(const ConsoleCall&) const = default;
+};
+const std::vector<ConsoleCall>& consoleCalls();
+void clearConsoleCalls();
 
 }  // namespace morvane
