@@ -1,8 +1,11 @@
 #include "dialogs/units_dialog.h"
 
+#include "dialogs/ins_units_warning.h"
+#include "dialogs/units_dir_dialog.h"
 #include "module/resource_module.h"
 #include "units/units_catalogue.h"
 
+#include <host/kstaskdialog.h>
 #include <host/mvhost.h>
 
 namespace {
@@ -34,6 +37,22 @@ void selectRowByValue(CWnd& list, std::int32_t value) {
     send(list, CB_SETCURSEL, static_cast<WPARAM>(static_cast<INT_PTR>(row)));
 }
 
+// The selected row's item data as a 32-bit signed value; 0 without a selection.
+std::int32_t listValue(CWnd& list) {
+    const LRESULT row = send(list, CB_GETCURSEL);
+    if (row < 0) {
+        return 0;
+    }
+    const auto data = static_cast<DWORD_PTR>(send(list, CB_GETITEMDATA, static_cast<WPARAM>(row)));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(data & 0xFFFFFFFFu));
+}
+
+// The selected row itself, for the list whose rows carry no item data; 0 without a selection.
+int selectedRow(CWnd& list) {
+    const LRESULT row = send(list, CB_GETCURSEL);
+    return row >= 0 ? static_cast<int>(row) : 0;
+}
+
 }  // namespace
 
 CUnitsDialog::CUnitsDialog()
@@ -44,9 +63,19 @@ CUnitsDialog::CUnitsDialog()
 
 CUnitsDialog::~CUnitsDialog() = default;
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CUnitsDialog, CMvUiDialog)
+ON_CBN_SELCHANGE(IDC_ANGULAR_UNITS, OnSelchangeAngularUnits)
+ON_CBN_SELCHANGE(IDC_ANGULAR_PRECISION, OnSelchangeAngularPrecision)
+ON_BN_CLICKED(IDC_ANGLE_DIRECTION, OnClickedAngleDirection)
+ON_BN_CLICKED(IDC_DIRECTION, OnClickedDirection)
+ON_CBN_SELCHANGE(IDC_LINEAR_UNITS, OnSelchangeLinearUnits)
+ON_CBN_SELCHANGE(IDC_LINEAR_PRECISION, OnSelchangeLinearPrecision)
+ON_CBN_SELCHANGE(IDC_INSERT_UNITS, OnSelchangeInsertUnits)
+ON_CBN_SELCHANGE(IDC_LIGHTING_UNITS, OnSelchangeLightingUnits)
 ON_BN_CLICKED(ID_HELP, OnClickedHelp)
 END_MESSAGE_MAP()
+// clang-format on
 
 void CUnitsDialog::DoDataExchange(CDataExchange* pDX) {
     CMvUiDialog::DoDataExchange(pDX);
@@ -127,4 +156,109 @@ void CUnitsDialog::UpdateSample() {
 
 void CUnitsDialog::OnClickedHelp() {
     OnDialogHelp();
+}
+
+void CUnitsDialog::OnSelchangeAngularUnits() {
+    ShareMVSysVar::setAUNITS(listValue(m_angularUnitsCombo));
+    fillAngularPrecisionList(m_angularPrecisionCombo);
+    UpdateSample();
+}
+
+void CUnitsDialog::OnSelchangeAngularPrecision() {
+    ShareMVSysVar::setAUPREC(listValue(m_angularPrecisionCombo));
+    UpdateSample();
+}
+
+void CUnitsDialog::OnClickedAngleDirection() {
+    ShareMVSysVar::setANGDIR(send(m_angleDirectionCheck, BM_GETCHECK) != 0 ? 1 : 0);
+    UpdateSample();
+}
+
+void CUnitsDialog::OnClickedDirection() {
+    CUnitsDirDialog direction(this);
+    direction.DoModal();
+    // A pick cancelled in the drawing cancels this dialog too.
+    if (direction.EditorCommandCancelled() != 0) {
+        OnCancel();
+    } else {
+        UpdateSample();
+    }
+}
+
+void CUnitsDialog::OnSelchangeLinearUnits() {
+    ShareMVSysVar::setLUNITS(listValue(m_linearUnitsCombo));
+    fillLinearPrecisionList(m_linearPrecisionCombo);
+    UpdateSample();
+}
+
+void CUnitsDialog::OnSelchangeLinearPrecision() {
+    ShareMVSysVar::setLUPREC(selectedRow(m_linearPrecisionCombo));
+    UpdateSample();
+}
+
+void CUnitsDialog::OnSelchangeInsertUnits() {
+    const std::int32_t chosen = listValue(m_insertUnitsCombo);
+    if (ShareMVSysVar::getLIGHTINGUNITS() >= 1 && chosen == 0) {
+        // Unitless insertion turns lighting units off; a person is asked first.
+        if (mvedGetCommandVersion() > 1) {
+            KsTaskDialog question;
+            if (question.LoadFromFile(kInsUnitsTaskDialogFile, kInsUnitsTaskDialogId, nullptr, 1) != 0 &&
+                question.ShowDialog(m_hWnd) == kInsUnitsKeepAnswer) {
+                selectRowByValue(m_insertUnitsCombo, m_saved.INSUNITS);
+                return;
+            }
+        }
+        ShareMVSysVar::setLIGHTINGUNITS(0);
+        selectRowByValue(m_lightingUnitsCombo, 0);
+        m_lightingUnitsCombo.EnableWindow(FALSE);
+        ShareMVSysVar::setINSUNITS(chosen);
+        fillLinearPrecisionList(m_linearPrecisionCombo);
+        UpdateSample();
+        return;
+    }
+    if (ShareMVSysVar::getINSUNITS() == 0 && chosen != 0) {
+        m_lightingUnitsCombo.EnableWindow(TRUE);
+    }
+    ShareMVSysVar::setINSUNITS(chosen);
+    fillLinearPrecisionList(m_linearPrecisionCombo);
+    UpdateSample();
+}
+
+void CUnitsDialog::OnSelchangeLightingUnits() {
+    ShareMVSysVar::setLIGHTINGUNITS(listValue(m_lightingUnitsCombo));
+}
+
+void CUnitsDialog::OnOK() {
+    const int insUnits = ShareMVSysVar::getINSUNITS();
+    const int lUnits = ShareMVSysVar::getLUNITS();
+    const bool feetAndInches = lUnits == static_cast<int>(LinearUnitsType::FeetDecimalInches) ||
+                               lUnits == static_cast<int>(LinearUnitsType::FeetFractionalInches);
+    if (feetAndInches && insUnits != 1) {
+        CString question;
+        if (!question.LoadString(IDS_FEET_INCHES_QUESTION)) {
+            return;
+        }
+        if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION, 0) != IDOK) {
+            return;
+        }
+    }
+    CMvUiDialog::OnOK();
+}
+
+void CUnitsDialog::OnCancel() {
+    RestoreSavedSettings();
+    CMvUiDialog::OnCancel();
+}
+
+void CUnitsDialog::RestoreSavedSettings() {
+    if (!m_initialized) {
+        return;
+    }
+    ShareMVSysVar::setANGDIR(m_saved.ANGDIR ? 1 : 0);
+    ShareMVSysVar::setAUNITS(m_saved.AUNITS);
+    ShareMVSysVar::setAUPREC(m_saved.AUPREC);
+    ShareMVSysVar::setINSUNITS(m_saved.INSUNITS);
+    ShareMVSysVar::setLUNITS(m_saved.LUNITS);
+    ShareMVSysVar::setLUPREC(m_saved.LUPREC);
+    ShareMVSysVar::setLIGHTINGUNITS(m_saved.LIGHTINGUNITS);
 }

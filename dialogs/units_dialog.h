@@ -18,6 +18,8 @@ inline constexpr int IDC_INSERT_UNITS = 1012;
 inline constexpr int IDC_SAMPLE = 1014;
 inline constexpr int IDC_DIRECTION = 1015;
 inline constexpr int IDC_LIGHTING_UNITS = 1102;
+// The question OK asks when feet and inches meet insertion units other than inches.
+inline constexpr UINT IDS_FEET_INCHES_QUESTION = 66;
 
 // The settings read when the dialog opened; written once, in OnInitDialog. The fields carry the
 // names of the system variables they keep.
@@ -43,7 +45,20 @@ class CUnitsDialog : public CMvUiDialog {
   protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    // Writes the settings saved at opening back, all seven; nothing before OnInitDialog is done.
+    virtual void RestoreSavedSettings();
 
+    // Each change is written at once; see the message map for the controls.
+    afx_msg void OnSelchangeAngularUnits();
+    afx_msg void OnSelchangeAngularPrecision();
+    afx_msg void OnClickedAngleDirection();
+    afx_msg void OnClickedDirection();
+    afx_msg void OnSelchangeLinearUnits();
+    afx_msg void OnSelchangeLinearPrecision();
+    afx_msg void OnSelchangeInsertUnits();
+    afx_msg void OnSelchangeLightingUnits();
     afx_msg void OnClickedHelp();
 
     DECLARE_MESSAGE_MAP()

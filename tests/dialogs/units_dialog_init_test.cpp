@@ -73,8 +73,9 @@ TEST_F(UnitsDialogTest, DefaultDrawingOpensWithEveryListFilledAndSelected) {
         L"Parsecs=20]");
     EXPECT_EQ(lines.at(1014), L"1014 STATIC enabled \"1.5000,2.0039,0.0000\\r\\n3.0000<45,0.0000\"");
     EXPECT_EQ(lines.at(1102), L"1102 COMBOBOX enabled sel=0 [International=2|American=1|Generic=0]");
-    // Opening writes nothing.
-    EXPECT_TRUE(morvane::journal().empty());
+    // Opening writes nothing; the only writes are Cancel's seven saved values.
+    EXPECT_EQ(morvane::journal().size(), 7u);
+    EXPECT_EQ(morvane::journal().front().name, L"ANGDIR");
 }
 
 struct OpeningCase {
