@@ -11,8 +11,8 @@
 #include <span>
 
 // Input result codes.
-constexpr int MVRT_NORM = 5100;   // a value was entered or a keyword chosen
-constexpr int MVRT_NONE = 5000;   // an empty answer: the caller's default applies
+constexpr int MVRT_NORM = 5100;    // a value was entered or a keyword chosen
+constexpr int MVRT_NONE = 5000;    // an empty answer: the caller's default applies
 constexpr int MVRT_ERROR = -5001;  // the request failed
 constexpr int MVRT_CAN = -5002;    // the user cancelled
 
@@ -44,7 +44,7 @@ Morv::ErrorStatus setANGBASE(double value);
 
 // The drawing database.
 class MvDbDatabase {
-public:
+  public:
     virtual ~MvDbDatabase() = default;
     virtual short lunits() const = 0;
     virtual short luprec() const = 0;
@@ -58,7 +58,7 @@ public:
 };
 
 class MvDbHostApplicationServices {
-public:
+  public:
     virtual ~MvDbHostApplicationServices() = default;
     // Non-zero when prompts and reports may be printed.
     virtual int promptOutputEnabled() const = 0;
@@ -131,11 +131,11 @@ int mvedGetVar(const wchar_t* name, mvresbuf* result);
 std::uint8_t mvedGetCommandVersion();
 
 class MvString {
-public:
+  public:
     explicit MvString(const wchar_t* text) : text_(text) {}
     const wchar_t* kwszPtr() const { return text_; }
 
-private:
+  private:
     const wchar_t* text_;
 };
 namespace MvDb {
@@ -153,7 +153,7 @@ const MvString* mvedGetUnitsValueString(MvDb::UnitsValue value);
 
 // The current resource module: lookups without a module handle search it first.
 class MvApDocManager {
-public:
+  public:
     virtual ~MvApDocManager() = default;
     virtual bool pushResourceModule(HINSTANCE module) = 0;
     virtual bool popResourceModule() = 0;

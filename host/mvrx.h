@@ -7,13 +7,13 @@
 class MvRxClass;
 
 class MvRxObject {
-public:
+  public:
     virtual ~MvRxObject() = default;
     virtual MvRxClass* classOf() const = 0;
 };
 
 class MvRxClass {
-public:
+  public:
     MvRxClass(const wchar_t* name, const MvRxClass* parent) : name_(name), parent_(parent) {}
     const wchar_t* name() const { return name_; }
     // True when this class is `other` or derives from it.
@@ -26,13 +26,13 @@ public:
         return false;
     }
 
-private:
+  private:
     const wchar_t* name_;
     const MvRxClass* parent_;
 };
 
 class MvRxDictionary : public MvRxObject {
-public:
+  public:
     static MvRxClass* desc();
     virtual MvRxObject* lookup(const wchar_t* key) const = 0;
     // Takes the entry out and hands its object to the caller (null when there is none).
@@ -45,7 +45,7 @@ public:
 using MvRxFunctionPtr = void (*)();
 
 class MvEdCommandStack : public MvRxObject {
-public:
+  public:
     static MvRxClass* desc();
     virtual int registerCommand(const wchar_t* groupName, const wchar_t* globalName, const wchar_t* localName,
                                 std::int32_t flags, MvRxFunctionPtr function, void* uiContext = nullptr,
@@ -55,7 +55,7 @@ public:
 };
 
 class MvRxDynamicLinker : public MvRxObject {
-public:
+  public:
     static MvRxClass* desc();
     virtual bool packetNoticeFirst(void* modulePacket) = 0;
     virtual bool packetNoticeSecond(void* modulePacket) = 0;

@@ -43,13 +43,13 @@ TEST(FormatChecked, HostileFormatsAreText) {
 
 TEST(FormatChecked, ExtensionSeesUnknownLetters) {
     struct Q : win32::FormatExtension {
-        bool convert(const win32::FormatSpec& spec, std::wstring_view& rest, const win32::FormatArg* arg,
+        bool convert(const win32::FormatSpec& conv, std::wstring_view& rest, const win32::FormatArg* arg,
                      std::wstring& out) const override {
-            if (spec.conversion != L'q' || arg == nullptr || rest.empty()) {
+            if (conv.conversion != L'q' || arg == nullptr || rest.empty()) {
                 return false;
             }
             out +=
-                L"Q" + std::to_wstring(spec.precision) + rest.front() + L"=" + std::to_wstring(arg->real());
+                L"Q" + std::to_wstring(conv.precision) + rest.front() + L"=" + std::to_wstring(arg->real());
             rest.remove_prefix(1);
             return true;
         }

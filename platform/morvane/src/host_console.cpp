@@ -65,27 +65,27 @@ int deliver(const std::optional<std::wstring>& text, wchar_t* buffer, std::size_
 // "%.Pq M": a real as mvdbRToS writes it with units M (one digit; none means the current
 // LUNITS) and precision P (at most 8; none means the current LUPREC).
 class LengthConversion final : public win32::FormatExtension {
-    static std::wstring asText(const win32::FormatSpec& spec) {
-        std::wstring text = L"%" + spec.flags;
-        if (spec.width >= 0) {
-            text += std::to_wstring(spec.width);
+    static std::wstring asText(const win32::FormatSpec& conv) {
+        std::wstring text = L"%" + conv.flags;
+        if (conv.width >= 0) {
+            text += std::to_wstring(conv.width);
         }
-        if (spec.precision >= 0) {
-            text += L"." + std::to_wstring(spec.precision);
+        if (conv.precision >= 0) {
+            text += L"." + std::to_wstring(conv.precision);
         }
-        return text + spec.length + spec.conversion;
+        return text + conv.length + conv.conversion;
     }
 
   public:
-    bool convert(const win32::FormatSpec& spec, std::wstring_view& rest, const win32::FormatArg* arg,
+    bool convert(const win32::FormatSpec& conv, std::wstring_view& rest, const win32::FormatArg* arg,
                  std::wstring& out) const override {
-        if (spec.conversion != L'q' || arg == nullptr) {
+        if (conv.conversion != L'q' || arg == nullptr) {
             return false;
         }
         // The argument was meant for this conversion: a bad one is used up, as the standard
         // conversions use up theirs, and the conversion is written out as text.
-        if (arg->kind() != win32::FormatArg::Kind::Real || !spec.length.empty()) {
-            out += asText(spec);
+        if (arg->kind() != win32::FormatArg::Kind::Real || !conv.length.empty()) {
+            out += asText(conv);
             return true;
         }
         int units = -1;
@@ -94,15 +94,15 @@ class LengthConversion final : public win32::FormatExtension {
             units = after.front() - L'0';
             after.remove_prefix(1);
         }
-        const int precision = spec.precision < 0 ? -1 : std::min(spec.precision, 8);
+        const int precision = conv.precision < 0 ? -1 : std::min(conv.precision, 8);
         const auto text = morvane::detail::lengthText(arg->real(), units, precision);
         if (!text) {
-            out += asText(spec);
+            out += asText(conv);
             return true;
         }
-        const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+        const std::size_t width = conv.width > 0 ? static_cast<std::size_t>(conv.width) : 0;
         const std::size_t pad = width > text->size() ? width - text->size() : 0;
-        const bool left = spec.flags.find(L'-') != std::wstring::npos;
+        const bool left = conv.flags.find(L'-') != std::wstring::npos;
         if (!left) {
             out.append(pad, L' ');
         }

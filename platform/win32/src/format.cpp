@@ -37,17 +37,17 @@ void readLength(std::wstring_view& rest, std::wstring& length) {
     }
 }
 
-std::string narrowFlags(const FormatSpec& spec) {
+std::string narrowFlags(const FormatSpec& conv) {
     std::string s = "%";
-    for (wchar_t f : spec.flags) {
+    for (wchar_t f : conv.flags) {
         s += static_cast<char>(f);
     }
-    if (spec.width >= 0) {
-        s += std::to_string(spec.width);
+    if (conv.width >= 0) {
+        s += std::to_string(conv.width);
     }
-    if (spec.precision >= 0) {
+    if (conv.precision >= 0) {
         s += '.';
-        s += std::to_string(spec.precision);
+        s += std::to_string(conv.precision);
     }
     return s;
 }
@@ -61,8 +61,8 @@ void appendNarrow(std::wstring& out, const char* text, int length) {
 // Formats one number through the C library with a conversion that we built ourselves, so the
 // argument's type always matches.
 template <class T>
-void appendNumber(std::wstring& out, const FormatSpec& spec, const char* lengthAndLetter, T value) {
-    const std::string f = narrowFlags(spec) + lengthAndLetter;
+void appendNumber(std::wstring& out, const FormatSpec& conv, const char* lengthAndLetter, T value) {
+    const std::string f = narrowFlags(conv) + lengthAndLetter;
     char buffer[2 * kMaxFormatWidth + 400];
     const int n =
         std::snprintf(buffer, sizeof buffer, f.c_str(), value);  // NOLINT(cppcoreguidelines-pro-type-vararg)
@@ -71,13 +71,13 @@ void appendNumber(std::wstring& out, const FormatSpec& spec, const char* lengthA
     }
 }
 
-void appendPadded(std::wstring& out, const FormatSpec& spec, std::wstring_view text) {
-    if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision)) {
-        text = text.substr(0, spec.precision);
+void appendPadded(std::wstring& out, const FormatSpec& conv, std::wstring_view text) {
+    if (conv.precision >= 0 && text.size() > static_cast<std::size_t>(conv.precision)) {
+        text = text.substr(0, conv.precision);
     }
-    const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+    const std::size_t width = conv.width > 0 ? static_cast<std::size_t>(conv.width) : 0;
     const std::size_t pad = width > text.size() ? width - text.size() : 0;
-    const bool left = spec.flags.find(L'-') != std::wstring::npos;
+    const bool left = conv.flags.find(L'-') != std::wstring::npos;
     if (!left) {
         out.append(pad, L' ');
     }
@@ -87,23 +87,23 @@ void appendPadded(std::wstring& out, const FormatSpec& spec, std::wstring_view t
     }
 }
 
-bool narrowLength(const FormatSpec& spec) {
-    return spec.length == L"h" || spec.length == L"hh";
+bool narrowLength(const FormatSpec& conv) {
+    return conv.length == L"h" || conv.length == L"hh";
 }
 
 // Writes one conversion; answers false when the argument does not fit it.
-bool convertOne(std::wstring& out, const FormatSpec& spec, const FormatArg* arg) {
+bool convertOne(std::wstring& out, const FormatSpec& conv, const FormatArg* arg) {
     if (arg == nullptr) {
         return false;
     }
-    const bool wideLength = spec.length.empty() || spec.length == L"l" || spec.length == L"w";
-    switch (spec.conversion) {
+    const bool wideLength = conv.length.empty() || conv.length == L"l" || conv.length == L"w";
+    switch (conv.conversion) {
         case L'd':
         case L'i':
             if (!arg->isInteger()) {
                 return false;
             }
-            appendNumber(out, spec, "lld", arg->asSigned());
+            appendNumber(out, conv, "lld", arg->asSigned());
             return true;
         case L'u':
         case L'o':
@@ -114,11 +114,11 @@ bool convertOne(std::wstring& out, const FormatSpec& spec, const FormatArg* arg)
             }
             unsigned long long v = arg->asUnsigned();
             // Without a 64-bit length a value is taken at the width it was passed as an int.
-            if (spec.length.empty() || spec.length == L"l" || spec.length == L"I32") {
+            if (conv.length.empty() || conv.length == L"l" || conv.length == L"I32") {
                 v &= 0xFFFFFFFFULL;
             }
-            const char letter[] = {'l', 'l', static_cast<char>(spec.conversion), 0};
-            appendNumber(out, spec, letter, v);
+            const char letter[] = {'l', 'l', static_cast<char>(conv.conversion), 0};
+            appendNumber(out, conv, letter, v);
             return true;
         }
         case L'c':
@@ -126,7 +126,7 @@ bool convertOne(std::wstring& out, const FormatSpec& spec, const FormatArg* arg)
             if (!arg->isInteger()) {
                 return false;
             }
-            appendPadded(out, spec, std::wstring(1, static_cast<wchar_t>(arg->asSigned() & 0x10FFFF)));
+            appendPadded(out, conv, std::wstring(1, static_cast<wchar_t>(arg->asSigned() & 0x10FFFF)));
             return true;
         case L'e':
         case L'E':
@@ -139,20 +139,20 @@ bool convertOne(std::wstring& out, const FormatSpec& spec, const FormatArg* arg)
             if (arg->kind() != FormatArg::Kind::Real) {
                 return false;
             }
-            const char letter[] = {static_cast<char>(spec.conversion), 0};
-            appendNumber(out, spec, letter, arg->real());
+            const char letter[] = {static_cast<char>(conv.conversion), 0};
+            appendNumber(out, conv, letter, arg->real());
             return true;
         }
         case L's':
         case L'S': {
-            const bool wantsWide = spec.conversion == L's' ? (wideLength && !narrowLength(spec))
-                                                           : (spec.length == L"l" || spec.length == L"w");
+            const bool wantsWide = conv.conversion == L's' ? (wideLength && !narrowLength(conv))
+                                                           : (conv.length == L"l" || conv.length == L"w");
             if (wantsWide && arg->kind() == FormatArg::Kind::WideText) {
-                appendPadded(out, spec, arg->wide() != nullptr ? arg->wide() : L"(null)");
+                appendPadded(out, conv, arg->wide() != nullptr ? arg->wide() : L"(null)");
                 return true;
             }
             if (!wantsWide && arg->kind() == FormatArg::Kind::NarrowText) {
-                appendPadded(out, spec, arg->narrow() != nullptr ? fromUtf8(arg->narrow()) : L"(null)");
+                appendPadded(out, conv, arg->narrow() != nullptr ? fromUtf8(arg->narrow()) : L"(null)");
                 return true;
             }
             return false;
@@ -161,7 +161,7 @@ bool convertOne(std::wstring& out, const FormatSpec& spec, const FormatArg* arg)
             if (arg->kind() != FormatArg::Kind::Pointer) {
                 return false;
             }
-            appendNumber(out, spec, "p", arg->pointer());
+            appendNumber(out, conv, "p", arg->pointer());
             return true;
         default:
             return false;
@@ -193,10 +193,10 @@ std::wstring formatArgs(std::wstring_view format, std::span<const FormatArg> arg
             format = rest.substr(1);
             continue;
         }
-        FormatSpec spec;
+        FormatSpec conv;
         bool fits = true;
         while (!rest.empty() && isFlag(rest.front())) {
-            spec.flags += rest.front();
+            conv.flags += rest.front();
             rest.remove_prefix(1);
         }
         if (rest.starts_with(L'*')) {
@@ -205,15 +205,15 @@ std::wstring formatArgs(std::wstring_view format, std::span<const FormatArg> arg
             if (w != nullptr && w->isInteger()) {
                 long long v = w->asSigned();
                 if (v < 0) {
-                    spec.flags += L'-';
+                    conv.flags += L'-';
                     v = -v;
                 }
-                spec.width = static_cast<int>(std::min<long long>(v, kMaxFormatWidth));
+                conv.width = static_cast<int>(std::min<long long>(v, kMaxFormatWidth));
             } else {
                 fits = false;
             }
         } else {
-            readNumber(rest, spec.width);
+            readNumber(rest, conv.width);
         }
         if (rest.starts_with(L'.')) {
             rest.remove_prefix(1);
@@ -222,33 +222,33 @@ std::wstring formatArgs(std::wstring_view format, std::span<const FormatArg> arg
                 const FormatArg* p = takeArg();
                 if (p != nullptr && p->isInteger()) {
                     const long long v = p->asSigned();
-                    spec.precision = v < 0 ? -1 : static_cast<int>(std::min<long long>(v, kMaxFormatWidth));
+                    conv.precision = v < 0 ? -1 : static_cast<int>(std::min<long long>(v, kMaxFormatWidth));
                 } else {
                     fits = false;
                 }
-            } else if (!readNumber(rest, spec.precision)) {
-                spec.precision = 0;
+            } else if (!readNumber(rest, conv.precision)) {
+                conv.precision = 0;
             }
         }
-        readLength(rest, spec.length);
+        readLength(rest, conv.length);
         if (rest.empty()) {
             // A lone or unfinished conversion at the end is text.
             out += start;
             break;
         }
-        spec.conversion = rest.front();
+        conv.conversion = rest.front();
         rest.remove_prefix(1);
         const std::wstring_view written = start.substr(0, start.size() - rest.size());
 
-        if (knownConversion(spec.conversion)) {
+        if (knownConversion(conv.conversion)) {
             const FormatArg* arg = takeArg();
-            if (!fits || !convertOne(out, spec, arg)) {
+            if (!fits || !convertOne(out, conv, arg)) {
                 out += written;
             }
-        } else if (extension != nullptr && spec.conversion != L'n') {
+        } else if (extension != nullptr && conv.conversion != L'n') {
             const FormatArg* arg = next < args.size() ? &args[next] : nullptr;
             std::wstring_view extRest = rest;
-            if (fits && extension->convert(spec, extRest, arg, out)) {
+            if (fits && extension->convert(conv, extRest, arg, out)) {
                 if (arg != nullptr) {
                     ++next;
                 }

@@ -1,32 +1,13 @@
 // The current user interface and the default one that stands in when nobody installed any.
 #include <win32/ui.h>
 
+#include <win32/format.h>
+
 #include <cstdio>
 #include <string>
 
 namespace win32 {
 namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        c = 0xFFFD;
-    }
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Nobody is there: every question is cancelled and nothing is read.
 class DefaultUserInterface final : public UserInterface {
@@ -56,22 +37,7 @@ class DefaultUserInterface final : public UserInterface {
     std::optional<std::wstring> readLine(std::wstring_view /*prompt*/) override { return std::nullopt; }
 
     void write(std::wstring_view text) override {
-        std::string bytes;
-        bytes.reserve(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            char32_t c = static_cast<char32_t>(text[i]);
-            // Joins surrogate pairs where wchar_t is 16 bits; elsewhere they are invalid anyway.
-            if constexpr (sizeof(wchar_t) == 2) {
-                if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-                    const auto low = static_cast<char32_t>(text[i + 1]);
-                    if (low >= 0xDC00 && low <= 0xDFFF) {
-                        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                        ++i;
-                    }
-                }
-            }
-            appendUtf8(bytes, c);
-        }
+        const std::string bytes = toUtf8(text);
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         std::fflush(stdout);
     }

@@ -88,7 +88,7 @@ struct FormatSpec {
 class FormatExtension {
   public:
     virtual ~FormatExtension() = default;
-    virtual bool convert(const FormatSpec& spec, std::wstring_view& rest, const FormatArg* arg,
+    virtual bool convert(const FormatSpec& conv, std::wstring_view& rest, const FormatArg* arg,
                          std::wstring& out) const = 0;
 };
 
