@@ -40,29 +40,39 @@ class Binding {
     KsTaskDialogShowDialogFn show = nullptr;
 
   private:
+    // Beside the module, then beside the host program, then wherever the default search finds it.
     void open() {
         if (!onlyFile_.empty()) {
             openFile(onlyFile_.string());
             return;
         }
-        const std::filesystem::path beside = besideModule();
-        std::error_code error;
-        if (!beside.empty() && std::filesystem::is_regular_file(beside, error)) {
-            openFile(beside.string());
+        for (const std::filesystem::path& folder : {moduleFolder(), programFolder()}) {
+            std::error_code error;
+            const std::filesystem::path file = folder / kKsApplicationFrameLibrary;
+            if (!folder.empty() && std::filesystem::is_regular_file(file, error)) {
+                openFile(file.string());
+                if (library_ != nullptr) {
+                    return;
+                }
+            }
         }
-        if (library_ == nullptr) {
-            openFile(kKsApplicationFrameLibrary);
-        }
+        openFile(kKsApplicationFrameLibrary);
     }
 
-    // The library file beside the object that holds this code (units.mvx, or a test program).
-    static std::filesystem::path besideModule() {
+    // The folder of the object that holds this code (units.mvx, or a test program).
+    static std::filesystem::path moduleFolder() {
         Dl_info info{};
         if (dladdr(reinterpret_cast<const void*>(&ksTaskDialogLibraryBound), &info) == 0 ||
             info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
             return {};
         }
-        return std::filesystem::path(info.dli_fname).parent_path() / kKsApplicationFrameLibrary;
+        return std::filesystem::path(info.dli_fname).parent_path();
+    }
+
+    static std::filesystem::path programFolder() {
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::filesystem::path() : self.parent_path();
     }
 
     // Takes the library only when it has the whole interface.

@@ -1,6 +1,6 @@
 // The module's own binding of the host's task-dialog library: KsTaskDialog's members open the
-// library on their first call (beside the module, then by the default search) and forward to
-// its C interface. A library that cannot be bound gives task dialogs that do not load.
+// library on their first call (beside the module, beside the host program, then by the default
+// search) and forward to its C interface. A library that cannot be bound gives task dialogs that do not load.
 #pragma once
 
 #include <filesystem>

@@ -26,9 +26,10 @@ const fs::path kLibrary = fs::path(MV_BIN_DIR) / kKsApplicationFrameLibrary;
 
 class InsUnitsWarningTest : public ::testing::Test {
   protected:
+    // The test program does not sit beside the library: name it (morv sessions find it by itself).
     void SetUp() override {
         morvane::resetHostForTests();
-        rebindKsTaskDialogLibraryForTests({});
+        rebindKsTaskDialogLibraryForTests(kLibrary);
     }
     void TearDown() override {
         rebindKsTaskDialogLibraryForTests({});

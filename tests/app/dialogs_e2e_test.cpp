@@ -1,0 +1,219 @@
+// The Direction Control dialog, the Drawing Units dialog's handlers and the insertion-units
+// warning in the host program: morv sessions from a pipe or a script, checked by their output,
+// their dumps and the trace of every write.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// What a session's trace holds for the seven settings that Cancel writes back, for the new
+// drawing's values.
+const std::vector<std::string> kDefaultsWrittenBack = {
+    "ANGDIR=0", "AUNITS=0", "AUPREC=0", "INSUNITS=4", "LUNITS=2", "LUPREC=4", "LIGHTINGUNITS=2",
+};
+
+class DialogsEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "mv-dialogs-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Runs morv with `input` on a pipe (or as the script, with `asScript`) and --trace; answers
+    // standard output and error together. The trace is in trace_.
+    std::string run(const std::string& input, bool asScript = false, const std::string& options = {}) {
+        const fs::path in = folder_ / "input.txt";
+        const fs::path out = folder_ / "output.txt";
+        const fs::path trace = folder_ / "trace.txt";
+        std::ofstream(in, std::ios::binary) << input;
+        std::string command = quoted((fs::path(MV_BIN_DIR) / "morv").string());
+        command += " --trace " + quoted(trace.string()) + options;
+        if (asScript) {
+            command += " --script " + quoted(in.string()) + " < /dev/null";
+        } else {
+            command += " < " + quoted(in.string());
+        }
+        command += " > " + quoted(out.string()) + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        trace_ = linesOf(readFile(trace));
+        return readFile(out);
+    }
+
+    fs::path folder_;
+    std::vector<std::string> trace_;
+};
+
+TEST_F(DialogsEndToEndTest, ACompassDirectionIsWrittenAtOnceAndSurvivesTheUnitsDialogsCancel) {
+    const std::string output =
+        run("SETVAR ANGBASE 0.3\nDDUNITS\nclick 1015\ndump\nclick 1053\ndump\nok\ncancel\nGETVAR ANGBASE\n");
+    // Opening: Other, with the angle in the edit and the compass angles at precision 2.
+    EXPECT_THAT(output, HasSubstr("DIALOG 501 \"Direction Control\"\n"
+                                  "1051 BUTTON enabled checked=0 \"East\"\n"
+                                  "1052 BUTTON enabled checked=0 \"North\"\n"
+                                  "1053 BUTTON enabled checked=0 \"West\"\n"
+                                  "1054 BUTTON enabled checked=0 \"South\"\n"
+                                  "1055 BUTTON enabled checked=1 \"Other\"\n"
+                                  "1056 STATIC enabled \"0.00\"\n"
+                                  "1057 STATIC enabled \"90.00\"\n"
+                                  "1058 STATIC enabled \"180.00\"\n"
+                                  "1059 STATIC enabled \"270.00\"\n"
+                                  "1062 STATIC enabled \"Angle:\"\n"
+                                  "1063 EDIT enabled \"17\"\n"
+                                  "1061 BUTTON enabled \"Pick\"\n"));
+    EXPECT_THAT(output, HasSubstr("1053 BUTTON enabled checked=1 \"West\"\n"));
+    EXPECT_THAT(output, HasSubstr("1062 STATIC disabled \"Angle:\"\n"
+                                  "1063 EDIT disabled \"180\"\n"
+                                  "1061 BUTTON disabled \"Pick\"\n"));
+    EXPECT_THAT(output, HasSubstr("ANGBASE=3.1415926535897931\n"));
+
+    std::vector<std::string> expected = {
+        "ANGBASE=0.29999999999999999",  // SETVAR
+        "ANGBASE=0",
+        "ANGBASE=0.29999999999999999",  // the edit
+        "ANGBASE=0",
+        "ANGBASE=0.29999999999999999",  // the labels
+        "ANGBASE=3.1415926535897931",   // West
+        "ANGBASE=0",
+        "ANGBASE=3.1415926535897931",  // the edit shows it
+    };
+    expected.insert(expected.end(), kDefaultsWrittenBack.begin(), kDefaultsWrittenBack.end());
+    EXPECT_THAT(trace_, ElementsAreArray(expected));
+}
+
+TEST_F(DialogsEndToEndTest, TypedAndPickedAnglesBecomeTheBaseAngle) {
+    const std::string output =
+        run("SETVAR ANGBASE 0.3\nDDUNITS\nclick 1015\n"
+            "type 1063 45\ndump\ntype 1063 x\ndump\n"
+            "click 1061\n\n"    // a pick answered with Enter
+            "click 1061\n90\n"  // a typed answer to the pick, read from the base angle in force
+            "dump\nok\nok\nGETVAR ANGBASE\n");
+    EXPECT_THAT(output, HasSubstr("1063 EDIT enabled \"45\"\n1061 BUTTON enabled \"Pick\"\n"
+                                  "1 BUTTON enabled \"OK\"\n"));
+    EXPECT_THAT(output, HasSubstr("1063 EDIT enabled \"x\"\n1061 BUTTON enabled \"Pick\"\n"
+                                  "1 BUTTON disabled \"OK\"\n"));
+    EXPECT_EQ(occurrences(output, "\nPick an angle or type a value:"), 2u);
+    // 45 degrees after the pick of 90 from the typed base of 45 degrees.
+    EXPECT_THAT(output, HasSubstr("1063 EDIT enabled \"135\"\n"));
+    EXPECT_THAT(output, HasSubstr("ANGBASE=2.3561944901923448\n"));
+    const std::vector<std::string> tail(trace_.begin() + 5, trace_.end());
+    EXPECT_THAT(tail, ElementsAre("ANGBASE=0", "ANGBASE=0.78539816339744828",  // "45"; "x" writes nothing
+                                  "ANGBASE=2.3561944901923448",                // the pick
+                                  "ANGBASE=0", "ANGBASE=2.3561944901923448"));
+}
+
+TEST_F(DialogsEndToEndTest, ACancelledPickWithMoreInputCancelsBothDialogs) {
+    const std::string output =
+        run("SETVAR ANGBASE 0.3\nDDUNITS\nselect 1002 Scientific\nclick 1015\nclick 1053\nclick 1055\n"
+            "click 1061\n^C\nGETVAR LUNITS\nGETVAR ANGBASE\n");
+    EXPECT_THAT(output, HasSubstr("Command: GETVAR LUNITS\nLUNITS=2\n"));
+    EXPECT_THAT(output, HasSubstr("ANGBASE=0.29999999999999999\n"));
+    ASSERT_GE(trace_.size(), 8u);
+    const std::vector<std::string> tail(trace_.end() - 8, trace_.end());
+    std::vector<std::string> expected = {"ANGBASE=0.29999999999999999"};  // the direction dialog's Cancel
+    expected.insert(expected.end(), kDefaultsWrittenBack.begin(), kDefaultsWrittenBack.end());
+    EXPECT_THAT(tail, ElementsAreArray(expected));
+}
+
+TEST_F(DialogsEndToEndTest, UnitlessInsertionWithLightingUnitsAsksFirst) {
+    const std::string output =
+        run("SETVAR LIGHTINGUNITS 1\nDDUNITS\nselect 1012 Unitless\n2\ndump\n"
+            "select 1012 Unitless\n1\ndump\nok\n"
+            "CMDVERSION 1\nSETVAR LIGHTINGUNITS 2\nDDUNITS\nselect 1012 Unitless\ndump\nok\n");
+    EXPECT_EQ(occurrences(output, "Insertion Units - Unitless\n"), 2u);
+    EXPECT_THAT(output, HasSubstr("[2] Keep the current insertion units\nChoice: 2\n"));
+    const std::string kept = "1012 COMBOBOX enabled sel=4 [Unitless=0|";
+    const std::string unitless = "1012 COMBOBOX enabled sel=0 [Unitless=0|";
+    EXPECT_THAT(output, HasSubstr(kept));
+    EXPECT_THAT(output, HasSubstr("1102 COMBOBOX enabled sel=1 [International=2|American=1|Generic=0]\n"));
+    EXPECT_EQ(occurrences(output, unitless), 2u);
+    EXPECT_EQ(occurrences(output, "1102 COMBOBOX disabled sel=2 [International=2|American=1|Generic=0]\n"),
+              2u);
+    EXPECT_THAT(trace_, ElementsAre("LIGHTINGUNITS=1",                  // SETVAR; the keep writes nothing
+                                    "LIGHTINGUNITS=0", "INSUNITS=0",    // the go-ahead
+                                    "LIGHTINGUNITS=2",                  // SETVAR
+                                    "LIGHTINGUNITS=0", "INSUNITS=0"));  // command version 1: no question
+}
+
+TEST_F(DialogsEndToEndTest, OkAsksAboutFeetAndInchesAndStaysOpenOnCancel) {
+    const std::string output = run("DDUNITS\nselect 1002 Architectural\nok\n2\ndump\nok\n1\nGETVAR LUNITS\n");
+    const std::string question = "The length units are feet and inches, but inserted content is not scaled";
+    EXPECT_EQ(occurrences(output, question), 2u);
+    EXPECT_THAT(output, HasSubstr("Choice: 2\ndump\nDIALOG 500 \"Drawing Units\"\n"));
+    EXPECT_THAT(output, HasSubstr("LUNITS=4\n"));
+    EXPECT_THAT(trace_, ElementsAre("LUNITS=4"));
+}
+
+TEST_F(DialogsEndToEndTest, InsUnitsWarnAsksAPersonButNotAScript) {
+    const std::string piped = run("INSUNITSWARN\n2\nINSUNITSWARN\n1\n");
+    EXPECT_EQ(occurrences(piped, "Insertion Units - Unitless\n"), 2u);
+    EXPECT_THAT(piped, HasSubstr("Choice: 2\nshowInsUnitsWarning=2\n"));
+    EXPECT_THAT(piped, HasSubstr("Choice: 1\nshowInsUnitsWarning=1\n"));
+
+    const std::string script = run("INSUNITSWARN\n", true);
+    EXPECT_THAT(script, HasSubstr("showInsUnitsWarning=1\n"));
+    EXPECT_THAT(script, Not(HasSubstr("Insertion Units")));
+    EXPECT_TRUE(trace_.empty());
+}
+
+TEST_F(DialogsEndToEndTest, AModuleLoadedFromElsewhereFindsTheTaskDialogsBesideTheHost) {
+    const fs::path moduleFolder = folder_ / "elsewhere";
+    fs::create_directory(moduleFolder);
+    fs::copy_file(fs::path(MV_BIN_DIR) / "units.mvx", moduleFolder / "units.mvx");
+    const std::string output = run("INSUNITSWARN\n2\n", false,
+                                   " --module " + quoted((moduleFolder / "units.mvx").string()) +
+                                       " --library-path " + quoted(MV_BIN_DIR));
+    EXPECT_THAT(output, HasSubstr("Insertion Units - Unitless\n"));
+    EXPECT_THAT(output, HasSubstr("showInsUnitsWarning=2\n"));
+}
+
+}  // namespace
