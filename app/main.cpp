@@ -6,6 +6,7 @@
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <morvane/script_ui.h>
+#include <morvane/terminal_ui.h>
 #include <win32/format.h>
 #include <win32/library.h>
 #include <win32/ui.h>
@@ -102,11 +103,19 @@ int run(const Options& options) {
             return 1;
         }
     }
-    // Echo when nobody types: the output then reads as the session's history.
-    const bool echo = options.script || isatty(STDIN_FILENO) == 0;
-    morvane::ScriptUserInterface ui(options.script ? static_cast<std::istream&>(scriptFile) : std::cin,
-                                    std::cout, echo);
-    win32::ScopedUserInterface installed(ui);
+    // A person at a terminal gets line editing and dialogs drawn in it; anything else is read as
+    // a script. Echo when nobody types: the output then reads as the session's history.
+    std::optional<morvane::TerminalUserInterface> terminal;
+    std::optional<morvane::ScriptUserInterface> script;
+    win32::UserInterface* ui = nullptr;
+    if (!options.script && morvane::TerminalUserInterface::available()) {
+        ui = &terminal.emplace();
+    } else {
+        const bool echo = options.script || isatty(STDIN_FILENO) == 0;
+        ui = &script.emplace(options.script ? static_cast<std::istream&>(scriptFile) : std::cin, std::cout,
+                             echo);
+    }
+    win32::ScopedUserInterface installed(*ui);
 
     morvane::setCommandVersion(options.script ? 1 : 2);
     morvane::setScriptRunning(options.script.has_value());
