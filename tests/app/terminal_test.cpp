@@ -626,6 +626,13 @@ TEST_F(TerminalMorv, ATerminalTooSmallSaysSoRedrawsWhenResizedAndEscCancels) {
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.traceHas("LIGHTINGUNITS=2")) << tmux.trace();
     EXPECT_TRUE(tmux.waitFor([&] { return tmux.screen().find("too small") == std::string::npos; }));
+
+    // At the command line Esc cancels the line typed so far, and takes nothing after it.
+    tmux.run("send-keys -t morv -l GETVAR");
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.screenShows("GETVAR *Cancel*")) << tmux.screen();
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.screen();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -36,12 +37,54 @@ using terminal::Key;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 volatile std::sig_atomic_t g_resized = 0;
+// The handlers also write to this pipe, so that a signal between a look at the flags and the
+// wait for input still ends the wait.
+int g_wake[2] = {-1, -1};
 
+void wakeUp() {
+    const int saved = errno;
+    if (g_wake[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t written = write(g_wake[1], &byte, 1);
+    }
+    errno = saved;
+}
 extern "C" void onInterrupt(int /*signal*/) {
     g_interrupted = 1;
+    wakeUp();
 }
 extern "C" void onResize(int /*signal*/) {
     g_resized = 1;
+    wakeUp();
+}
+
+enum class Wait { Input, Signal, Timeout, Gone };
+
+// Waits for input on standard input or for a signal; `milliseconds` -1 waits as long as it takes.
+Wait waitForInput(int milliseconds) {
+    for (;;) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+        const int ready = poll(fds, g_wake[0] >= 0 ? 2 : 1, milliseconds);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                return Wait::Signal;
+            }
+            return Wait::Gone;
+        }
+        if (ready == 0) {
+            return Wait::Timeout;
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            char drain[64];
+            while (read(g_wake[0], drain, sizeof drain) > 0) {
+            }
+            return Wait::Signal;
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            return Wait::Input;
+        }
+        return Wait::Gone;  // hung up, or an error
+    }
 }
 
 // Key codes of our own for Alt-Down and Alt-Up, which terminals send with a modifier.
@@ -71,6 +114,27 @@ extern "C" void onLine(char* line) {
     rl_callback_handler_remove();
 }
 
+// The byte that the loop in readLine has read for readline; readline reads any more itself.
+std::optional<int> g_input;
+
+extern "C" int nextByte(FILE* /*stream*/) {
+    if (g_input) {
+        const int byte = *g_input;
+        g_input.reset();
+        return byte;
+    }
+    unsigned char byte = 0;
+    for (;;) {
+        const ssize_t count = read(STDIN_FILENO, &byte, 1);
+        if (count == 1) {
+            return byte;
+        }
+        if (count == 0 || errno != EINTR) {
+            return EOF;
+        }
+    }
+}
+
 const wchar_t* kHint = L"Tab: next  Space: toggle, press or open  Enter: OK  Esc: cancel  F1: help";
 
 }  // namespace
@@ -89,6 +153,9 @@ struct TerminalUserInterface::Session {
 
     Session() {
         std::setlocale(LC_CTYPE, "");
+        if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            g_wake[0] = g_wake[1] = -1;
+        }
         struct sigaction action {};
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0;  // no restart: a waiting poll() wakes up
@@ -103,6 +170,7 @@ struct TerminalUserInterface::Session {
         rl_readline_name = "morv";
         rl_instream = stdin;
         rl_outstream = stdout;
+        rl_getc_function = nextByte;
     }
 
     ~Session() {
@@ -113,6 +181,12 @@ struct TerminalUserInterface::Session {
         clear_history();
         sigaction(SIGINT, &oldInterrupt, nullptr);
         sigaction(SIGWINCH, &oldResize, nullptr);
+        for (int& fd : g_wake) {
+            if (fd >= 0) {
+                close(fd);
+                fd = -1;
+            }
+        }
     }
 
     Session(const Session&) = delete;
@@ -403,20 +477,12 @@ struct TerminalUserInterface::Session {
             if (result != ERR) {
                 return translate(result, ch);
             }
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            const int ready = poll(&input, 1, -1);
-            if (ready < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return std::nullopt;
-            }
-            if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            const Wait wait = waitForInput(-1);
+            if (wait == Wait::Gone) {
                 return std::nullopt;
             }
             int waiting = 0;
-            if ((input.revents & POLLIN) != 0 && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 &&
-                waiting == 0) {
+            if (wait == Wait::Input && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
                 return std::nullopt;  // readable with nothing to read: the end of input
             }
         }
@@ -520,6 +586,7 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
     rl_resize_terminal();
     rl_callback_handler_install(promptBytes.c_str(), onLine);
     bool cancelled = false;
+    // One byte at a time, so that nothing after the line is taken from whoever reads next.
     while (!state.done) {
         if (g_interrupted != 0) {
             g_interrupted = 0;
@@ -530,24 +597,36 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
             g_resized = 0;
             rl_resize_terminal();
         }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, -1);
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
+        const Wait wait = waitForInput(-1);
+        if (wait == Wait::Signal) {
+            continue;
         }
-        rl_callback_read_char();  // reads the end of input as well, and says so
+        unsigned char byte = 0;
+        const ssize_t count = read(STDIN_FILENO, &byte, 1);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        g_input = count == 1 ? std::optional<int>(byte) : std::optional<int>(EOF);
+        // Esc alone cancels, as Ctrl-C does; Esc that starts a key's sequence goes to readline.
+        if (byte == 0x1B && count == 1 && !RL_ISSTATE(RL_STATE_MULTIKEY)) {
+            pollfd more{STDIN_FILENO, POLLIN, 0};
+            if (poll(&more, 1, 40) == 0) {
+                g_input.reset();
+                cancelled = true;
+                break;
+            }
+        }
+        rl_callback_read_char();  // takes the end of input as well, and says so
     }
     g_line = nullptr;
+    g_input.reset();
     if (!state.done) {
         // Cancelled (or the terminal failed): the typed line goes, the prompt ends.
         rl_free_line_state();
         rl_callback_sigcleanup();
         rl_point = rl_end;
         rl_redisplay();
-        writeOut(cancelled ? "^C\n" : "\n");
+        writeOut(cancelled ? " *Cancel*\n" : "\n");
         rl_replace_line("", 0);
         rl_callback_handler_remove();
         if (cancelled) {
