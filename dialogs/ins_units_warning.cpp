@@ -9,12 +9,11 @@ namespace {
 // CMDACTIVE bits under which nothing is asked: a script runs (4), or bit 32.
 constexpr int kQuietCmdActiveBits = 4 | 32;
 
-// A CMDACTIVE that cannot be read counts as 0: the user is asked.
+// The status is not looked at: a record the host leaves as it was (no type) reads as 0, and the
+// user is asked.
 int cmdActive() {
     mvresbuf result;
-    if (mvedGetVar(L"CMDACTIVE", &result) != MVRT_NORM) {
-        return 0;
-    }
+    mvedGetVar(L"CMDACTIVE", &result);
     switch (result.restype) {
         case MVRT_SHORT:
             return result.resval.rint;

@@ -55,8 +55,8 @@ int selectedRow(CWnd& list) {
 
 }  // namespace
 
-CUnitsDialog::CUnitsDialog()
-    : CMvUiDialog(IDD_UNITS, nullptr, resourceModule.dialogHandle), m_initialized(false) {
+CUnitsDialog::CUnitsDialog() : CMvUiDialog(IDD_UNITS, nullptr, resourceModule.dialogHandle) {
+    m_initialized = false;
     SetContextHelpPrefix(L"UNIT");
     SetDialogName(L"drawing_units_dialog");
 }

@@ -8,8 +8,12 @@
 #include <morvane/conversions.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cwchar>
+#include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -241,6 +245,68 @@ TEST_F(DirDialogTest, WithoutThePickPromptThePickButtonDoesNothing) {
     EXPECT_TRUE(ui_.editorCommands().empty());
     EXPECT_EQ(ui_.pendingLines(), 1u);
     EXPECT_EQ(angBase(), 0.3);
+}
+
+// Reaches into the dialog: how it was built, its pick button and radio index, and its calls to
+// EnableFloatingWindows with the number of prompts made by then.
+class ProbedDirDialog : public CUnitsDirDialog {
+  public:
+    explicit ProbedDirDialog(CWnd* parent) : CUnitsDirDialog(parent) {}
+    using CUnitsDirDialog::m_direction;
+    using CUnitsDirDialog::m_pickButton;
+    using CUnitsDirDialog::OnCancel;
+    using CUnitsDirDialog::OnNotifyControlValid;
+
+    UINT templateId() const { return m_nIDTemplate; }
+    HINSTANCE templateInstance() const { return m_hTemplateInstance; }
+    CWnd* parent() const { return m_pParentWnd; }
+
+    std::function<std::size_t()> promptsSoFar;
+    std::vector<std::pair<BOOL, std::size_t>> floating;
+    void EnableFloatingWindows(BOOL enable) override {
+        floating.emplace_back(enable, promptsSoFar ? promptsSoFar() : 0);
+        CUnitsDirDialog::EnableFloatingWindows(enable);
+    }
+};
+
+TEST_F(DirDialogTest, BuildsFromTemplate501AndUsesTheFrameworkAsItShould) {
+    drawing({{L"ANGBASE", L"0.3"}});
+    CWnd parent;
+    ProbedDirDialog dialog(&parent);
+    EXPECT_EQ(dialog.templateId(), 501u);
+    EXPECT_EQ(dialog.templateInstance(), resourceModule.dialogHandle);
+    EXPECT_EQ(dialog.parent(), &parent);
+    EXPECT_EQ(dialog.GetContextHelpPrefix(), L"UNIT");
+    EXPECT_EQ(dialog.GetDialogName(), L"direction_control_dialog");
+    EXPECT_EQ(dialog.m_direction, 0);
+    // A cancel before the dialog has opened has no opening angle to write back.
+    dialog.OnCancel();
+    EXPECT_TRUE(writes().empty());
+
+    dialog.promptsSoFar = [this] { return ui_.prompts().size(); };
+    ui_.then(
+        [&](HWND window) {
+            EXPECT_TRUE(dialog.m_pickButton.IsAutoLoaded());
+            EXPECT_EQ(dialog.m_direction, kOtherDirection);
+            // Only the edit's reports move the OK button.
+            EXPECT_EQ(dialog.OnNotifyControlValid(IDC_PICK, FALSE), 0);
+            EXPECT_TRUE(enabled(window, IDOK));
+            EXPECT_EQ(dialog.OnNotifyControlValid(IDC_ANGLE_EDIT, FALSE), 1);
+            EXPECT_FALSE(enabled(window, IDOK));
+            EXPECT_EQ(dialog.OnNotifyControlValid(IDC_ANGLE_EDIT, TRUE), 1);
+            EXPECT_TRUE(enabled(window, IDOK));
+        },
+        IDD_DIRECTION);
+    ui_.click(IDC_PICK, IDD_DIRECTION).line(L"45");
+    ui_.click(IDC_WEST, IDD_DIRECTION).ok(IDD_DIRECTION);
+    EXPECT_EQ(run(&dialog), IDOK);
+    EXPECT_TRUE(ui_.errors().empty());
+    // Floating windows are allowed for the prompt of the pick only.
+    EXPECT_EQ(dialog.floating, (std::vector<std::pair<BOOL, std::size_t>>{{TRUE, 0}, {FALSE, 1}}));
+    EXPECT_EQ(dialog.FloatingWindowsEnabled(), FALSE);
+    // OK reads the radio group back: West is index 2.
+    EXPECT_EQ(dialog.m_direction, 2);
+    EXPECT_EQ(angBase(), unitsPi());
 }
 
 // A dialog whose validity report throws while the opening angle is shown.
