@@ -6,6 +6,7 @@
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
+#include <morvane/text.h>
 #include <win32/format.h>
 #include <win32/library.h>
 #include <win32/ui.h>
@@ -25,34 +26,23 @@
 namespace morv {
 namespace {
 
+using morvane::isBlank;
+using morvane::trimBlanks;
+
 void say(std::wstring_view text) {
     std::wstring line(text);
     line += L'\n';
     win32::currentUserInterface().write(line);
 }
 
-bool blank(wchar_t c) {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\v' || c == L'\f';
-}
-
-std::wstring_view trim(std::wstring_view text) {
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::wstring_view takeWord(std::wstring_view& rest) {
-    rest = trim(rest);
+    rest = trimBlanks(rest);
     std::size_t end = 0;
-    while (end < rest.size() && !blank(rest[end])) {
+    while (end < rest.size() && !isBlank(rest[end])) {
         ++end;
     }
     const std::wstring_view word = rest.substr(0, end);
-    rest = trim(rest.substr(end));
+    rest = trimBlanks(rest.substr(end));
     return word;
 }
 
@@ -102,7 +92,7 @@ std::optional<int> intOf(std::wstring_view text) {
 
 // A file name as typed: the rest of the line, quotes around it removed.
 std::wstring fileArgument(std::wstring_view rest) {
-    rest = trim(rest);
+    rest = trimBlanks(rest);
     if (rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"') {
         rest = rest.substr(1, rest.size() - 2);
     }
@@ -187,7 +177,7 @@ void convert(const wchar_t* name, const std::vector<std::wstring_view>& args, bo
 }
 
 void angToF(std::wstring_view rest) {
-    const std::wstring text(trim(rest));
+    const std::wstring text(trimBlanks(rest));
     if (text.empty()) {
         say(L"Usage: ANGTOF TEXT");
         return;
@@ -245,7 +235,7 @@ void moduleCommand(const morvane::RegisteredCommand& command, std::wstring_view 
 }  // namespace
 
 bool runCommandLine(std::wstring_view line) {
-    std::wstring_view rest = trim(line);
+    std::wstring_view rest = trimBlanks(line);
     if (rest.empty() || rest.front() == L';') {
         return true;
     }

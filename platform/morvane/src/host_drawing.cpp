@@ -4,6 +4,7 @@
 
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
+#include <morvane/text.h>
 
 #include <win32/format.h>
 
@@ -112,27 +113,6 @@ void record(Var var, std::wstring value) {
     }
 }
 
-std::wstring trim(std::wstring_view text) {
-    const auto first = text.find_first_not_of(L" \t");
-    if (first == std::wstring_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(L" \t");
-    return std::wstring(text.substr(first, last - first + 1));
-}
-
-// Plain ASCII or nothing: a number never holds anything else.
-std::optional<std::string> asciiOf(std::wstring_view text) {
-    std::string out;
-    for (wchar_t c : text) {
-        if (c <= 0 || c > 0x7E) {
-            return std::nullopt;
-        }
-        out += static_cast<char>(c);
-    }
-    return out;
-}
-
 }  // namespace
 
 namespace detail {
@@ -198,8 +178,8 @@ VariableResult setVariableFromText(std::wstring_view name, std::wstring_view val
         return {false, L"Unknown variable name \"" + std::wstring(name) + L"\"."};
     }
     const std::wstring varName = nameOf(*var);
-    const std::wstring text = trim(value);
-    std::string ascii = asciiOf(text).value_or(std::string());
+    const std::wstring text(trimBlanks(value));
+    std::string ascii = printableAscii(text).value_or(std::string());
     if (ascii.starts_with('+') && !ascii.starts_with("+-")) {
         ascii.erase(0, 1);  // from_chars takes no plus sign
     }

@@ -2,6 +2,8 @@
 // and asks again, with a message of the host's own, until it gets an answer it can take.
 #include "host_internal.h"
 
+#include <morvane/text.h>
+
 #include <win32/ui.h>
 
 #include <charconv>
@@ -12,6 +14,9 @@
 #include <vector>
 
 namespace {
+
+using morvane::printableAscii;
+using morvane::trimBlanks;
 
 struct PendingRequest {
     int flags = 0;
@@ -28,15 +33,6 @@ PendingRequest takePending() {
     PendingRequest request = std::move(pending());
     pending() = PendingRequest();
     return request;
-}
-
-std::wstring_view trim(std::wstring_view text) {
-    const auto first = text.find_first_not_of(L" \t");
-    if (first == std::wstring_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(L" \t");
-    return text.substr(first, last - first + 1);
 }
 
 wchar_t upper(wchar_t c) {
@@ -58,29 +54,18 @@ bool equalNoCase(std::wstring_view a, std::wstring_view b) {
 // One answer from the user: nullopt for a cancel (^C) or the end of input.
 std::optional<std::wstring> readAnswer(const wchar_t* prompt) {
     auto line = win32::currentUserInterface().readLine(prompt != nullptr ? prompt : L"");
-    if (!line || trim(*line) == L"^C") {
+    if (!line || trimBlanks(*line) == L"^C") {
         return std::nullopt;
     }
-    return std::wstring(trim(*line));
+    return std::wstring(trimBlanks(*line));
 }
 
 void complain(std::wstring_view message) {
     win32::currentUserInterface().write(std::wstring(message) + L"\n");
 }
 
-std::optional<std::string> ascii(std::wstring_view text) {
-    std::string out;
-    for (wchar_t c : text) {
-        if (c <= 0 || c > 0x7E) {
-            return std::nullopt;
-        }
-        out += static_cast<char>(c);
-    }
-    return out;
-}
-
 std::optional<std::int32_t> parseInt(std::wstring_view text) {
-    auto narrow = ascii(text);
+    auto narrow = printableAscii(text);
     if (!narrow || narrow->empty()) {
         return std::nullopt;
     }
@@ -99,7 +84,7 @@ std::optional<std::int32_t> parseInt(std::wstring_view text) {
 }
 
 std::optional<double> parseReal(std::wstring_view text) {
-    auto narrow = ascii(trim(text));
+    auto narrow = printableAscii(trimBlanks(text));
     if (!narrow || narrow->empty()) {
         return std::nullopt;
     }

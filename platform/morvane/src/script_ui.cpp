@@ -1,6 +1,7 @@
 // The script user interface: everything the user would do comes from lines of text.
 #include <morvane/dump.h>
 #include <morvane/script_ui.h>
+#include <morvane/text.h>
 
 #include <win32/format.h>
 #include <win32/window.h>
@@ -11,15 +12,6 @@
 
 namespace morvane {
 namespace {
-
-std::wstring_view trim(std::wstring_view text) {
-    const auto first = text.find_first_not_of(L" \t");
-    if (first == std::wstring_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(L" \t");
-    return text.substr(first, last - first + 1);
-}
 
 // Splits off the first blank-separated word; `rest` keeps what follows the one blank after it.
 std::wstring_view takeWord(std::wstring_view& rest) {
@@ -85,14 +77,14 @@ class DialogLine {
     std::wstring perform(std::wstring& output) {
         const std::wstring verb(takeWord(rest_));
         if (equalNoCase(verb, L"dump")) {
-            if (!trim(rest_).empty()) {
+            if (!trimBlanks(rest_).empty()) {
                 return L"dump takes nothing after it.";
             }
             output = dumpDialog(dialog_);
             return {};
         }
         if (equalNoCase(verb, L"ok") || equalNoCase(verb, L"cancel")) {
-            if (!trim(rest_).empty()) {
+            if (!trimBlanks(rest_).empty()) {
                 return verb + L" takes nothing after it.";
             }
             return pressDefault(equalNoCase(verb, L"ok") ? IDOK : IDCANCEL);
@@ -129,14 +121,14 @@ class DialogLine {
         }
         bool done = false;
         if (select) {
-            const auto row = findRow(control, trim(rest_));
+            const auto row = findRow(control, trimBlanks(rest_));
             if (!row) {
-                return L"Combo box " + std::to_wstring(*id) + L" has no row \"" + std::wstring(trim(rest_)) +
-                       L"\".";
+                return L"Combo box " + std::to_wstring(*id) + L" has no row \"" +
+                       std::wstring(trimBlanks(rest_)) + L"\".";
             }
             done = win32::userSelectRow(control, *row);
         } else if (click) {
-            if (!trim(rest_).empty()) {
+            if (!trimBlanks(rest_).empty()) {
                 return L"click takes only a control id.";
             }
             done = win32::userClick(control);
@@ -240,7 +232,7 @@ bool ScriptUserInterface::dialogAction(HWND dialog) {
         return false;
     }
     echoLine(*line);
-    const std::wstring_view text = trim(*line);
+    const std::wstring_view text = trimBlanks(*line);
     if (text.empty() || text.starts_with(L';')) {
         return true;
     }
@@ -261,10 +253,10 @@ int ScriptUserInterface::choose(std::wstring_view heading, const std::vector<Cho
     write(menu + L"\n");
     while (true) {
         const auto line = readLine(L"Choice: ");
-        if (!line || trim(*line) == L"^C") {
+        if (!line || trimBlanks(*line) == L"^C") {
             return fallback;
         }
-        if (const auto picked = number(trim(*line))) {
+        if (const auto picked = number(trimBlanks(*line))) {
             for (const Choice& c : choices) {
                 if (c.result == *picked) {
                     return c.result;
