@@ -12,7 +12,7 @@
 namespace win32 {
 
 class UserInterface {
-public:
+  public:
     virtual ~UserInterface() = default;
 
     // A modal dialog has been built and initialised / is about to be destroyed.
@@ -48,13 +48,13 @@ UserInterface* setUserInterface(UserInterface* ui);
 
 // Installs an interface for a scope.
 class ScopedUserInterface {
-public:
+  public:
     explicit ScopedUserInterface(UserInterface& ui) : previous_(setUserInterface(&ui)) {}
     ~ScopedUserInterface() { setUserInterface(previous_); }
     ScopedUserInterface(const ScopedUserInterface&) = delete;
     ScopedUserInterface& operator=(const ScopedUserInterface&) = delete;
 
-private:
+  private:
     UserInterface* previous_;
 };
 
