@@ -18,7 +18,6 @@ constexpr std::size_t kDosLfanewOffset = 0x3C;
 constexpr std::size_t kOptionalDirectoryCountOffset = 108;
 constexpr std::size_t kOptionalDirectoriesOffset = 112;
 constexpr std::size_t kResourceDirectoryIndex = 2;
-constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::size_t kResourceDirectorySize = 16;
 constexpr std::size_t kResourceEntrySize = 8;
 constexpr std::size_t kResourceDataEntrySize = 16;

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr const wchar_t* kGroup = L"MVT_" MVT_NAME;
-constexpr const wchar_t* kService = L"MvtService_" MVT_NAME;
+[[maybe_unused]] constexpr const wchar_t* kGroup = L"MVT_" MVT_NAME;
+[[maybe_unused]] constexpr const wchar_t* kService = L"MvtService_" MVT_NAME;
 
 void say(const std::wstring& what) {
     win32::currentUserInterface().write(L"[" MVT_NAME L"] " + what + L"\n");
