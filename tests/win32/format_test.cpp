@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 using win32::formatChecked;
@@ -39,6 +40,10 @@ TEST(FormatChecked, HostileFormatsAreText) {
     const std::wstring wide = formatChecked(L"%99999d", 1);
     EXPECT_EQ(wide.size(), static_cast<std::size_t>(win32::kMaxFormatWidth));
     EXPECT_EQ(formatChecked(L"%d", nullptr), L"%d");
+    // A star width of the most negative value left-justifies at the widest width.
+    const std::wstring left = formatChecked(L"%*d|", LLONG_MIN, 5);
+    EXPECT_EQ(left.size(), static_cast<std::size_t>(win32::kMaxFormatWidth) + 1);
+    EXPECT_EQ(left.substr(0, 2), L"5 ");
 }
 
 TEST(FormatChecked, ExtensionSeesUnknownLetters) {

@@ -203,12 +203,14 @@ std::wstring formatArgs(std::wstring_view format, std::span<const FormatArg> arg
             rest.remove_prefix(1);
             const FormatArg* w = takeArg();
             if (w != nullptr && w->isInteger()) {
-                long long v = w->asSigned();
+                const long long v = w->asSigned();
                 if (v < 0) {
                     conv.flags += L'-';
-                    v = -v;
                 }
-                conv.width = static_cast<int>(std::min<long long>(v, kMaxFormatWidth));
+                // Negated as unsigned: the most negative width has no positive counterpart.
+                const unsigned long long magnitude =
+                    v < 0 ? 0 - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+                conv.width = static_cast<int>(std::min<unsigned long long>(magnitude, kMaxFormatWidth));
             } else {
                 fits = false;
             }
