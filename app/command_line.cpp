@@ -12,6 +12,7 @@
 #include <win32/ui.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@ namespace morv {
 namespace {
 
 using morvane::isBlank;
+using morvane::printableAscii;
 using morvane::trimBlanks;
 
 void say(std::wstring_view text) {
@@ -62,15 +64,22 @@ std::wstring upper(std::wstring_view text) {
     return out;
 }
 
+// A real as SETVAR and the input functions read it: decimal, without hexadecimal or "inf".
 std::optional<double> realOf(std::wstring_view text) {
-    const std::wstring copy(text);
-    if (copy.empty() || copy.find(L'\0') != std::wstring::npos) {
+    auto ascii = printableAscii(text);
+    if (!ascii || ascii->empty()) {
         return std::nullopt;
     }
-    wchar_t* end = nullptr;
-    errno = 0;
-    const double value = std::wcstod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || errno == ERANGE || !std::isfinite(value)) {
+    if (ascii->front() == '+') {
+        ascii->erase(0, 1);  // from_chars takes no plus sign
+        if (ascii->empty() || ascii->front() == '-') {
+            return std::nullopt;
+        }
+    }
+    double value = 0.0;
+    const char* const end = ascii->data() + ascii->size();
+    const auto [ptr, ec] = std::from_chars(ascii->data(), end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;

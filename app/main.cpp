@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -97,8 +98,12 @@ int run(const Options& options) {
 
     std::ifstream scriptFile;
     if (options.script) {
-        scriptFile.open(*options.script, std::ios::in | std::ios::binary);
-        if (!scriptFile) {
+        std::error_code error;
+        // A folder opens like a file here and would read as an empty script.
+        if (!fs::is_directory(*options.script, error)) {
+            scriptFile.open(*options.script, std::ios::in | std::ios::binary);
+        }
+        if (!scriptFile.is_open() || !scriptFile) {
             std::cerr << "morv: cannot open the script " << options.script->string() << "\n";
             return 1;
         }
@@ -112,6 +117,11 @@ int run(const Options& options) {
         ui = &terminal.emplace();
     } else {
         const bool echo = options.script || isatty(STDIN_FILENO) == 0;
+        if (!options.script) {
+            // Unsynchronised, std::cin reads the descriptor itself and can tell what is there to
+            // read without waiting (MvUiIsInputPending); nothing else here uses C's stdin or stdout.
+            std::ios::sync_with_stdio(false);
+        }
         ui = &script.emplace(options.script ? static_cast<std::istream&>(scriptFile) : std::cin, std::cout,
                              echo);
     }

@@ -162,6 +162,33 @@ TEST_F(AppTest, HostCommandsAnswerAndRefuseAsTheirLinesSay) {
               "Command: \n");
 }
 
+TEST_F(AppTest, ConversionsReadTheirNumbersAsSetVarDoes) {
+    struct Case {
+        const char* line;
+        const char* answer;
+    } cases[] = {
+        {"RTOS 1e-310", "0.0000"},  // subnormal, not out of range
+        {"RTOS +1.5 2 2", "1.50"},
+        {"ANGTOS .5 0 2", "28.65"},
+        {"RTOS 0x10", "Usage: RTOS VALUE [UNITS [PRECISION]]"},
+        {"ANGTOS 0x1p-3 0 2", "Usage: ANGTOS RADIANS [UNITS [PRECISION]]"},
+        {"RTOS 1e-400", "Usage: RTOS VALUE [UNITS [PRECISION]]"},
+        {"RTOS infinity", "Usage: RTOS VALUE [UNITS [PRECISION]]"},
+        {"RTOS +-1", "Usage: RTOS VALUE [UNITS [PRECISION]]"},
+    };
+    std::string input;
+    for (const auto& c : cases) {
+        input += std::string(c.line) + "\n";
+    }
+    const auto s = run("--no-module", input);
+    const auto lines = linesOf(s.output);
+    ASSERT_EQ(lines.size(), 2 * std::size(cases) + 1) << s.output;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(lines[2 * i], std::string("Command: ") + cases[i].line);
+        EXPECT_EQ(lines[2 * i + 1], cases[i].answer) << cases[i].line;
+    }
+}
+
 TEST_F(AppTest, SetVarRefusalsSayWhyAndChangeNothing) {
     const char* refused[] = {"SETVAR NOSUCH 1",    "SETVAR CMDACTIVE 1", "SETVAR LUPREC 70000",
                              "SETVAR ANGBASE nan", "SETVAR LUPREC abc",  "SETVAR LUPREC",
@@ -336,6 +363,7 @@ TEST_F(AppTest, TheCommandLineOfMorvIsChecked) {
         {"--script", 2, "--script needs a value"},
         {"--no-module --library-path", 2, "usage: morv"},
         {"--no-module --script missing.scr", 1, "cannot open the script missing.scr"},
+        {"--no-module --script .", 1, "cannot open the script ."},
         {"--no-module --trace nowhere/t.txt", 0, "Cannot open the trace file nowhere/t.txt"},
     };
     for (const auto& c : cases) {

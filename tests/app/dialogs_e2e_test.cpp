@@ -4,8 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +17,7 @@
 #include <sstream>
 #include <stdlib.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -57,6 +62,109 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 // drawing's values.
 const std::vector<std::string> kDefaultsWrittenBack = {
     "ANGDIR=0", "AUNITS=0", "AUPREC=0", "INSUNITS=4", "LUNITS=2", "LUPREC=4", "LIGHTINGUNITS=2",
+};
+
+// morv with live pipes, for a session whose next line is written only after morv has answered,
+// as a program driving it would.
+class LiveMorv {
+  public:
+    explicit LiveMorv(const fs::path& folder) {
+        int in[2];
+        int out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) {
+            return;
+        }
+        const std::string morv = (fs::path(MV_BIN_DIR) / "morv").string();
+        const std::string trace = (folder / "trace.txt").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::dup2(out[1], STDERR_FILENO);
+            ::close(in[0]);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::execl(morv.c_str(), morv.c_str(), "--trace", trace.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+    }
+    ~LiveMorv() {
+        closeInput();
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0) {
+            ::close(output_);
+        }
+    }
+    LiveMorv(const LiveMorv&) = delete;
+    LiveMorv& operator=(const LiveMorv&) = delete;
+
+    void send(const std::string& text) {
+        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // Reads until the output holds `text` (true), or until it ends or a few seconds pass (false).
+    bool waitFor(const std::string& text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (seen_.find(text) == std::string::npos) {
+            if (!readSome(deadline)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Ends the input and answers the whole output once morv has exited.
+    std::string finish() {
+        closeInput();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (readSome(deadline)) {
+        }
+        int status = 0;
+        for (int i = 0; i < 500 && pid_ > 0; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                return seen_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "morv did not end with its input";
+        return seen_;
+    }
+
+  private:
+    bool readSome(std::chrono::steady_clock::time_point deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{output_, POLLIN, 0};
+        if (output_ < 0 || left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(output_, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false;
+        }
+        seen_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    void closeInput() {
+        if (input_ >= 0) {
+            ::close(input_);
+            input_ = -1;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string seen_;
 };
 
 class DialogsEndToEndTest : public ::testing::Test {
@@ -162,6 +270,21 @@ TEST_F(DialogsEndToEndTest, ACancelledPickWithMoreInputCancelsBothDialogs) {
     std::vector<std::string> expected = {"ANGBASE=0.29999999999999999"};  // the direction dialog's Cancel
     expected.insert(expected.end(), kDefaultsWrittenBack.begin(), kDefaultsWrittenBack.end());
     EXPECT_THAT(tail, ElementsAreArray(expected));
+}
+
+TEST_F(DialogsEndToEndTest, ACancelledPickWithNothingYetToReadGoesBackToTheDialogAtOnce) {
+    // Whoever drives morv may wait for it before writing on: morv must not wait for the next line
+    // to learn whether input is pending.
+    LiveMorv morv(folder_);
+    morv.send("SETVAR ANGBASE 0.3\nDDUNITS\nclick 1015\nclick 1055\nclick 1061\n^C\n");
+    ASSERT_TRUE(morv.waitFor("Pick an angle or type a value:^C\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    morv.send("dump\n");
+    EXPECT_TRUE(morv.waitFor("dump\nDIALOG 501 \"Direction Control\"\n"));
+    morv.send("ok\nok\nGETVAR ANGBASE\n");
+    const std::string output = morv.finish();
+    EXPECT_THAT(output, HasSubstr("Command: GETVAR ANGBASE\nANGBASE=0.29999999999999999\n"));
+    EXPECT_THAT(output, Not(HasSubstr("Unknown command")));
 }
 
 TEST_F(DialogsEndToEndTest, UnitlessInsertionWithLightingUnitsAsksFirst) {

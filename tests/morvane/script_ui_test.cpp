@@ -44,6 +44,32 @@ TEST(ScriptPrompts, LinesComeWithoutLineEndsAndAreEchoedAfterThePrompt) {
               "e \nThree: ^C\nFour: \nFive: last\nSix: \nSeven: \n\xC2\xB0\n");
 }
 
+// A stream at the end of a pipe whose writer has not written yet: reading would wait.
+class WaitingBuffer : public std::streambuf {
+  public:
+    bool waited = false;
+
+  protected:
+    int_type underflow() override {
+        waited = true;
+        return traits_type::eof();
+    }
+};
+
+TEST(ScriptPrompts, PendingInputIsOnlyWhatCanBeReadWithoutWaiting) {
+    WaitingBuffer waiting;
+    std::istream in(&waiting);
+    std::ostringstream out;
+    ScriptUserInterface ui(in, out, true);
+    EXPECT_FALSE(ui.inputPending());
+    EXPECT_FALSE(waiting.waited);
+
+    std::istringstream more("next\n");
+    ScriptUserInterface buffered(more, out, true);
+    EXPECT_TRUE(buffered.inputPending());
+    EXPECT_EQ(buffered.readLine(L""), L"next");
+}
+
 TEST(ScriptPrompts, WithoutEchoOnlyThePromptIsWritten) {
     std::istringstream in("a\nb\n");
     std::ostringstream out;

@@ -207,10 +207,12 @@ void ScriptUserInterface::write(std::wstring_view text) {
 }
 
 bool ScriptUserInterface::inputPending() {
+    // Only what can be read without waiting counts: at the other end of a pipe a person or a
+    // program may be waiting for our output before it writes the next line.
     if (ended_ || !in_.good()) {
         return false;
     }
-    return in_.peek() != std::istream::traits_type::eof();
+    return in_.rdbuf()->in_avail() > 0;
 }
 
 std::optional<std::wstring> ScriptUserInterface::readLine(std::wstring_view prompt) {

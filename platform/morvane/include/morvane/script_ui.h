@@ -32,6 +32,7 @@ class ScriptUserInterface : public win32::UserInterface {
     // (the command loop can then tell it from the end of the script).
     std::optional<std::wstring> readLine(std::wstring_view prompt) override;
     void write(std::wstring_view text) override;
+    // Whether the stream can give more input at once, without waiting for it.
     bool inputPending() override;
 
     // Whether the input has ended.
