@@ -321,10 +321,11 @@ double intoTurn(double x, double full) {
     return x >= full ? 0.0 : x;
 }
 
-// Rounded steps of an angle in [0, full), a full turn counting as 0.
+// Rounded steps of an angle in [0, full), a full turn counting as 0. Only steps that reach the
+// turn are one: a turn of radians is no whole number of steps, and 6r is still short of it.
 std::uint64_t turnSteps(double x, double full, double perUnit) {
     const std::uint64_t steps = roundUnits(x * perUnit);
-    return steps >= roundUnits(full * perUnit) ? 0 : steps;
+    return static_cast<double>(steps) >= full * perUnit ? 0 : steps;
 }
 
 // Steps per degree of the deg/min/sec form at precision p: degrees, minutes, seconds, then
