@@ -522,7 +522,8 @@ class TerminalMorv : public ::testing::Test {
 };
 
 TEST_F(TerminalMorv, TheUnitsDialogIsDrawnChangesWithKeysAndEscRestoresTheSavedValues) {
-    TmuxSession tmux(100, 40);
+    // An ordinary 80 x 24 terminal is enough for the Drawing Units dialog.
+    TmuxSession tmux(80, 24);
     ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
     tmux.typeLine("UNITS");
     ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
