@@ -1,6 +1,8 @@
 // The morv program end to end: sessions piped into the built program, compared line by line.
 #include <gtest/gtest.h>
 
+#include "morv_test_support.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,18 +16,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using morvtest::linesOf;
+using morvtest::readFile;
 
 const fs::path kBin = MV_BIN_DIR;
 
 std::string testModule(const std::string& name) {
     return fs::canonical(kBin / "testmodules" / ("mvt_" + name + ".mvx")).string();
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 struct Session {
@@ -66,15 +63,6 @@ class AppTest : public ::testing::Test {
 
     fs::path dir;
 };
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "morv_test_support.h"
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -17,29 +19,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using morvtest::occurrences;
+using morvtest::quoted;
+using morvtest::readFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
 
 class UnitsEndToEndTest : public ::testing::Test {
   protected:
