@@ -3,6 +3,7 @@
 #pragma once
 
 #include "module/resource_module.h"
+#include "tests/support/attached_module.h"
 
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
@@ -17,31 +18,16 @@
 #include <string>
 #include <vector>
 
-class CommandLineTest : public ::testing::Test {
+class CommandLineTest : public AttachedModuleTest {
   protected:
     void SetUp() override {
-        morvane::resetHostForTests();
-        savedPath_ = win32::librarySearchPath();
-        win32::setLibrarySearchPath({std::filesystem::path(MV_BIN_DIR)});
-        instance_ = win32::registerCodeModule(std::filesystem::path(MV_BIN_DIR) / "units.mvx");
-        ASSERT_NE(attach(instance_, kResourceLibraryName), 0);
+        AttachedModuleTest::SetUp();
         openStringModule();
         ASSERT_NE(resourceModule.stringHandle, nullptr);
     }
     void TearDown() override {
         closeStringModule();
-        detach();
-        win32::unregisterCodeModule(instance_);
-        win32::setLibrarySearchPath(savedPath_);
-        morvane::resetHostForTests();
-    }
-
-    // Sets variables as a drawing might hold them, without journal entries.
-    static void drawing(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values) {
-        for (const auto& [name, value] : values) {
-            ASSERT_TRUE(morvane::setVariableFromText(name, value).ok) << testing::PrintToString(name);
-        }
-        morvane::clearJournal();
+        AttachedModuleTest::TearDown();
     }
 
     // Queues answers: an empty text is Enter, nullptr cancels.
@@ -55,8 +41,6 @@ class CommandLineTest : public ::testing::Test {
         }
     }
 
-    static std::vector<morvane::JournalEntry> writes() { return morvane::journal(); }
-
     static std::size_t count(const std::wstring& text, const std::wstring& part) {
         std::size_t n = 0;
         for (auto at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size())) {
@@ -64,11 +48,6 @@ class CommandLineTest : public ::testing::Test {
         }
         return n;
     }
-
-    HINSTANCE instance_ = nullptr;
-    std::vector<std::filesystem::path> savedPath_;
-    morvane::TestUserInterface ui_;
-    win32::ScopedUserInterface scopedUi_{ui_};
 };
 
 using J = morvane::JournalEntry;

@@ -4,6 +4,7 @@
 
 #include "dialogs/units_dialog.h"
 #include "module/resource_module.h"
+#include "tests/support/attached_module.h"
 
 #include <morvane/drawing.h>
 #include <morvane/dump.h>
@@ -20,23 +21,12 @@
 #include <string>
 #include <vector>
 
-class UnitsDialogTest : public ::testing::Test {
+class UnitsDialogTest : public AttachedModuleTest {
   protected:
-    void SetUp() override {
-        morvane::resetHostForTests();
-        savedPath_ = win32::librarySearchPath();
-        win32::setLibrarySearchPath({std::filesystem::path(MV_BIN_DIR)});
-        instance_ = win32::registerCodeModule(std::filesystem::path(MV_BIN_DIR) / "units.mvx");
-        ASSERT_NE(instance_, nullptr);
-        ASSERT_NE(attach(instance_, kResourceLibraryName), 0);
-    }
     void TearDown() override {
-        detach();
-        win32::unregisterCodeModule(instance_);
-        win32::setLibrarySearchPath(savedPath_);
         EXPECT_TRUE(ui_.errors().empty())
             << (ui_.errors().empty() ? std::string() : win32::toUtf8(ui_.errors()[0]));
-        morvane::resetHostForTests();
+        AttachedModuleTest::TearDown();
     }
 
     // Runs `dialog` modally with the resource library current, as the dialog runner does; `inspect`
@@ -72,9 +62,4 @@ class UnitsDialogTest : public ::testing::Test {
     static void set(const wchar_t* name, const wchar_t* value) {
         ASSERT_TRUE(morvane::setVariableFromText(name, value).ok) << win32::toUtf8(name);
     }
-
-    HINSTANCE instance_ = nullptr;
-    std::vector<std::filesystem::path> savedPath_;
-    morvane::TestUserInterface ui_;
-    win32::ScopedUserInterface scopedUi_{ui_};
 };
