@@ -11,12 +11,8 @@
 #include <win32/library.h>
 #include <win32/ui.h>
 
-#include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cwchar>
 #include <cwctype>
 #include <exception>
 #include <filesystem>
@@ -28,7 +24,6 @@ namespace morv {
 namespace {
 
 using morvane::isBlank;
-using morvane::printableAscii;
 using morvane::trimBlanks;
 
 void say(std::wstring_view text) {
@@ -62,41 +57,6 @@ std::wstring upper(std::wstring_view text) {
         c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
     }
     return out;
-}
-
-// A real as SETVAR and the input functions read it: decimal, without hexadecimal or "inf".
-std::optional<double> realOf(std::wstring_view text) {
-    auto ascii = printableAscii(text);
-    if (!ascii || ascii->empty()) {
-        return std::nullopt;
-    }
-    if (ascii->front() == '+') {
-        ascii->erase(0, 1);  // from_chars takes no plus sign
-        if (ascii->empty() || ascii->front() == '-') {
-            return std::nullopt;
-        }
-    }
-    double value = 0.0;
-    const char* const end = ascii->data() + ascii->size();
-    const auto [ptr, ec] = std::from_chars(ascii->data(), end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<int> intOf(std::wstring_view text) {
-    const std::wstring copy(text);
-    if (copy.empty() || copy.find(L'\0') != std::wstring::npos) {
-        return std::nullopt;
-    }
-    wchar_t* end = nullptr;
-    errno = 0;
-    const long value = std::wcstol(copy.c_str(), &end, 10);
-    if (end != copy.c_str() + copy.size() || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
 }
 
 // A file name as typed: the rest of the line, quotes around it removed.
@@ -148,7 +108,7 @@ void getVar(const std::vector<std::wstring_view>& args) {
 }
 
 void cmdVersion(const std::vector<std::wstring_view>& args) {
-    const auto value = args.size() == 1 ? intOf(args[0]) : std::nullopt;
+    const auto value = args.size() == 1 ? morvane::readDecimalInt32(args[0]) : std::nullopt;
     if (!value || *value < 0 || *value > 255) {
         say(L"Usage: CMDVERSION N, with N from 0 to 255");
         return;
@@ -157,7 +117,7 @@ void cmdVersion(const std::vector<std::wstring_view>& args) {
 }
 
 void promptOutput(const std::vector<std::wstring_view>& args) {
-    const auto value = args.size() == 1 ? intOf(args[0]) : std::nullopt;
+    const auto value = args.size() == 1 ? morvane::readDecimalInt32(args[0]) : std::nullopt;
     if (!value || (*value != 0 && *value != 1)) {
         say(L"Usage: PROMPTOUTPUT 0 or PROMPTOUTPUT 1");
         return;
@@ -167,9 +127,9 @@ void promptOutput(const std::vector<std::wstring_view>& args) {
 
 // RTOS and ANGTOS: a value, then optional units and precision (-1 by default).
 void convert(const wchar_t* name, const std::vector<std::wstring_view>& args, bool angle) {
-    const auto value = args.empty() ? std::nullopt : realOf(args[0]);
-    const auto units = args.size() > 1 ? intOf(args[1]) : std::optional<int>(-1);
-    const auto precision = args.size() > 2 ? intOf(args[2]) : std::optional<int>(-1);
+    const auto value = args.empty() ? std::nullopt : morvane::readDecimalReal(args[0]);
+    const auto units = args.size() > 1 ? morvane::readDecimalInt32(args[1]) : std::optional<int>(-1);
+    const auto precision = args.size() > 2 ? morvane::readDecimalInt32(args[2]) : std::optional<int>(-1);
     if (args.empty() || args.size() > 3 || !value || !units || !precision) {
         say(std::wstring(L"Usage: ") + name + (angle ? L" RADIANS" : L" VALUE") + L" [UNITS [PRECISION]]");
         return;

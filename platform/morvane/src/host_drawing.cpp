@@ -179,21 +179,20 @@ VariableResult setVariableFromText(std::wstring_view name, std::wstring_view val
     }
     const std::wstring varName = nameOf(*var);
     const std::wstring text(trimBlanks(value));
+    if (*var == Var::AngBase) {
+        const auto real = readDecimalReal(text);
+        if (!real) {
+            return {false, L"ANGBASE needs a finite real number, not \"" + text + L"\"."};
+        }
+        detail::writeAngBase(*real);
+        return {true, realText(*real)};
+    }
     std::string ascii = printableAscii(text).value_or(std::string());
     if (ascii.starts_with('+') && !ascii.starts_with("+-")) {
         ascii.erase(0, 1);  // from_chars takes no plus sign
     }
     const char* const begin = ascii.data();
     const char* const end = begin + ascii.size();
-    if (*var == Var::AngBase) {
-        double real = 0.0;
-        const auto [ptr, ec] = std::from_chars(begin, end, real);
-        if (ascii.empty() || ec != std::errc() || ptr != end || !std::isfinite(real)) {
-            return {false, L"ANGBASE needs a finite real number, not \"" + text + L"\"."};
-        }
-        detail::writeAngBase(real);
-        return {true, realText(real)};
-    }
     long long integer = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, integer);
     if (ascii.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {

@@ -6,7 +6,6 @@
 
 #include <win32/ui.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -15,7 +14,8 @@
 
 namespace {
 
-using morvane::printableAscii;
+using morvane::readDecimalInt32;
+using morvane::readDecimalReal;
 using morvane::trimBlanks;
 
 struct PendingRequest {
@@ -64,44 +64,6 @@ void complain(std::wstring_view message) {
     win32::currentUserInterface().write(std::wstring(message) + L"\n");
 }
 
-std::optional<std::int32_t> parseInt(std::wstring_view text) {
-    auto narrow = printableAscii(text);
-    if (!narrow || narrow->empty()) {
-        return std::nullopt;
-    }
-    if (narrow->front() == '+') {
-        narrow->erase(0, 1);
-        if (narrow->empty() || narrow->front() == '-') {
-            return std::nullopt;
-        }
-    }
-    std::int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(narrow->data(), narrow->data() + narrow->size(), value);
-    if (ec != std::errc() || ptr != narrow->data() + narrow->size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<double> parseReal(std::wstring_view text) {
-    auto narrow = printableAscii(trimBlanks(text));
-    if (!narrow || narrow->empty()) {
-        return std::nullopt;
-    }
-    if (narrow->front() == '+') {
-        narrow->erase(0, 1);
-        if (narrow->empty() || narrow->front() == '-') {
-            return std::nullopt;
-        }
-    }
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(narrow->data(), narrow->data() + narrow->size(), value);
-    if (ec != std::errc() || ptr != narrow->data() + narrow->size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 struct Point {
     double x = 0.0;
     double y = 0.0;
@@ -112,7 +74,7 @@ std::optional<Point> parsePoint(std::wstring_view text) {
     std::vector<double> parts;
     while (true) {
         const auto comma = text.find(L',');
-        const auto value = parseReal(text.substr(0, comma));
+        const auto value = readDecimalReal(trimBlanks(text.substr(0, comma)));
         if (!value) {
             return std::nullopt;
         }
@@ -233,7 +195,7 @@ int mvedGetInt(const wchar_t* prompt, int* result) {
         if (answer->empty()) {
             return MVRT_NONE;
         }
-        if (const auto value = parseInt(*answer)) {
+        if (const auto value = readDecimalInt32(*answer)) {
             if (result != nullptr) {
                 *result = *value;
             }

@@ -1,6 +1,9 @@
 // Small text helpers that the host's line readers share.
 #pragma once
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +36,40 @@ inline std::optional<std::string> printableAscii(std::wstring_view text) {
         out += static_cast<char>(c);
     }
     return out;
+}
+
+// Numbers as the host reads them everywhere: decimal only (no hexadecimal, "inf" or "nan"), an
+// optional sign, nothing around them.
+namespace detail {
+template <class T>
+std::optional<T> readDecimal(std::wstring_view text) {
+    auto ascii = printableAscii(text);
+    if (!ascii || ascii->empty()) {
+        return std::nullopt;
+    }
+    if (ascii->front() == '+') {
+        ascii->erase(0, 1);  // from_chars takes no plus sign
+        if (ascii->empty() || ascii->front() == '-') {
+            return std::nullopt;
+        }
+    }
+    T value{};
+    const char* const end = ascii->data() + ascii->size();
+    const auto [ptr, ec] = std::from_chars(ascii->data(), end, value);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+}  // namespace detail
+
+inline std::optional<double> readDecimalReal(std::wstring_view text) {
+    const auto value = detail::readDecimal<double>(text);
+    return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+inline std::optional<std::int32_t> readDecimalInt32(std::wstring_view text) {
+    return detail::readDecimal<std::int32_t>(text);
 }
 
 }  // namespace morvane
