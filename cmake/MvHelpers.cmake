@@ -18,11 +18,13 @@ endfunction()
 # mv_compile_rc(TARGET OUT RC DEPENDS...): a resource script into a resource-only PE32+ library.
 function(mv_compile_rc target out rc)
   get_filename_component(stem ${out} NAME_WE)
-  set(res ${CMAKE_CURRENT_BINARY_DIR}/${stem}.res)
+  # Both tools take a leading '/' as an option mark, so an absolute path such as /check/... would
+  # read as the option /c: dash options, '--' before the script, and the .res by its relative name.
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${MV_LLVM_RC} /nologo /I ${PROJECT_SOURCE_DIR}/resources /FO ${res} ${rc}
-    COMMAND ${MV_LLD_LINK} /nologo /dll /noentry /machine:x64 /out:${out} ${res}
+    COMMAND ${MV_LLVM_RC} -nologo -I ${PROJECT_SOURCE_DIR}/resources -fo ${stem}.res -- ${rc}
+    COMMAND ${MV_LLD_LINK} -nologo -dll -noentry -machine:x64 -out:${out} ${stem}.res
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DEPENDS ${rc} ${ARGN}
     COMMENT "Resource library ${out}"
     VERBATIM)
