@@ -162,7 +162,17 @@ int splitFeet(const char* d, int n, char* feet, int& feetLen) {
     return rem;
 }
 
-void putInches(Text& t, int inches) {
+// The whole units of a length: as they stand, or as feet with the inches left over.
+void putWhole(Text& t, const char* whole, int n, bool feet, bool joined) {
+    if (!feet) {
+        t.put(whole, n);
+        return;
+    }
+    char ft[kBufSize];
+    int ftLen = 0;
+    const int inches = splitFeet(whole, n, ft, ftLen);
+    t.put(ft, ftLen);
+    t.put(joined ? "'" : "'-");
     if (inches >= 10) {
         t.put('1');
     }
@@ -237,16 +247,7 @@ std::wstring decimalOrFeet(double mag, bool negative, int p, bool feet, bool joi
     if (negative && !allZero(digits, n)) {
         t.put('-');
     }
-    if (feet) {
-        char ft[kBufSize];
-        int ftLen = 0;
-        const int inches = splitFeet(digits, intLen, ft, ftLen);
-        t.put(ft, ftLen);
-        t.put(joined ? "'" : "'-");
-        putInches(t, inches);
-    } else {
-        t.put(digits, intLen);
-    }
+    putWhole(t, digits, intLen, feet, joined);
     if (p > 0) {
         t.put('.');
         t.put(digits + intLen, p);
@@ -283,16 +284,7 @@ std::wstring fractional(double mag, bool negative, int p, bool feet, bool joined
     if (negative && !zero) {
         t.put('-');
     }
-    if (feet) {
-        char ft[kBufSize];
-        int ftLen = 0;
-        const int inches = splitFeet(whole, wholeLen, ft, ftLen);
-        t.put(ft, ftLen);
-        t.put(joined ? "'" : "'-");
-        putInches(t, inches);
-    } else {
-        t.put(whole, wholeLen);
-    }
+    putWhole(t, whole, wholeLen, feet, joined);
     if (num != 0) {
         t.put(joined ? '-' : ' ');
         t.putUint(num);
