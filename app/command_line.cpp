@@ -1,5 +1,5 @@
 // The host's own commands and the dispatch of module commands.
-#include "command_line.h"
+#include "app/command_line.h"
 
 #include <host/mvhost.h>
 #include <morvane/drawing.h>

@@ -7,9 +7,9 @@
 #include "tests/support/attached_module.h"
 
 #include <morvane/drawing.h>
-#include <morvane/dump.h>
+#include <script/dump.h>
 #include <morvane/host_state.h>
-#include <morvane/test_ui.h>
+#include "tests/support/test_ui.h"
 #include <win32/library.h>
 #include <win32/ui.h>
 

@@ -1,7 +1,9 @@
 // The terminal user interface. First its screen model on a dialog of our own: what a dialog
 // looks like on the cells, and what the keys do to the window model. Then morv itself at a
 // terminal: a tmux session of fixed size, keys sent to it and the screen read back.
-#include <morvane/terminal_ui.h>
+#include "screen.h"
+
+#include <terminal/terminal_ui.h>
 #include <win32/library.h>
 #include <win32/window.h>
 

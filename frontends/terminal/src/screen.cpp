@@ -1,7 +1,7 @@
 // Drawing dialogs, message boxes and task dialogs on a grid of character cells.
-#include "terminal_ui_controls.h"
+#include "controls.h"
+#include "screen.h"
 
-#include <morvane/terminal_ui.h>
 #include <win32/library.h>
 #include <win32/window.h>
 

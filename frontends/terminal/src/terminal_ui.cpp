@@ -1,7 +1,9 @@
 // The terminal user interface: GNU readline for the lines the host reads, curses for dialogs,
-// message boxes and task dialogs. The screen model (terminal_ui_screen.cpp, terminal_ui_keys.cpp)
+// message boxes and task dialogs. The screen model (screen.cpp, keys.cpp)
 // does the drawing and the keys; this file moves them between it and the terminal.
-#include <morvane/terminal_ui.h>
+#include <terminal/terminal_ui.h>
+
+#include "screen.h"
 
 #include <win32/format.h>
 #include <win32/window.h>

@@ -1,6 +1,6 @@
 // The script user interface: everything the user would do comes from lines of text.
-#include <morvane/dump.h>
-#include <morvane/script_ui.h>
+#include <script/dump.h>
+#include <script/script_ui.h>
 #include <morvane/text.h>
 
 #include <win32/format.h>

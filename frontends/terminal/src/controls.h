@@ -1,7 +1,7 @@
 // What the terminal's drawing and its keys both ask of the window model's controls.
 #pragma once
 
-#include <morvane/terminal_ui.h>
+#include "screen.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 // The script user interface: prompts, dialog lines, message boxes and task dialogs from lines of
 // text, and the dump of a dialog.
-#include <morvane/dump.h>
-#include <morvane/script_ui.h>
+#include <script/dump.h>
+#include <script/script_ui.h>
 
 #include <win32/format.h>
 #include <win32/window.h>

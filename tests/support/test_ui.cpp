@@ -1,5 +1,5 @@
 // The user interface that tests drive.
-#include <morvane/test_ui.h>
+#include "tests/support/test_ui.h"
 
 #include <win32/library.h>
 #include <win32/window.h>

@@ -1,5 +1,5 @@
 // The text form of a dialog for scripts and their expected output.
-#include <morvane/dump.h>
+#include <script/dump.h>
 
 #include <win32/window.h>
 

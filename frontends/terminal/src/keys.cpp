@@ -1,9 +1,9 @@
 // Keys and clicks on dialogs, message boxes and task dialogs, as a Windows dialog takes them:
 // the focus moves between tab stops, and what changes a control goes to the window model as the
 // user's action, which notifies the dialog.
-#include "terminal_ui_controls.h"
+#include "controls.h"
+#include "screen.h"
 
-#include <morvane/terminal_ui.h>
 #include <win32/library.h>
 #include <win32/window.h>
 
