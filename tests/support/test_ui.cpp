@@ -1,6 +1,7 @@
 // The user interface that tests drive.
 #include "tests/support/test_ui.h"
 
+#include <win32/dialog_queries.h>
 #include <win32/library.h>
 #include <win32/window.h>
 
@@ -13,27 +14,6 @@ namespace {
 std::wstring describe(HWND dialog, int id) {
     return L"dialog " + std::to_wstring(TestUserInterface::templateIdOf(dialog)) + L", control " +
            std::to_wstring(id);
-}
-
-int findRow(HWND combo, std::wstring_view text) {
-    const auto count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT row = 0; row < count; ++row) {
-        const auto length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
-        if (length < 0) {
-            continue;
-        }
-        std::wstring rowText(static_cast<std::size_t>(length) + 1, L'\0');
-        const auto got = SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(row),
-                                      reinterpret_cast<LPARAM>(rowText.data()));
-        if (got < 0) {
-            continue;
-        }
-        rowText.resize(static_cast<std::size_t>(got));
-        if (rowText == text) {
-            return static_cast<int>(row);
-        }
-    }
-    return -1;
 }
 
 }  // namespace
@@ -67,7 +47,7 @@ bool TestUserInterface::selectNow(HWND dialog, int id, int row) {
 
 bool TestUserInterface::selectNow(HWND dialog, int id, std::wstring_view text) {
     HWND combo = GetDlgItem(dialog, id);
-    const int row = combo ? findRow(combo, text) : -1;
+    const int row = combo ? win32::findComboRow(combo, text) : -1;
     if (row < 0 || !win32::userSelectRow(combo, row)) {
         error(L"select \"" + std::wstring(text) + L"\" refused: " + describe(dialog, id));
         return false;

@@ -1,6 +1,7 @@
 // The text form of a dialog for scripts and their expected output.
 #include <script/dump.h>
 
+#include <win32/dialog_queries.h>
 #include <win32/window.h>
 
 #include <vector>
@@ -12,20 +13,6 @@ std::wstring quotedText(std::wstring_view text) {
     return L"\"" + escapeDumpText(text) + L"\"";
 }
 
-std::wstring comboRowText(HWND combo, int row) {
-    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
-    if (length <= 0) {
-        return {};
-    }
-    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1, L'\0');
-    const LRESULT copied =
-        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(buffer.data()));
-    if (copied <= 0) {
-        return {};
-    }
-    return std::wstring(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(copied), length));
-}
-
 std::wstring comboLine(HWND combo) {
     std::wstring line = L" sel=" + std::to_wstring(SendMessageW(combo, CB_GETCURSEL, 0, 0)) + L" [";
     const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
@@ -33,7 +20,7 @@ std::wstring comboLine(HWND combo) {
         if (row > 0) {
             line += L'|';
         }
-        line += escapeDumpText(comboRowText(combo, row));
+        line += escapeDumpText(win32::comboRowText(combo, row));
         if (win32::comboRowHasItemData(combo, row)) {
             line += L'=';
             line += std::to_wstring(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0));

@@ -3,6 +3,7 @@
 #include <script/script_ui.h>
 #include <morvane/text.h>
 
+#include <win32/dialog_queries.h>
 #include <win32/format.h>
 #include <win32/window.h>
 
@@ -57,16 +58,6 @@ bool equalNoCase(std::wstring_view a, std::wstring_view b) {
         }
     }
     return true;
-}
-
-std::wstring comboRowText(HWND combo, int row) {
-    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
-    if (length <= 0) {
-        return {};
-    }
-    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(buffer.data()));
-    return std::wstring(buffer.data());
 }
 
 // Performs one dialog line; answers the message for a line that does not fit, empty when done.
@@ -149,12 +140,8 @@ class DialogLine {
             }
             return std::nullopt;
         }
-        for (int row = 0; row < count; ++row) {
-            if (comboRowText(combo, row) == text) {
-                return row;
-            }
-        }
-        return std::nullopt;
+        const int row = win32::findComboRow(combo, text);
+        return row >= 0 ? std::optional<int>(row) : std::nullopt;
     }
 
     // OK and Cancel click the dialog's button; without one, the dialog gets the command as

@@ -3,6 +3,8 @@
 
 #include "screen.h"
 
+#include <win32/dialog_queries.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -12,7 +14,7 @@ namespace morvane::terminal {
 enum class ButtonKind { Push, Check, Radio, Group };
 ButtonKind buttonKind(HWND button);
 
-std::wstring comboRowText(HWND combo, int row);
+using win32::comboRowText;
 // Rows that the dropped-down list shows at most, from the height the template gives the combo.
 int listRowsOf(HWND combo);
 

@@ -42,34 +42,10 @@ bool focusable(HWND window) {
     }
 }
 
-// The radio buttons of a group: from the nearest control at or before `button` that starts a
-// group, up to the next control that starts one (the rule of the window model).
-std::vector<HWND> radioGroup(HWND dialog, HWND button) {
-    const std::vector<HWND> controls = win32::childWindows(dialog);
-    const auto self = std::find(controls.begin(), controls.end(), button);
-    std::vector<HWND> group;
-    if (self == controls.end()) {
-        return group;
-    }
-    auto first = self;
-    while (first != controls.begin() && (win32::windowStyle(*first) & WS_GROUP) == 0) {
-        --first;
-    }
-    for (auto it = first; it != controls.end(); ++it) {
-        if (it != first && (win32::windowStyle(*it) & WS_GROUP) != 0) {
-            break;
-        }
-        if (isRadio(*it)) {
-            group.push_back(*it);
-        }
-    }
-    return group;
-}
-
 // Where the focus lands in a radio group: its checked button, as Windows moves the tab stop to
 // the checked one; otherwise the first usable button.
-HWND radioEntry(HWND dialog, HWND button) {
-    const std::vector<HWND> group = radioGroup(dialog, button);
+HWND radioEntry(HWND button) {
+    const std::vector<HWND> group = win32::radioGroup(button);
     for (HWND radio : group) {
         if (usable(radio) && SendMessageW(radio, BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED)) {
             return radio;
@@ -85,7 +61,7 @@ std::vector<HWND> tabStops(HWND dialog) {
         if ((win32::windowStyle(control) & WS_TABSTOP) == 0 || !focusable(control)) {
             continue;
         }
-        HWND stop = isRadio(control) ? radioEntry(dialog, control) : control;
+        HWND stop = isRadio(control) ? radioEntry(control) : control;
         if (stop != nullptr && usable(stop) && std::find(stops.begin(), stops.end(), stop) == stops.end()) {
             stops.push_back(stop);
         }
@@ -95,14 +71,14 @@ std::vector<HWND> tabStops(HWND dialog) {
 
 // The index of the stop that stands for `window` (its radio group's stop when it is a radio
 // button); -1 when none does.
-int stopIndex(HWND dialog, const std::vector<HWND>& stops, HWND window) {
+int stopIndex(const std::vector<HWND>& stops, HWND window) {
     for (std::size_t i = 0; i < stops.size(); ++i) {
         if (stops[i] == window) {
             return static_cast<int>(i);
         }
     }
     if (window != nullptr && isRadio(window)) {
-        const std::vector<HWND> group = radioGroup(dialog, window);
+        const std::vector<HWND> group = win32::radioGroup(window);
         for (std::size_t i = 0; i < stops.size(); ++i) {
             if (std::find(group.begin(), group.end(), stops[i]) != group.end()) {
                 return static_cast<int>(i);
@@ -128,7 +104,7 @@ void moveFocus(DialogView& view, int step) {
         return;
     }
     const int count = static_cast<int>(stops.size());
-    int index = stopIndex(view.dialog, stops, view.focus);
+    int index = stopIndex(stops, view.focus);
     if (index < 0) {
         index = step > 0 ? -1 : 0;
     }
@@ -349,15 +325,13 @@ bool editKey(DialogView& view, HWND edit, const Key& key) {
 
 // Arrows within a radio group move to the next usable button round the group and check it.
 bool radioArrow(DialogView& view, HWND radio, int step) {
-    std::vector<HWND> group = radioGroup(view.dialog, radio);
-    std::erase_if(group, [radio](HWND other) { return other != radio && !usable(other); });
-    const auto self = std::find(group.begin(), group.end(), radio);
-    if (group.size() < 2 || self == group.end()) {
+    HWND next = radio;
+    do {
+        next = win32::nextGroupItem(next, step < 0);
+    } while (next != nullptr && next != radio && !isRadio(next));
+    if (next == nullptr || next == radio) {
         return false;
     }
-    const int count = static_cast<int>(group.size());
-    const int index = static_cast<int>(self - group.begin());
-    HWND next = group[static_cast<std::size_t>(((index + step) % count + count) % count)];
     focusOn(view, next, false);
     return click(next);
 }
@@ -438,17 +412,6 @@ ButtonKind buttonKind(HWND button) {
     }
 }
 
-std::wstring comboRowText(HWND combo, int row) {
-    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
-    if (length <= 0) {
-        return {};
-    }
-    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(buffer.data()));
-    buffer.resize(std::min(buffer.find(L'\0'), static_cast<std::size_t>(length)));
-    return buffer;
-}
-
 int listRowsOf(HWND combo) {
     HWND dialog = GetParent(combo);
     const win32::DialogTemplate* layout = win32::dialogTemplateOf(dialog);
@@ -507,7 +470,7 @@ void settleFocus(DialogView& view) {
         const auto self = std::find(controls.begin(), controls.end(), view.focus);
         if (self != controls.end()) {
             for (auto it = self + 1; it != controls.end(); ++it) {
-                if (const int index = stopIndex(view.dialog, stops, *it); index >= 0) {
+                if (const int index = stopIndex(stops, *it); index >= 0) {
                     next = stops[static_cast<std::size_t>(index)];
                     break;
                 }
