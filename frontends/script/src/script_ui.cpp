@@ -1,7 +1,7 @@
 // The script user interface: everything the user would do comes from lines of text.
 #include <script/dump.h>
 #include <script/script_ui.h>
-#include <morvane/text.h>
+#include <win32/text.h>
 
 #include <win32/dialog_queries.h>
 #include <win32/format.h>
@@ -14,15 +14,17 @@
 namespace morvane {
 namespace {
 
+using win32::trimBlanks;
+
 // Splits off the first blank-separated word; `rest` keeps what follows the one blank after it.
 std::wstring_view takeWord(std::wstring_view& rest) {
-    const auto start = rest.find_first_not_of(L" \t");
+    const auto start = rest.find_first_not_of(win32::kFieldBlanks);
     if (start == std::wstring_view::npos) {
         rest = {};
         return {};
     }
     rest.remove_prefix(start);
-    const auto end = std::min(rest.find_first_of(L" \t"), rest.size());
+    const auto end = std::min(rest.find_first_of(win32::kFieldBlanks), rest.size());
     const std::wstring_view word = rest.substr(0, end);
     rest.remove_prefix(end);
     if (!rest.empty()) {
@@ -31,33 +33,12 @@ std::wstring_view takeWord(std::wstring_view& rest) {
     return word;
 }
 
+// Control ids, rows and choices are written without a plus sign.
 std::optional<int> number(std::wstring_view text) {
-    std::string narrow;
-    for (wchar_t c : text) {
-        if ((c < L'0' || c > L'9') && c != L'-') {
-            return std::nullopt;
-        }
-        narrow += static_cast<char>(c);
-    }
-    int value = 0;
-    const auto [ptr, ec] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
-    if (narrow.empty() || ec != std::errc() || ptr != narrow.data() + narrow.size()) {
+    if (text.find(L'+') != std::wstring_view::npos) {
         return std::nullopt;
     }
-    return value;
-}
-
-bool equalNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return win32::readDecimalInt32(text);
 }
 
 // Performs one dialog line; answers the message for a line that does not fit, empty when done.
@@ -67,22 +48,22 @@ class DialogLine {
 
     std::wstring perform(std::wstring& output) {
         const std::wstring verb(takeWord(rest_));
-        if (equalNoCase(verb, L"dump")) {
+        if (win32::equalAsciiNoCase(verb, L"dump")) {
             if (!trimBlanks(rest_).empty()) {
                 return L"dump takes nothing after it.";
             }
             output = dumpDialog(dialog_);
             return {};
         }
-        if (equalNoCase(verb, L"ok") || equalNoCase(verb, L"cancel")) {
+        if (win32::equalAsciiNoCase(verb, L"ok") || win32::equalAsciiNoCase(verb, L"cancel")) {
             if (!trimBlanks(rest_).empty()) {
                 return verb + L" takes nothing after it.";
             }
-            return pressDefault(equalNoCase(verb, L"ok") ? IDOK : IDCANCEL);
+            return pressDefault(win32::equalAsciiNoCase(verb, L"ok") ? IDOK : IDCANCEL);
         }
-        const bool select = equalNoCase(verb, L"select");
-        const bool click = equalNoCase(verb, L"click");
-        const bool type = equalNoCase(verb, L"type");
+        const bool select = win32::equalAsciiNoCase(verb, L"select");
+        const bool click = win32::equalAsciiNoCase(verb, L"click");
+        const bool type = win32::equalAsciiNoCase(verb, L"type");
         if (!select && !click && !type) {
             return L"Unknown dialog action \"" + verb + L"\": use select, click, type, ok, cancel or dump.";
         }

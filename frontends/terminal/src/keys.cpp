@@ -5,6 +5,7 @@
 #include "screen.h"
 
 #include <win32/library.h>
+#include <win32/text.h>
 #include <win32/window.h>
 
 #include <algorithm>
@@ -143,17 +144,13 @@ int rowCount(HWND combo) {
     return static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
 }
 
-wchar_t folded(wchar_t c) {
-    return static_cast<wchar_t>(std::towlower(static_cast<std::wint_t>(c)));
-}
-
 // The next row after `from` whose text starts with `letter`, round the list; -1 when none does.
 int rowStartingWith(HWND combo, int from, wchar_t letter) {
     const int count = rowCount(combo);
     for (int step = 1; step <= count; ++step) {
         const int row = ((from + step) % count + count) % count;
         const std::wstring text = comboRowText(combo, row);
-        if (!text.empty() && folded(text.front()) == folded(letter)) {
+        if (!text.empty() && win32::lowerCase(text.front()) == win32::lowerCase(letter)) {
             return row;
         }
     }

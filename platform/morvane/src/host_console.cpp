@@ -5,6 +5,7 @@
 #include <morvane/host_state.h>
 
 #include <win32/format.h>
+#include <win32/text.h>
 #include <win32/ui.h>
 
 #include <algorithm>
@@ -186,10 +187,7 @@ int mvedGetVar(const wchar_t* name, mvresbuf* result) {
     if (name == nullptr || result == nullptr) {
         return MVRT_ERROR;
     }
-    std::wstring wanted(name);
-    for (wchar_t& c : wanted) {
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    }
+    const std::wstring wanted = win32::upperCase(name);
     auto setShort = [result](int value) {
         result->rbnext = nullptr;
         result->restype = MVRT_SHORT;
