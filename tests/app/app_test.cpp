@@ -27,7 +27,6 @@ std::string testModule(const std::string& name) {
 
 using morvtest::Session;
 
-
 class AppTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -153,15 +153,16 @@ class DialogsEndToEndTest : public ::testing::Test {
 
     // Runs morv with `input` on its standard input (or as the script, with `asScript`) and
     // --trace; answers standard output and error together. The trace is in trace_.
-    std::string run(const std::string& input, bool asScript = false, const std::vector<std::string>& options = {}) {
+    std::string run(const std::string& input, bool asScript = false,
+                    const std::vector<std::string>& options = {}) {
         const fs::path trace = folder_ / "trace.txt";
         std::vector<std::string> arguments{"--trace", trace.string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         if (asScript) {
             arguments.insert(arguments.end(), {"--script", (folder_ / "input.txt").string()});
         }
-        const auto session =
-            morvtest::runMorv(arguments, input, folder_, asScript ? morvtest::Input::Nothing : morvtest::Input::File);
+        const auto session = morvtest::runMorv(arguments, input, folder_,
+                                               asScript ? morvtest::Input::Nothing : morvtest::Input::File);
         EXPECT_EQ(session.status, 0);
         trace_ = linesOf(readFile(trace));
         return session.output;
@@ -302,8 +303,9 @@ TEST_F(DialogsEndToEndTest, AModuleLoadedFromElsewhereFindsTheTaskDialogsBesideT
     const fs::path moduleFolder = folder_ / "elsewhere";
     fs::create_directory(moduleFolder);
     fs::copy_file(fs::path(MV_BIN_DIR) / "units.mvx", moduleFolder / "units.mvx");
-    const std::string output = run("INSUNITSWARN\n2\n", false,
-                                   {"--module", (moduleFolder / "units.mvx").string(), "--library-path", MV_BIN_DIR});
+    const std::string output =
+        run("INSUNITSWARN\n2\n", false,
+            {"--module", (moduleFolder / "units.mvx").string(), "--library-path", MV_BIN_DIR});
     EXPECT_THAT(output, HasSubstr("Insertion Units - Unitless\n"));
     EXPECT_THAT(output, HasSubstr("showInsUnitsWarning=2\n"));
 }

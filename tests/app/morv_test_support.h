@@ -65,8 +65,8 @@ inline Session runMorv(const std::vector<std::string>& arguments, const std::str
     if (child == 0) {
         const int source = how == Input::Pipe ? pipeEnds[0] : open(inName.c_str(), O_RDONLY);
         const int sink = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (source < 0 || sink < 0 || chdir(folderName.c_str()) != 0 || dup2(source, 0) < 0 || dup2(sink, 1) < 0 ||
-            dup2(sink, 2) < 0) {
+        if (source < 0 || sink < 0 || chdir(folderName.c_str()) != 0 || dup2(source, 0) < 0 ||
+            dup2(sink, 1) < 0 || dup2(sink, 2) < 0) {
             _exit(127);
         }
         if (how == Input::Pipe) {
