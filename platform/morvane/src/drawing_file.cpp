@@ -364,6 +364,11 @@ class Scanner {
                 awaitingName = false;
                 section = code == 2 ? std::string(v) : std::string();
             }
+            // Some writers end a section early and go on with it: it resumes.
+            if (!inSection && !section.empty() && code != 999 &&
+                !(code == 0 && (v == "SECTION" || v == "EOF" || v == "ENDSEC"))) {
+                inSection = true;
+            }
             if (code == 0) {
                 if (layout_.codeWidth == 0 && codeText_.size() > 1 && codeText_.front() == ' ') {
                     layout_.codeWidth = codeText_.size();
@@ -386,14 +391,13 @@ class Scanner {
                     continue;
                 }
                 if (v == "ENDSEC") {
-                    if (!inSection) {
+                    if (section.empty()) {
                         return Failure{codeLine.number, "an end of section outside any section"};
                     }
-                    if (section == "HEADER" && !layout_.headerEnd) {
+                    if (section == "HEADER" && inSection) {
                         layout_.headerEnd = codeLine.offset;
                     }
                     inSection = false;
-                    section.clear();
                     continue;
                 }
                 if (v == "EOF") {
