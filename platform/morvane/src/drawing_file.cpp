@@ -85,6 +85,35 @@ std::optional<T> number(std::string_view text) {
     return value;
 }
 
+// Group codes are short decimal integers between blanks: read without the general parser.
+std::optional<int> groupCode(std::string_view t) {
+    std::size_t i = 0;
+    const std::size_t n = t.size();
+    while (i < n && (t[i] == ' ' || t[i] == '\t')) {
+        ++i;
+    }
+    const bool negative = i < n && t[i] == '-';
+    if (i < n && (t[i] == '-' || t[i] == '+')) {
+        ++i;
+    }
+    const std::size_t digits = i;
+    int value = 0;
+    while (i < n && t[i] >= '0' && t[i] <= '9' && i - digits < 9) {
+        value = value * 10 + (t[i] - '0');
+        ++i;
+    }
+    if (i == digits) {
+        return std::nullopt;
+    }
+    while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r')) {
+        ++i;
+    }
+    if (i != n) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
 std::optional<std::uint64_t> hexHandle(std::string_view text) {
     text = trim(text);
     std::uint64_t value = 0;
@@ -320,14 +349,17 @@ class Scanner {
             }
             return false;
         }
-        const auto parsed = number<int>(codeLine.text);
+        const auto parsed = groupCode(codeLine.text);
         if (!parsed) {
             std::string shown(trim(codeLine.text).substr(0, 40));
             failure = Failure{codeLine.number, "the group code \"" + shown + "\" is not a number"};
             return false;
         }
         code = *parsed;
-        codeText_.assign(codeLine.text);
+        // Kept where the file's own way of writing codes is copied.
+        if (code == 3 || code == 350 || code == 360 || (code == 0 && layout_.codeWidth == 0)) {
+            codeText_.assign(codeLine.text);
+        }
         if (!reader.next(value)) {
             failure = reader.error() != 0
                           ? readError(reader, codeLine.number)
@@ -344,6 +376,7 @@ class Scanner {
             return readError(reader, 1);
         }
         std::string section;
+        bool header = false, objects = false;  // which section it is
         bool inSection = false;
         bool awaitingName = false;
         bool first = true;
@@ -363,6 +396,8 @@ class Scanner {
             if (awaitingName) {
                 awaitingName = false;
                 section = code == 2 ? std::string(v) : std::string();
+                header = section == "HEADER";
+                objects = section == "OBJECTS";
             }
             // Some writers end a section early and go on with it: it resumes.
             if (!inSection && !section.empty() && code != 999 &&
@@ -394,7 +429,7 @@ class Scanner {
                     if (section.empty()) {
                         return Failure{codeLine.number, "an end of section outside any section"};
                     }
-                    if (section == "HEADER" && inSection) {
+                    if (header && inSection) {
                         layout_.headerEnd = codeLine.offset;
                     }
                     inSection = false;
@@ -407,7 +442,7 @@ class Scanner {
                     layout_.eofLine = codeLine.offset;
                     return std::nullopt;
                 }
-                if (section == "OBJECTS") {
+                if (objects) {
                     if (!objectsStart_) {
                         objectsStart_ = std::pair{codeLine.offset, codeLine.number};
                     }
@@ -418,7 +453,7 @@ class Scanner {
                 }
                 continue;
             }
-            if (section == "HEADER") {
+            if (header) {
                 if (auto f = headerPair(code, value, v, pendingVar)) {
                     return f;
                 }
