@@ -1,6 +1,7 @@
 // The module's fixed knowledge of drawing units: the linear and angular units types, the entries
 // that the type lists show, the precision samples per type and display mode, the lighting-units
-// entries and the compass base angles. Constant data plus four small operations on combo boxes.
+// entries and the compass base angles. Constant data, the rows that the lists are made of, and
+// the small operations that fill combo boxes from them.
 #pragma once
 
 #include "resources/unitsres_ids.h"
