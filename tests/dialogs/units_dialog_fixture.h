@@ -18,8 +18,23 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
+
+using DrawingSettings = std::vector<std::pair<const wchar_t*, const wchar_t*>>;
+
+// How a parameter's settings print in a test's listing: NAME=value, blank-separated.
+inline void printSettings(const DrawingSettings& settings, std::ostream* out) {
+    if (settings.empty()) {
+        *out << "as opened";
+    }
+    for (const auto& [name, value] : settings) {
+        *out << (&name == &settings.front().first ? "" : " ") << win32::toUtf8(name) << '='
+             << win32::toUtf8(value);
+    }
+}
 
 class UnitsDialogTest : public AttachedModuleTest {
   protected:

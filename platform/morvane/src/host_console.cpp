@@ -21,7 +21,7 @@ std::optional<std::wstring> lengthText(double value, int units, int precision) {
     if (precision == -1) {
         precision = intVariable(Var::LUPrec);
     }
-    return formatLength(value, units, precision, intVariable(Var::UnitMode));
+    return formatLength(value, static_cast<LinearUnitsType>(units), precision, intVariable(Var::UnitMode));
 }
 
 std::optional<std::wstring> angleText(double angle, int units, int precision) {
@@ -31,7 +31,8 @@ std::optional<std::wstring> angleText(double angle, int units, int precision) {
     if (precision == -1) {
         precision = intVariable(Var::AUPrec);
     }
-    return formatAngle(angle, units, precision, intVariable(Var::UnitMode), angBase());
+    return formatAngle(angle, static_cast<AngularUnitsType>(units), precision, intVariable(Var::UnitMode),
+                       angBase());
 }
 
 std::optional<double> readAngle(const wchar_t* text, int units) {
@@ -41,7 +42,7 @@ std::optional<double> readAngle(const wchar_t* text, int units) {
     if (units == -1) {
         units = intVariable(Var::AUnits);
     }
-    return parseAngle(text, units, angBase());
+    return parseAngle(text, static_cast<AngularUnitsType>(units), angBase());
 }
 
 }  // namespace morvane::detail
