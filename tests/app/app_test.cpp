@@ -201,6 +201,39 @@ TEST_F(AppTest, SetVarRefusalsSayWhyAndChangeNothing) {
     EXPECT_EQ(readFile(dir / "t.txt"), "");
 }
 
+TEST_F(AppTest, SetVarKeepsValuesNoCommandOffersButSaysSo) {
+    const struct {
+        const char* line;
+        const char* answer;  // the line after the echo, up to the next command
+    } cases[] = {
+        {"SETVAR LUPREC 9", "LUPREC 9 is outside 0 to 8; kept as given"},
+        {"SETVAR LUNITS 32767", "LUNITS 32767 is outside 1 to 5; kept as given"},
+        {"SETVAR INSUNITS -1", "INSUNITS -1 is outside 0 to 20; kept as given"},
+        {"SETVAR lightingunits +3", "LIGHTINGUNITS 3 is outside 0 to 2; kept as given"},
+        {"GETVAR LUPREC", "LUPREC=9"},
+        {"SETVAR LUNITS 5", nullptr},
+        {"SETVAR AUPREC 8", nullptr},
+        {"SETVAR UNITMODE 7", nullptr},  // no command offers UNITMODE at all
+        {"SETVAR ANGBASE 9", nullptr},
+        // An overlong '3' is no digit.
+        {"SETVAR LUNITS \xc0\xb3", "LUNITS needs an integer, not \"\xef\xbf\xbd\"."},
+    };
+    std::string input;
+    std::string expected;
+    for (const auto& c : cases) {
+        input += std::string(c.line) + "\n";
+        // The echo shows the line as it was read.
+        std::string echo = c.line;
+        if (const auto bad = echo.find("\xc0\xb3"); bad != std::string::npos) {
+            echo.replace(bad, 2, "\xef\xbf\xbd");
+        }
+        expected += "Command: " + echo + "\n" + (c.answer ? std::string(c.answer) + "\n" : "");
+    }
+    const auto s = run("--no-module", input);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.output, expected + "Command: \n");
+}
+
 TEST_F(AppTest, GarbageNeverStopsTheHost) {
     std::string input = "\xff\xfe\x01 garbage\r\n";
     input += std::string("NUL\0inside\n", 12);
