@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,6 +247,22 @@ TEST_F(AppTest, GarbageNeverStopsTheHost) {
     const auto s = run("--no-module", input);
     EXPECT_EQ(s.status, 0);
     EXPECT_TRUE(contains(s.output, "\nLUNITS=2\n")) << s.output.substr(s.output.size() - 300);
+}
+
+TEST_F(AppTest, ATruncatedModuleIsRefusedWithItsReason) {
+    std::ifstream in(kBin / "units.mvx", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::size_t length : {1000u, 4000u, 30000u, 65000u}) {
+        SCOPED_TRACE(length);
+        { std::ofstream(dir / "t.mvx", std::ios::binary) << whole.substr(0, length); }
+        const auto typed = run("--no-module", "APPLOAD t.mvx\nGETVAR LUNITS\n");
+        EXPECT_EQ(typed.status, 0);
+        EXPECT_TRUE(contains(typed.output, "t.mvx: its loadable segment ")) << typed.output;
+        EXPECT_TRUE(contains(typed.output, "\nLUNITS=2\n")) << typed.output;
+        const auto given = run("--module t.mvx", "GETVAR LUNITS\n");
+        EXPECT_TRUE(contains(given.output, "t.mvx: its loadable segment ")) << given.output;
+        EXPECT_NE(given.status, -1) << given.output;  // ended, not killed
+    }
 }
 
 TEST_F(AppTest, AScriptRunsAtCommandVersionOneWithTheScriptBit) {
