@@ -353,7 +353,7 @@ TEST_F(AppTest, EachFailingModuleIsReportedAndTheHostGoesOn) {
                   s.output.find("\nCommand: HELLO\n", at))
             << c.name;
     }
-    EXPECT_TRUE(contains(s.output, "input.txt: not a shared object ("));
+    EXPECT_TRUE(contains(s.output, "input.txt: it is not an ELF file."));
     EXPECT_TRUE(
         contains(s.output, "Cannot load nowhere.mvx: no such file.\nCommand: GETVAR LUNITS\nLUNITS=2\n"));
 }
