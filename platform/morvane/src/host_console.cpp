@@ -172,13 +172,14 @@ void clearConsoleCalls() {
 // The host has no separate text screen or status areas: the command line is all there is. The
 // calls are only recorded.
 int mvedTextScr() {
-    morvane::consoleCallRecord().push_back({morvane::ConsoleCall::Kind::TextScreen, 0, {}, 0});
+    morvane::detail::keepRecent(morvane::consoleCallRecord(),
+                                {morvane::ConsoleCall::Kind::TextScreen, 0, {}, 0});
     return MVRT_NORM;
 }
 
 int mvedGrText(int area, const wchar_t* text, int highlight) {
-    morvane::consoleCallRecord().push_back(
-        {morvane::ConsoleCall::Kind::StatusText, area, text != nullptr ? text : L"", highlight});
+    morvane::detail::keepRecent(morvane::consoleCallRecord(), {morvane::ConsoleCall::Kind::StatusText, area,
+                                                               text != nullptr ? text : L"", highlight});
     return MVRT_NORM;
 }
 

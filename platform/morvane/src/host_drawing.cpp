@@ -105,7 +105,7 @@ void record(Var var, std::wstring value) {
         r.trace << win32::toUtf8(entry.name) << '=' << win32::toUtf8(entry.value) << '\n';
         r.trace.flush();
     }
-    r.journal.push_back(entry);
+    detail::keepRecent(r.journal, entry);
     if (r.observer) {
         // A copy: the observer may replace itself.
         const WriteObserver observer = r.observer;
