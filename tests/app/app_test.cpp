@@ -390,6 +390,38 @@ TEST_F(AppTest, LibrariesByBareNameAreSearchedWhereTheOptionsSay) {
     }
 }
 
+// A library that exists but is damaged, or whose template is: the module says only that it is
+// missing, so the host says why, on standard error.
+TEST_F(AppTest, ADamagedResourceLibrarySaysWhyOnStandardError) {
+    std::ifstream in(kBin / "unitsRes.dll", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Every extended dialog template begins with version 1 and signature 0xFFFF.
+    std::string noTemplates = whole;
+    for (auto at = noTemplates.find(std::string("\x01\x00\xff\xff", 4)); at != std::string::npos;
+         at = noTemplates.find(std::string("\x01\x00\xff\xff", 4), at)) {
+        noTemplates[at] = '\x07';
+    }
+    const struct {
+        std::string bytes;
+        std::string says;
+    } cases[] = {
+        {whole.substr(0, 1000), "morv: Library " + (fs::canonical(dir) / "lib").string() +
+                                    "/unitsRes.dll refused: a section lies beyond the end of the file.\n"},
+        {"MZ", "refused: it has no PE signature.\n"},
+        {noTemplates, "morv: Dialog template 500 of " + (fs::canonical(dir) / "lib").string() +
+                          "/unitsRes.dll cannot be read: it is damaged or ends early.\n"},
+    };
+    fs::create_directories(dir / "lib");
+    for (const auto& c : cases) {
+        { std::ofstream(dir / "lib" / "unitsRes.dll", std::ios::binary) << c.bytes; }
+        // "1" answers the module's message that the library is missing.
+        const auto s = run("--library-path lib", "1\nDDUNITS\nGETVAR LUNITS\n");
+        EXPECT_EQ(s.status, 0);
+        EXPECT_TRUE(contains(s.output, c.says)) << s.output;
+        EXPECT_TRUE(contains(s.output, "LUNITS=2\n")) << s.output;
+    }
+}
+
 TEST_F(AppTest, TheCommandLineOfMorvIsChecked) {
     struct Case {
         const char* args;
