@@ -214,12 +214,15 @@ int runAngularUnitsPrompts(MvDbDatabase* database) {
     mvedInitGet(0, nullptr);
     double baseAngle = 0.0;
     const int status = mvedGetOrient(nullptr, request, &baseAngle);
+    // A write that fails leaves the restore armed: ANGBASE must not stay at 0.
     if (status == MVRT_NORM) {
-        database->setAngbase(baseAngle);
-        restore.written();
+        if (database->setAngbase(baseAngle) == Morv::eOk) {
+            restore.written();
+        }
     } else {
-        database->setAngbase(savedBase);
-        restore.written();
+        if (database->setAngbase(savedBase) == Morv::eOk) {
+            restore.written();
+        }
         if (status != MVRT_NONE) {
             return 0;
         }

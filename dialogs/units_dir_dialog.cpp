@@ -30,10 +30,15 @@ class AbsoluteAngleScope {
     void keep(double angle) { restore_ = angle; }
 
   private:
+    // A write that fails is tried once more: ANGBASE must not stay at 0.
     void restore() noexcept {
-        try {
-            ShareMVSysVar::setANGBASE(restore_);
-        } catch (...) {  // NOLINT(bugprone-empty-catch) nothing better to do on the way out
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                if (ShareMVSysVar::setANGBASE(restore_) == Morv::eOk) {
+                    return;
+                }
+            } catch (...) {  // NOLINT(bugprone-empty-catch) nothing better to do on the way out
+            }
         }
     }
 

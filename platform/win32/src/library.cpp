@@ -248,8 +248,12 @@ std::optional<std::span<const std::byte>> findResource(HINSTANCE instance, WORD 
     return module->image->find(type, name);
 }
 
+namespace {
+bool resourceLoadFails();
+}  // namespace
+
 std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE instance, int id) {
-    if (id < 0 || id > 0xFFFF) {
+    if (id < 0 || id > 0xFFFF || resourceLoadFails()) {
         return std::nullopt;
     }
     std::wstring problem;
@@ -289,6 +293,20 @@ void setProblemReporter(ProblemReporter reporter) {
     problemReporter() = std::move(reporter);
 }
 
+namespace {
+std::function<bool()>& resourceFaultHook() {
+    static std::function<bool()> hook;
+    return hook;
+}
+bool resourceLoadFails() {
+    return resourceFaultHook() && resourceFaultHook()();
+}
+}  // namespace
+
+void setResourceFaultHook(std::function<bool()> hook) {
+    resourceFaultHook() = std::move(hook);
+}
+
 void reportProblem(const std::wstring& line) {
     if (problemReporter()) {
         problemReporter()(line);
@@ -301,7 +319,7 @@ using win32::Module;
 using win32::registry;
 
 HMODULE LoadLibraryW(LPCWSTR fileName) {
-    if (fileName == nullptr || *fileName == L'\0') {
+    if (fileName == nullptr || *fileName == L'\0' || win32::resourceLoadFails()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
@@ -366,7 +384,7 @@ void SetLastError(DWORD error) {
 }
 
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int max) {
-    if (buffer == nullptr || max < 0) {
+    if (buffer == nullptr || max < 0 || win32::resourceLoadFails()) {
         return 0;
     }
     auto& reg = registry();

@@ -77,4 +77,8 @@ using ProblemReporter = std::function<void(const std::wstring&)>;
 void setProblemReporter(ProblemReporter reporter);
 void reportProblem(const std::wstring& line);
 
+// For tests: asked before each library, string and dialog template load; when it answers true
+// the load fails as for a missing resource. Null removes it.
+void setResourceFaultHook(std::function<bool()> hook);
+
 }  // namespace win32
