@@ -83,6 +83,25 @@ void setVar(const std::vector<std::wstring_view>& args) {
     const auto result = morvane::setVariableFromText(args[0], args[1]);
     if (!result.ok) {
         say(result.text);
+        return;
+    }
+    // Drawings from elsewhere hold such values and the module copes, but no command offers them.
+    struct Offered {
+        const wchar_t* name;
+        int low;
+        int high;
+    };
+    static constexpr Offered kOffered[] = {
+        {L"LUNITS", 1, 5}, {L"LUPREC", 0, 8},    {L"AUNITS", 0, 4},        {L"AUPREC", 0, 8},
+        {L"ANGDIR", 0, 1}, {L"INSUNITS", 0, 20}, {L"LIGHTINGUNITS", 0, 2},
+    };
+    const std::wstring name = morvane::canonicalVariableName(args[0]);
+    const auto value = win32::readDecimalInt32(result.text);
+    for (const Offered& o : kOffered) {
+        if (name == o.name && value && (*value < o.low || *value > o.high)) {
+            say(name + L" " + result.text + L" is outside " + std::to_wstring(o.low) + L" to " +
+                std::to_wstring(o.high) + L"; kept as given");
+        }
     }
 }
 

@@ -126,6 +126,9 @@ int run(const Options& options) {
                              echo);
     }
     win32::ScopedUserInterface installed(*ui);
+    // Why a damaged library or template cannot be used: the module's own messages cannot say.
+    win32::setProblemReporter(
+        [](const std::wstring& line) { std::cerr << "morv: " << win32::toUtf8(line) << '\n'; });
 
     morvane::setCommandVersion(options.script ? 1 : 2);
     morvane::setScriptRunning(options.script.has_value());

@@ -26,16 +26,14 @@ void AbsoluteAngleScope::restoreNow() {
     }
     const double angle = m_restore;
     m_restore = m_saved;
-    write(angle);
-    m_restored = true;
+    // A write that fails leaves the way out armed: ANGBASE must not stay at 0.
+    m_restored = write(angle);
 }
 
-void AbsoluteAngleScope::write(double angle) {
-    if (m_database != nullptr) {
-        m_database->setAngbase(angle);
-    } else {
-        ShareMVSysVar::setANGBASE(angle);
-    }
+bool AbsoluteAngleScope::write(double angle) {
+    const auto status =
+        m_database != nullptr ? m_database->setAngbase(angle) : ShareMVSysVar::setANGBASE(angle);
+    return status == Morv::eOk;
 }
 
 void AbsoluteAngleScope::writeOnWayOut() noexcept {
@@ -43,8 +41,13 @@ void AbsoluteAngleScope::writeOnWayOut() noexcept {
         return;
     }
     m_restored = true;
-    try {
-        write(m_restore);
-    } catch (...) {  // NOLINT(bugprone-empty-catch) nothing better to do on the way out
+    // A write that fails is tried once more: ANGBASE must not stay at 0.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (write(m_restore)) {
+                return;
+            }
+        } catch (...) {  // NOLINT(bugprone-empty-catch) nothing better to do on the way out
+        }
     }
 }

@@ -19,12 +19,13 @@ class AbsoluteAngleScope {
     double saved() const { return m_saved; }
     void keep(double angle) { m_restore = angle; }
     // Writes the angle to keep now, for callers that go on with ANGBASE in force; the way out
-    // writes nothing more. Should this write throw, the way out writes the angle found on entry.
+    // writes nothing more. Should this write fail or throw, the way out writes the angle found on
+    // entry.
     void restoreNow();
 
   private:
     explicit AbsoluteAngleScope(MvDbDatabase* database);
-    void write(double angle);
+    bool write(double angle);
     void writeOnWayOut() noexcept;
 
     MvDbDatabase* m_database = nullptr;

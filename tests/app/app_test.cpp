@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,6 +189,39 @@ TEST_F(AppTest, SetVarRefusalsSayWhyAndChangeNothing) {
     EXPECT_EQ(readFile(dir / "t.txt"), "");
 }
 
+TEST_F(AppTest, SetVarKeepsValuesNoCommandOffersButSaysSo) {
+    const struct {
+        const char* line;
+        const char* answer;  // the line after the echo, up to the next command
+    } cases[] = {
+        {"SETVAR LUPREC 9", "LUPREC 9 is outside 0 to 8; kept as given"},
+        {"SETVAR LUNITS 32767", "LUNITS 32767 is outside 1 to 5; kept as given"},
+        {"SETVAR INSUNITS -1", "INSUNITS -1 is outside 0 to 20; kept as given"},
+        {"SETVAR lightingunits +3", "LIGHTINGUNITS 3 is outside 0 to 2; kept as given"},
+        {"GETVAR LUPREC", "LUPREC=9"},
+        {"SETVAR LUNITS 5", nullptr},
+        {"SETVAR AUPREC 8", nullptr},
+        {"SETVAR UNITMODE 7", nullptr},  // no command offers UNITMODE at all
+        {"SETVAR ANGBASE 9", nullptr},
+        // An overlong '3' is no digit.
+        {"SETVAR LUNITS \xc0\xb3", "LUNITS needs an integer, not \"\xef\xbf\xbd\"."},
+    };
+    std::string input;
+    std::string expected;
+    for (const auto& c : cases) {
+        input += std::string(c.line) + "\n";
+        // The echo shows the line as it was read.
+        std::string echo = c.line;
+        if (const auto bad = echo.find("\xc0\xb3"); bad != std::string::npos) {
+            echo.replace(bad, 2, "\xef\xbf\xbd");
+        }
+        expected += "Command: " + echo + "\n" + (c.answer ? std::string(c.answer) + "\n" : "");
+    }
+    const auto s = run("--no-module", input);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.output, expected + "Command: \n");
+}
+
 TEST_F(AppTest, GarbageNeverStopsTheHost) {
     std::string input = "\xff\xfe\x01 garbage\r\n";
     input += std::string("NUL\0inside\n", 12);
@@ -200,6 +234,22 @@ TEST_F(AppTest, GarbageNeverStopsTheHost) {
     const auto s = run("--no-module", input);
     EXPECT_EQ(s.status, 0);
     EXPECT_TRUE(contains(s.output, "\nLUNITS=2\n")) << s.output.substr(s.output.size() - 300);
+}
+
+TEST_F(AppTest, ATruncatedModuleIsRefusedWithItsReason) {
+    std::ifstream in(kBin / "units.mvx", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::size_t length : {1000u, 4000u, 30000u, 65000u}) {
+        SCOPED_TRACE(length);
+        { std::ofstream(dir / "t.mvx", std::ios::binary) << whole.substr(0, length); }
+        const auto typed = run("--no-module", "APPLOAD t.mvx\nGETVAR LUNITS\n");
+        EXPECT_EQ(typed.status, 0);
+        EXPECT_TRUE(contains(typed.output, "t.mvx: its loadable segment ")) << typed.output;
+        EXPECT_TRUE(contains(typed.output, "\nLUNITS=2\n")) << typed.output;
+        const auto given = run("--module t.mvx", "GETVAR LUNITS\n");
+        EXPECT_TRUE(contains(given.output, "t.mvx: its loadable segment ")) << given.output;
+        EXPECT_NE(given.status, -1) << given.output;  // ended, not killed
+    }
 }
 
 TEST_F(AppTest, AScriptRunsAtCommandVersionOneWithTheScriptBit) {
@@ -290,7 +340,7 @@ TEST_F(AppTest, EachFailingModuleIsReportedAndTheHostGoesOn) {
                   s.output.find("\nCommand: HELLO\n", at))
             << c.name;
     }
-    EXPECT_TRUE(contains(s.output, "input.txt: not a shared object ("));
+    EXPECT_TRUE(contains(s.output, "input.txt: it is not an ELF file."));
     EXPECT_TRUE(
         contains(s.output, "Cannot load nowhere.mvx: no such file.\nCommand: GETVAR LUNITS\nLUNITS=2\n"));
 }
@@ -324,6 +374,38 @@ TEST_F(AppTest, LibrariesByBareNameAreSearchedWhereTheOptionsSay) {
     for (const auto& c : cases) {
         const auto s = run(c.args, "MVTFIND\n");
         EXPECT_TRUE(contains(s.output, "[good] " + c.answer + "\n")) << c.args << "\n" << s.output;
+    }
+}
+
+// A library that exists but is damaged, or whose template is: the module says only that it is
+// missing, so the host says why, on standard error.
+TEST_F(AppTest, ADamagedResourceLibrarySaysWhyOnStandardError) {
+    std::ifstream in(kBin / "unitsRes.dll", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Every extended dialog template begins with version 1 and signature 0xFFFF.
+    std::string noTemplates = whole;
+    for (auto at = noTemplates.find(std::string("\x01\x00\xff\xff", 4)); at != std::string::npos;
+         at = noTemplates.find(std::string("\x01\x00\xff\xff", 4), at)) {
+        noTemplates[at] = '\x07';
+    }
+    const struct {
+        std::string bytes;
+        std::string says;
+    } cases[] = {
+        {whole.substr(0, 1000), "morv: Library " + (fs::canonical(dir) / "lib").string() +
+                                    "/unitsRes.dll refused: a section lies beyond the end of the file.\n"},
+        {"MZ", "refused: it has no PE signature.\n"},
+        {noTemplates, "morv: Dialog template 500 of " + (fs::canonical(dir) / "lib").string() +
+                          "/unitsRes.dll cannot be read: it is damaged or ends early.\n"},
+    };
+    fs::create_directories(dir / "lib");
+    for (const auto& c : cases) {
+        { std::ofstream(dir / "lib" / "unitsRes.dll", std::ios::binary) << c.bytes; }
+        // "1" answers the module's message that the library is missing.
+        const auto s = run("--library-path lib", "1\nDDUNITS\nGETVAR LUNITS\n");
+        EXPECT_EQ(s.status, 0);
+        EXPECT_TRUE(contains(s.output, c.says)) << s.output;
+        EXPECT_TRUE(contains(s.output, "LUNITS=2\n")) << s.output;
     }
 }
 

@@ -1,5 +1,6 @@
 // The module loader against the test modules, each of which fails at one step: the failure is
 // reported with its reason, everything done before it is undone, and the host can go on.
+#include <morvane/elf_check.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
 #include "tests/support/test_ui.h"
@@ -7,11 +8,15 @@
 #include <win32/ui.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
+#include <vector>
 #include <string>
 
 namespace {
@@ -113,7 +118,7 @@ TEST_F(LoaderTest, FilesThatAreNoModulesAreRefusedWithTheirReason) {
     } cases[] = {
         {folder / "missing.mvx", L": no such file."},
         {folder, L": not a file."},
-        {folder / "garbage.mvx", L": not a shared object ("},
+        {folder / "garbage.mvx", L": it is not an ELF file."},
         {fs::path(), L"without a file name"},
     };
     for (const auto& c : cases) {
@@ -123,6 +128,64 @@ TEST_F(LoaderTest, FilesThatAreNoModulesAreRefusedWithTheirReason) {
     }
     EXPECT_TRUE(morvane::loadedModules().empty());
     EXPECT_TRUE(ui.output().empty());
+    fs::remove_all(folder);
+}
+
+std::vector<char> fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The dynamic loader maps a damaged object as it stands and faults on the missing part: each
+// must be refused before it, with its reason.
+TEST_F(LoaderTest, DamagedAndForeignObjectsAreRefusedBeforeTheyAreMapped) {
+    const auto whole = fileBytes(fs::path(MV_BIN_DIR) / "units.mvx");
+    ASSERT_GT(whole.size(), 65000u);
+    const fs::path folder = fs::path(::testing::TempDir()) / ("loader_test_elf_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    struct Case {
+        std::size_t length;
+        std::size_t patchAt = 0;  // with patch: one byte of the header changed
+        int patch = -1;
+        const wchar_t* reason;
+    };
+    std::vector<Case> cases = {
+        {0, 0, -1, L"it is not an ELF file."},
+        {3, 0, -1, L"it is not an ELF file."},
+        {40, 0, -1, L"it ends inside its ELF header (40 bytes)."},
+        {100, 0, -1, L"its program headers lie beyond the end of the file"},
+        {whole.size(), 4, 1, L"it is built for 32-bit code where this machine runs 64-bit."},
+        {whole.size(), 5, 2, L"its byte order is not this machine's."},
+        {whole.size(), 18, 0x28, L"it is built for machine 40 where this machine is"},
+        {whole.size(), 16, ET_EXEC, L"it is no shared object (ELF type 2)."},
+        {whole.size(), 54, 0x20, L"its program header table is malformed."},
+    };
+    for (std::size_t length = 1000; length <= 65000; length += 4000) {
+        cases.push_back({length, 0, -1, L"its loadable segment "});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " bytes, byte " + std::to_string(c.patchAt) + " = " +
+                     std::to_string(c.patch));
+        auto bytes = std::vector<char>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.length));
+        if (c.patch >= 0) {
+            bytes[c.patchAt] = static_cast<char>(c.patch);
+        }
+        const fs::path file = folder / "t.mvx";
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const auto result = morvane::loadModule(file);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.message.find(c.reason), std::wstring::npos) << result.message;
+        EXPECT_EQ(result.message.find(L'\n'), std::wstring::npos);
+        EXPECT_FALSE(mapped(file));
+        // The same check on the bytes themselves.
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        EXPECT_FALSE(morvane::elfProblem(std::span(data, bytes.size())).empty());
+    }
+    EXPECT_TRUE(
+        morvane::elfProblem(std::span(reinterpret_cast<const unsigned char*>(whole.data()), whole.size()))
+            .empty());
+    EXPECT_TRUE(morvane::loadedModules().empty());
     fs::remove_all(folder);
 }
 

@@ -75,3 +75,24 @@ TEST(FormatChecked, BuffersAndUtf8) {
                               "b\xe2\x82"),
               L"a\uFFFDb\uFFFD\uFFFD");
 }
+
+// Forms that a lax decoder turns into another character: each becomes one U+FFFD.
+TEST(FormatChecked, Utf8DecodingIsStrict) {
+    const struct {
+        const char* bytes;
+        const wchar_t* text;
+    } cases[] = {
+        {"\xc0\xb3", L"\uFFFD"},                    // an overlong '3'
+        {"\xc0\x80", L"\uFFFD"},                    // an overlong NUL
+        {"\xe0\x80\xb3", L"\uFFFD"},                // three bytes for '3'
+        {"\xf0\x80\x80\xb3", L"\uFFFD"},            // four bytes for '3'
+        {"\xe0\x9f\xbf", L"\uFFFD"},                // U+07FF in three bytes
+        {"\xed\xa0\x80", L"\uFFFD"},                // a surrogate
+        {"\xf4\x90\x80\x80", L"\uFFFD"},            // beyond U+10FFFF
+        {"\xdf\xbf\xe0\xa0\x80", L"\u07FF\u0800"},  // the shortest forms at the edges stay
+        {"\xf4\x8f\xbf\xbf", L"\U0010FFFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(win32::fromUtf8(c.bytes), c.text) << c.bytes;
+    }
+}

@@ -360,6 +360,13 @@ TEST_F(WindowTest, RadioClickUnchecksOnlyItsOwnGroup) {
     EXPECT_EQ(commands.size(), 3u);
 }
 
+TEST_F(WindowTest, TypedTextEndsAtItsFirstNul) {
+    using namespace std::string_literals;
+    EXPECT_TRUE(win32::userType(at(kEdit), L"45\0xyz"s));
+    EXPECT_EQ(win32::windowText(at(kEdit)), L"45");
+    EXPECT_EQ(GetWindowTextLengthW(at(kEdit)), 2);
+}
+
 TEST_F(WindowTest, EditTextChangesNotifyAndTrackModified) {
     EXPECT_TRUE(win32::userType(at(kEdit), L"45d"));
     EXPECT_EQ(send(kEdit, EM_GETMODIFY), TRUE);

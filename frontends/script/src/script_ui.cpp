@@ -7,7 +7,9 @@
 #include <win32/format.h>
 #include <win32/window.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -153,14 +155,25 @@ std::optional<std::wstring> ScriptUserInterface::nextLine() {
         return std::nullopt;
     }
     std::string line;
-    if (!std::getline(in_, line)) {
-        ended_ = true;
-        return std::nullopt;
+    while (true) {
+        if (!std::getline(in_, line)) {
+            ended_ = true;
+            return std::nullopt;
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        // A control character would reach a prompt or a control unseen (a NUL cuts a text).
+        const auto control = std::find_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7F';
+        });
+        if (control == line.end()) {
+            return win32::fromUtf8(line);
+        }
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(*control));
+        write(L"Line refused: it holds the control character " + win32::fromUtf8(code) + L".\n");
     }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return win32::fromUtf8(line);
 }
 
 void ScriptUserInterface::echoLine(std::wstring_view line) {

@@ -2,6 +2,7 @@
 #include "host_internal.h"
 
 #include <morvane/conversions.h>
+#include <morvane/host_faults.h>
 #include <morvane/host_state.h>
 
 #include <win32/format.h>
@@ -120,15 +121,21 @@ class LengthConversion final : public win32::FormatExtension {
 }  // namespace
 
 int mvdbRToS(double value, int units, int precision, wchar_t* buffer, std::size_t size) {
+    if (morvane::detail::hostCallFails()) {
+        return deliver(std::nullopt, buffer, size);
+    }
     return deliver(morvane::detail::lengthText(value, units, precision), buffer, size);
 }
 
 int mvdbAngToS(double angle, int units, int precision, wchar_t* buffer, std::size_t size) {
+    if (morvane::detail::hostCallFails()) {
+        return deliver(std::nullopt, buffer, size);
+    }
     return deliver(morvane::detail::angleText(angle, units, precision), buffer, size);
 }
 
 int mvdbAngToF(const wchar_t* text, int units, double* angle) {
-    if (angle == nullptr) {
+    if (morvane::detail::hostCallFails() || angle == nullptr) {
         return MVRT_ERROR;
     }
     const auto value = morvane::detail::readAngle(text, units);
@@ -140,7 +147,7 @@ int mvdbAngToF(const wchar_t* text, int units, double* angle) {
 }
 
 int mvutPrintfArgs(const wchar_t* format, std::span<const win32::FormatArg> args) {
-    if (format == nullptr) {
+    if (morvane::detail::hostCallFails() || format == nullptr) {
         return 0;
     }
     static const LengthConversion conversion;
@@ -174,18 +181,25 @@ void clearConsoleCalls() {
 // The host has no separate text screen or status areas: the command line is all there is. The
 // calls are only recorded.
 int mvedTextScr() {
-    morvane::consoleCallRecord().push_back({morvane::ConsoleCall::Kind::TextScreen, 0, {}, 0});
+    if (morvane::detail::hostCallFails()) {
+        return MVRT_ERROR;
+    }
+    morvane::detail::keepRecent(morvane::consoleCallRecord(),
+                                {morvane::ConsoleCall::Kind::TextScreen, 0, {}, 0});
     return MVRT_NORM;
 }
 
 int mvedGrText(int area, const wchar_t* text, int highlight) {
-    morvane::consoleCallRecord().push_back(
-        {morvane::ConsoleCall::Kind::StatusText, area, text != nullptr ? text : L"", highlight});
+    if (morvane::detail::hostCallFails()) {
+        return MVRT_ERROR;
+    }
+    morvane::detail::keepRecent(morvane::consoleCallRecord(), {morvane::ConsoleCall::Kind::StatusText, area,
+                                                               text != nullptr ? text : L"", highlight});
     return MVRT_NORM;
 }
 
 int mvedGetVar(const wchar_t* name, mvresbuf* result) {
-    if (name == nullptr || result == nullptr) {
+    if (morvane::detail::hostCallFails() || name == nullptr || result == nullptr) {
         return MVRT_ERROR;
     }
     const std::wstring wanted = win32::upperCase(name);
@@ -223,10 +237,14 @@ int mvedGetVar(const wchar_t* name, mvresbuf* result) {
 }
 
 std::uint8_t mvedGetCommandVersion() {
+    (void)morvane::detail::hostCallFails();  // no way to fail: a fault can only throw
     return morvane::commandVersion();
 }
 
 const MvString* mvedGetUnitsValueString(MvDb::UnitsValue value) {
+    if (morvane::detail::hostCallFails()) {
+        return nullptr;
+    }
     static const std::array<MvString, 21> kNames{
         MvString(L"Unitless"),
         MvString(L"Inches"),

@@ -3,6 +3,7 @@
 #include "host_internal.h"
 
 #include <morvane/drawing.h>
+#include <morvane/host_faults.h>
 #include <morvane/host_state.h>
 #include <win32/text.h>
 
@@ -98,7 +99,7 @@ void record(Var var, std::wstring value) {
         r.trace << win32::toUtf8(entry.name) << '=' << win32::toUtf8(entry.value) << '\n';
         r.trace.flush();
     }
-    r.journal.push_back(entry);
+    detail::keepRecent(r.journal, entry);
     if (r.observer) {
         // A copy: the observer may replace itself.
         const WriteObserver observer = r.observer;
@@ -243,59 +244,98 @@ void stopTrace() {
 // --- The module's view ----------------------------------------------------------------------
 
 namespace ShareMVSysVar {
+namespace {
+// A read has no way to fail: a fault can only throw.
+void countRead() {
+    (void)morvane::detail::hostCallFails();
+}
+}  // namespace
 using morvane::detail::intVariable;
 using morvane::detail::Var;
 using morvane::detail::writeInt;
 
 int getLUNITS() {
+    countRead();
     return intVariable(Var::LUnits);
 }
 int getLUPREC() {
+    countRead();
     return intVariable(Var::LUPrec);
 }
 int getAUNITS() {
+    countRead();
     return intVariable(Var::AUnits);
 }
 int getAUPREC() {
+    countRead();
     return intVariable(Var::AUPrec);
 }
 int getANGDIR() {
+    countRead();
     return intVariable(Var::AngDir);
 }
 int getINSUNITS() {
+    countRead();
     return intVariable(Var::InsUnits);
 }
 int getLIGHTINGUNITS() {
+    countRead();
     return intVariable(Var::LightingUnits);
 }
 int getUNITMODE() {
+    countRead();
     return intVariable(Var::UnitMode);
 }
 double getANGBASE() {
+    countRead();
     return morvane::detail::angBase();
 }
 Morv::ErrorStatus setLUNITS(int value) {
+    if (morvane::detail::hostCallFails()) {
+        return Morv::eNotApplicable;
+    }
     return writeInt(Var::LUnits, value);
 }
 Morv::ErrorStatus setLUPREC(int value) {
+    if (morvane::detail::hostCallFails()) {
+        return Morv::eNotApplicable;
+    }
     return writeInt(Var::LUPrec, value);
 }
 Morv::ErrorStatus setAUNITS(int value) {
+    if (morvane::detail::hostCallFails()) {
+        return Morv::eNotApplicable;
+    }
     return writeInt(Var::AUnits, value);
 }
 Morv::ErrorStatus setAUPREC(int value) {
+    if (morvane::detail::hostCallFails()) {
+        return Morv::eNotApplicable;
+    }
     return writeInt(Var::AUPrec, value);
 }
 Morv::ErrorStatus setANGDIR(int value) {
+    if (morvane::detail::hostCallFails()) {
+        return Morv::eNotApplicable;
+    }
     return writeInt(Var::AngDir, value);
 }
 Morv::ErrorStatus setINSUNITS(int value) {
+    if (morvane::detail::hostCallFails()) {
+        return Morv::eNotApplicable;
+    }
     return writeInt(Var::InsUnits, value);
 }
 Morv::ErrorStatus setLIGHTINGUNITS(int value) {
+    if (morvane::detail::hostCallFails()) {
+        return Morv::eNotApplicable;
+    }
     return writeInt(Var::LightingUnits, value);
 }
 Morv::ErrorStatus setANGBASE(double value) {
+    if (morvane::detail::hostCallFails()) {
+        return Morv::eNotApplicable;
+    }
     return morvane::detail::writeAngBase(value);
 }
 }  // namespace ShareMVSysVar

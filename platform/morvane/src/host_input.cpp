@@ -2,6 +2,7 @@
 // and asks again, with a message of the host's own, until it gets an answer it can take.
 #include "host_internal.h"
 
+#include <morvane/host_faults.h>
 #include <win32/text.h>
 
 #include <win32/ui.h>
@@ -165,11 +166,18 @@ void clearPendingInput() {
 }  // namespace morvane::detail
 
 int mvedInitGet(int flags, const wchar_t* keywords) {
+    if (morvane::detail::hostCallFails()) {
+        return MVRT_ERROR;
+    }
     pending() = PendingRequest{flags, keywords != nullptr ? std::wstring(keywords) : std::wstring()};
     return MVRT_NORM;
 }
 
 int mvedGetInt(const wchar_t* prompt, int* result) {
+    if (morvane::detail::hostCallFails()) {
+        takePending();
+        return MVRT_ERROR;
+    }
     takePending();
     while (true) {
         const auto answer = readAnswer(prompt);
@@ -190,8 +198,9 @@ int mvedGetInt(const wchar_t* prompt, int* result) {
 }
 
 int mvedGetKword(const wchar_t* prompt, wchar_t* answer, std::size_t size) {
+    const bool fails = morvane::detail::hostCallFails();
     const Keywords keywords(takePending().keywords);
-    if (answer == nullptr || size == 0 || keywords.local.empty()) {
+    if (fails || answer == nullptr || size == 0 || keywords.local.empty()) {
         return MVRT_ERROR;
     }
     while (true) {
@@ -211,6 +220,10 @@ int mvedGetKword(const wchar_t* prompt, wchar_t* answer, std::size_t size) {
 }
 
 int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result) {
+    if (morvane::detail::hostCallFails()) {
+        takePending();
+        return MVRT_ERROR;
+    }
     takePending();
     std::optional<Point> first;
     if (basePoint != nullptr) {

@@ -20,6 +20,7 @@ Morv::ErrorStatus writeAngBase(double value);
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace morvane::detail {
 
@@ -29,5 +30,20 @@ std::optional<std::wstring> angleText(double angle, int units, int precision);
 std::optional<double> readAngle(const wchar_t* text, int units);
 // Forgets what mvedInitGet set for the next request.
 void clearPendingInput();
+
+}  // namespace morvane::detail
+
+namespace morvane::detail {
+
+// The records kept for tests (the journal, the console calls) hold at least the last this many
+// entries: a long session must not grow with every dialog.
+inline constexpr std::size_t kRecordKept = 4096;
+template <class T>
+void keepRecent(std::vector<T>& record, T entry) {
+    if (record.size() >= 2 * kRecordKept) {
+        record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(kRecordKept));
+    }
+    record.push_back(std::move(entry));
+}
 
 }  // namespace morvane::detail

@@ -3,6 +3,7 @@
 #include <host/mvhost.h>
 
 #include <mfc/afx.h>
+#include <morvane/host_faults.h>
 
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace {
 class ResourceModuleStack final : public MvApDocManager {
   public:
     bool pushResourceModule(HINSTANCE module) override {
-        if (module == nullptr) {
+        if (morvane::detail::hostCallFails() || module == nullptr) {
             return false;
         }
         saved_.push_back(AfxGetResourceHandle());
@@ -19,6 +20,7 @@ class ResourceModuleStack final : public MvApDocManager {
         return true;
     }
 
+    // Not a point of fault: it undoes a push, and nothing could undo a failed undo.
     bool popResourceModule() override {
         if (saved_.empty()) {
             return false;

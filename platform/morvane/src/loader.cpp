@@ -3,6 +3,7 @@
 #include <morvane/loader.h>
 #include <win32/text.h>
 
+#include <morvane/elf_check.h>
 #include <morvane/registry.h>
 #include <host/mvapiversion.h>
 #include <host/mvrx.h>
@@ -244,6 +245,10 @@ ModuleResult loadModule(const std::filesystem::path& file) {
         return failure(file, L"a module named " + module->name + L" is loaded already");
     }
 
+    // The dynamic loader maps a damaged file as it is and faults on what is missing.
+    if (std::wstring problem = elfFileProblem(canonical); !problem.empty()) {
+        return failure(file, problem);
+    }
     dlerror();
     module->handle = dlopen(canonical.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module->handle == nullptr) {

@@ -341,7 +341,11 @@ std::wstring fromUtf8(std::string_view text) {
             ++i;
             continue;
         }
-        out += (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? L'\uFFFD' : static_cast<wchar_t>(c);
+        // An overlong form would smuggle in a character (a digit, a NUL) that the plain byte
+        // stands for: it is as invalid as a surrogate or a value beyond the last plane.
+        static constexpr std::uint32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+        const bool valid = c >= kShortest[extra] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        out += valid ? static_cast<wchar_t>(c) : L'\uFFFD';
         i += extra + 1;
     }
     return out;

@@ -3,6 +3,8 @@
 // value is never given out twice, so a freed handle stays unknown for good.
 #include <win32/library.h>
 
+#include <win32/format.h>
+
 #include "byte_reader.h"
 #include "code_library.h"
 #include "pe_image.h"
@@ -248,23 +250,36 @@ std::optional<std::span<const std::byte>> findResource(HINSTANCE instance, WORD 
     return module->image->find(type, name);
 }
 
+namespace {
+bool resourceLoadFails();
+}  // namespace
+
 std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE instance, int id) {
-    if (id < 0 || id > 0xFFFF) {
+    if (id < 0 || id > 0xFFFF || resourceLoadFails()) {
         return std::nullopt;
     }
-    auto& reg = registry();
-    std::lock_guard lock(reg.mutex);  // the bytes stay put while they are decoded
-    const Module* module = reg.find(instance);
-    if (module == nullptr || !module->image) {
-        return std::nullopt;
+    std::wstring problem;
+    std::optional<DialogTemplate> dialogTemplate;
+    {
+        auto& reg = registry();
+        std::lock_guard lock(reg.mutex);  // the bytes stay put while they are decoded
+        const Module* module = reg.find(instance);
+        if (module == nullptr || !module->image) {
+            return std::nullopt;
+        }
+        const std::wstring where =
+            L"Dialog template " + std::to_wstring(id) + L" of " + win32::fromUtf8(module->file.native());
+        const auto data = module->image->find(RT_DIALOG_ID, static_cast<WORD>(id));
+        if (!data) {
+            problem = where + L" cannot be read: the library has no such template.";
+        } else if (dialogTemplate = parseDialogTemplate(*data); dialogTemplate) {
+            dialogTemplate->id = id;
+        } else {
+            problem = where + L" cannot be read: it is damaged or ends early.";
+        }
     }
-    const auto data = module->image->find(RT_DIALOG_ID, static_cast<WORD>(id));
-    if (!data) {
-        return std::nullopt;
-    }
-    auto dialogTemplate = parseDialogTemplate(*data);
-    if (dialogTemplate) {
-        dialogTemplate->id = id;
+    if (!problem.empty()) {
+        reportProblem(problem);  // outside the lock: the reporter may load strings
     }
     return dialogTemplate;
 }
@@ -286,13 +301,44 @@ HMODULE findLoadedModule(const std::filesystem::path& name) {
 
 }  // namespace detail
 
+namespace {
+ProblemReporter& problemReporter() {
+    static ProblemReporter reporter;
+    return reporter;
+}
+}  // namespace
+
+void setProblemReporter(ProblemReporter reporter) {
+    problemReporter() = std::move(reporter);
+}
+
+namespace {
+std::function<bool()>& resourceFaultHook() {
+    static std::function<bool()> hook;
+    return hook;
+}
+bool resourceLoadFails() {
+    return resourceFaultHook() && resourceFaultHook()();
+}
+}  // namespace
+
+void setResourceFaultHook(std::function<bool()> hook) {
+    resourceFaultHook() = std::move(hook);
+}
+
+void reportProblem(const std::wstring& line) {
+    if (problemReporter()) {
+        problemReporter()(line);
+    }
+}
+
 }  // namespace win32
 
 using win32::Module;
 using win32::registry;
 
 HMODULE LoadLibraryW(LPCWSTR fileName) {
-    if (fileName == nullptr || *fileName == L'\0') {
+    if (fileName == nullptr || *fileName == L'\0' || win32::resourceLoadFails()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
@@ -324,8 +370,11 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
     }
     // Read and check outside the lock; a second loader racing for the same file is settled below.
     auto bytes = win32::readFile(canonical);
-    auto image = bytes ? win32::detail::PeImage::parse(std::move(*bytes)) : std::nullopt;
+    const char* reason = "it cannot be read whole";
+    auto image = bytes ? win32::detail::PeImage::parse(std::move(*bytes), &reason) : std::nullopt;
     if (!image) {
+        win32::reportProblem(L"Library " + win32::fromUtf8(canonical.native()) + L" refused: " +
+                             win32::fromUtf8(reason != nullptr ? reason : "it is damaged") + L".");
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
@@ -365,7 +414,7 @@ void SetLastError(DWORD error) {
 }
 
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int max) {
-    if (buffer == nullptr || max < 0) {
+    if (buffer == nullptr || max < 0 || win32::resourceLoadFails()) {
         return 0;
     }
     auto& reg = registry();

@@ -41,12 +41,12 @@ class PeImage::Parser {
         resources_ = &resources;
         ByteReader reader(file_);
         if (reader.u16() != kDosSignature) {
-            return false;
+            return fail("it has no DOS header");
         }
         reader.seek(kDosLfanewOffset);
         reader.seek(reader.u32());
         if (reader.u32() != kPeSignature || !reader.ok()) {
-            return false;
+            return fail("it has no PE signature");
         }
         const std::uint16_t machine = reader.u16();
         const std::uint16_t sectionCount = reader.u16();
@@ -54,16 +54,19 @@ class PeImage::Parser {
         const std::uint16_t optionalSize = reader.u16();
         reader.skip(2);  // characteristics
         const std::size_t optionalStart = reader.position();
-        if (!reader.ok() || machine != kMachineX64 || optionalSize < kOptionalDirectoriesOffset) {
-            return false;
+        if (!reader.ok() || optionalSize < kOptionalDirectoriesOffset) {
+            return fail("its file header is cut short");
+        }
+        if (machine != kMachineX64) {
+            return fail("it is not an x64 image");
         }
         if (reader.u16() != kMagicPe32Plus) {
-            return false;
+            return fail("it is not a PE32+ image");
         }
         reader.seek(optionalStart + kOptionalDirectoryCountOffset);
         const std::uint32_t directoryCount = reader.u32();
         if (!reader.ok() || directoryCount > (optionalSize - kOptionalDirectoriesOffset) / 8) {
-            return false;
+            return fail("its data directories do not fit its optional header");
         }
         std::uint32_t resourceRva = 0;
         std::uint32_t resourceSize = 0;
@@ -83,25 +86,32 @@ class PeImage::Parser {
             section.rawPointer = reader.u32();
             reader.skip(16);  // relocations, line numbers, characteristics
             if (!reader.ok() || std::uint64_t{section.rawPointer} + section.rawSize > file_.size()) {
-                return false;
+                return fail("a section lies beyond the end of the file");
             }
             sections_.push_back(section);
         }
         if (!reader.ok()) {
-            return false;
+            return fail("its section table is cut short");
         }
         if (resourceRva == 0 && resourceSize == 0) {
             return true;  // a valid image without resources
         }
         const auto region = regionAt(resourceRva);
         if (!region || region->size < kResourceDirectorySize) {
-            return false;
+            return fail("its resource directory lies in no section");
         }
         tree_ = file_.subspan(region->offset, region->size);
-        return walk(0, 0, 0, 0);
+        return walk(0, 0, 0, 0) || fail("its resource tree is damaged");
     }
 
+    const char* reason() const { return reason_; }
+
   private:
+    bool fail(const char* reason) {
+        reason_ = reason;
+        return false;
+    }
+
     // The file bytes behind `rva`, up to the end of the section's data in the file.
     std::optional<Range> regionAt(std::uint32_t rva) const {
         for (const auto& section : sections_) {
@@ -186,13 +196,17 @@ class PeImage::Parser {
     std::vector<Section> sections_;
     std::set<std::size_t> visited_;
     std::map<std::pair<WORD, WORD>, Range>* resources_ = nullptr;
+    const char* reason_ = nullptr;
 };
 
-std::optional<PeImage> PeImage::parse(std::vector<std::byte> bytes) {
+std::optional<PeImage> PeImage::parse(std::vector<std::byte> bytes, const char** reason) {
     PeImage image;
     image.bytes_ = std::move(bytes);
     Parser parser(image.bytes_);
     if (!parser.run(image.resources_)) {
+        if (reason != nullptr) {
+            *reason = parser.reason();
+        }
         return std::nullopt;
     }
     return image;

@@ -15,8 +15,9 @@ namespace win32::detail {
 
 class PeImage {
   public:
-    // nullopt when the bytes are not a PE32+ x64 image with a readable resource tree.
-    static std::optional<PeImage> parse(std::vector<std::byte> bytes);
+    // nullopt when the bytes are not a PE32+ x64 image with a readable resource tree; `reason`
+    // then receives why, in a few words ("its resource tree is damaged").
+    static std::optional<PeImage> parse(std::vector<std::byte> bytes, const char** reason = nullptr);
 
     // The data of resource type/name in its first language.
     std::optional<std::span<const std::byte>> find(WORD type, WORD name) const;

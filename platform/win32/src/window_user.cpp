@@ -81,6 +81,7 @@ bool userType(HWND edit, std::wstring text) {
     if (window == nullptr) {
         return false;
     }
+    text.resize(std::min(text.find(L'\0'), text.size()));  // as on Windows: text ends at a NUL
     window->text = std::move(text);
     window->modified = true;
     detail::notifyParent(edit, EN_CHANGE);

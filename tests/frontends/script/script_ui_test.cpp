@@ -44,6 +44,20 @@ TEST(ScriptPrompts, LinesComeWithoutLineEndsAndAreEchoedAfterThePrompt) {
               "e \nThree: ^C\nFour: \nFive: last\nSix: \nSeven: \n\xC2\xB0\n");
 }
 
+TEST(ScriptPrompts, LinesWithControlCharactersOtherThanTabAreRefused) {
+    using namespace std::string_literals;
+    std::istringstream in("type 1063 45\0xyz\nbell\a\nesc\x1b[A\ndel\x7f\na\tb\r\nnext\n"s);
+    std::ostringstream out;
+    ScriptUserInterface ui(in, out, false);
+    EXPECT_EQ(ui.readLine(L""), L"a\tb");
+    EXPECT_EQ(ui.readLine(L""), L"next");
+    EXPECT_EQ(out.str(),
+              "Line refused: it holds the control character 0x00.\n"
+              "Line refused: it holds the control character 0x07.\n"
+              "Line refused: it holds the control character 0x1B.\n"
+              "Line refused: it holds the control character 0x7F.\n");
+}
+
 // A stream at the end of a pipe whose writer has not written yet: reading would wait.
 class WaitingBuffer : public std::streambuf {
   public:

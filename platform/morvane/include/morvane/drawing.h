@@ -36,7 +36,8 @@ VariableResult getVariableText(std::wstring_view name);
 // The canonical (upper-case) name of a known variable; empty for an unknown one.
 std::wstring canonicalVariableName(std::wstring_view name);
 
-// One write of a variable, whoever made it (also writes of an unchanged value).
+// One write of a variable, whoever made it (also writes of an unchanged value). The journal keeps
+// at least the last 4096 writes, so that a long session does not grow with it.
 struct JournalEntry {
     std::wstring name;   // upper case, e.g. L"LUPREC"
     std::wstring value;  // as in the trace: integers in decimal, ANGBASE as %.17g

@@ -48,7 +48,7 @@ class CommandRunningScope {
 void resetHostState();
 
 // The text screen and the status areas show nothing here; their calls are recorded instead, in
-// order, so that callers can be checked.
+// order, so that callers can be checked (at least the last 4096 of them).
 struct ConsoleCall {
     enum class Kind { TextScreen, StatusText };
     Kind kind = Kind::TextScreen;

@@ -5,6 +5,7 @@
 #include <win32/windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,5 +69,16 @@ struct DialogTemplate {
 std::optional<DialogTemplate> parseDialogTemplate(std::span<const std::byte> data);
 // Finds and decodes dialog template `id` of a module; nullopt when missing or damaged.
 std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE instance, int id);
+
+// Where the platform says, one line each, why a library that exists was refused and why a
+// dialog template could not be read: the module's own messages cannot tell a damaged file from
+// a missing one. None by default; null removes it.
+using ProblemReporter = std::function<void(const std::wstring&)>;
+void setProblemReporter(ProblemReporter reporter);
+void reportProblem(const std::wstring& line);
+
+// For tests: asked before each library, string and dialog template load; when it answers true
+// the load fails as for a missing resource. Null removes it.
+void setResourceFaultHook(std::function<bool()> hook);
 
 }  // namespace win32
