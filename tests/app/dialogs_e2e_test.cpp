@@ -230,8 +230,9 @@ TEST_F(DialogsEndToEndTest, TypedAndPickedAnglesBecomeTheBaseAngle) {
     EXPECT_THAT(output, HasSubstr("1063 EDIT enabled \"135\"\n"));
     EXPECT_THAT(output, HasSubstr("ANGBASE=2.3561944901923448\n"));
     const std::vector<std::string> tail(trace_.begin() + 5, trace_.end());
-    EXPECT_THAT(tail, ElementsAre("ANGBASE=0", "ANGBASE=0.78539816339744828",  // "45"; "x" writes nothing
-                                  "ANGBASE=2.3561944901923448",                // the pick
+    EXPECT_THAT(tail, ElementsAre("ANGBASE=0", "ANGBASE=0.069813170079773182",  // "4", a keystroke
+                                  "ANGBASE=0", "ANGBASE=0.78539816339744828",   // "45"; "x" writes nothing
+                                  "ANGBASE=2.3561944901923448",                 // the pick
                                   "ANGBASE=0", "ANGBASE=2.3561944901923448"));
 }
 

@@ -23,12 +23,21 @@ using WCHAR = wchar_t;
 using LPWSTR = wchar_t*;
 using LPCWSTR = const wchar_t*;
 using LPVOID = void*;
+using HANDLE = void*;
 
 struct HWND__;
 using HWND = HWND__*;
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
+struct HRSRC__;
+using HRSRC = HRSRC__*;
+using HGLOBAL = void*;
+struct DLGTEMPLATE;  // only ever reached through a pointer into a loaded library
+using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
+// The calling convention is the only one there is here.
+#define CALLBACK
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 #ifndef TRUE
 #define TRUE 1
@@ -108,12 +117,14 @@ constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_INVALID_INDEX = 1413;
 constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
 
 // DLL entry reasons
@@ -127,13 +138,17 @@ constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
+constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 // Dialog styles
+constexpr DWORD DS_3DLOOK = 0x04;
 constexpr DWORD DS_FIXEDSYS = 0x08;
 constexpr DWORD DS_SETFONT = 0x40;
 constexpr DWORD DS_MODALFRAME = 0x80;
@@ -155,6 +170,7 @@ constexpr DWORD BS_OWNERDRAW = 0xB;
 constexpr DWORD CBS_SIMPLE = 0x1;
 constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
+constexpr DWORD CBS_TYPEMASK = 0x3;
 constexpr DWORD CBS_SORT = 0x100;
 constexpr DWORD CBS_HASSTRINGS = 0x200;
 // Edit and static styles
@@ -167,12 +183,24 @@ constexpr DWORD SS_RIGHT = 0x2;
 // Resource types
 constexpr WORD RT_DIALOG_ID = 5;
 constexpr WORD RT_STRING_ID = 6;
+inline LPWSTR MAKEINTRESOURCEW(WORD id) {
+    return reinterpret_cast<LPWSTR>(static_cast<std::uintptr_t>(id));
+}
+constexpr bool IS_INTRESOURCE(LPCWSTR name) {
+    return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
+}
+#define RT_DIALOG MAKEINTRESOURCEW(RT_DIALOG_ID)
+#define RT_STRING MAKEINTRESOURCEW(RT_STRING_ID)
 
 // --- Libraries ------------------------------------------------------------------------------
 // Resource-only libraries are PE files read as data; every offset is checked against the file.
 // A name without a folder is looked up in the search list (win32/library.h). Loading the same
 // file again answers the same handle and counts a reference.
 HMODULE LoadLibraryW(LPCWSTR fileName);
+// Every library is read as data, so the data-file flag changes nothing; the reserved file handle
+// must be null.
+constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x2;
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 BOOL FreeLibrary(HMODULE module);
 DWORD GetLastError();
 void SetLastError(DWORD error);
@@ -181,6 +209,13 @@ void SetLastError(DWORD error);
 // and answers its length, 0 when missing. With max 0 the buffer receives a read-only pointer to
 // the string, which is not terminated, and the answer is its length.
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int max);
+
+// Resources by numeric type and name (names given as strings are never found). The bytes stay
+// valid until the module is freed.
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL data);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
 
 // --- Windows ----------------------------------------------------------------------------------
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -192,6 +227,14 @@ constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 BOOL ShowWindow(HWND window, int command);  // answers TRUE when the window was visible before
 HWND GetDlgItem(HWND dialog, int id);
+constexpr int GWL_STYLE = -16;
+constexpr int GWL_EXSTYLE = -20;
+constexpr int GWL_ID = -12;
+LONG GetWindowLongW(HWND window, int index);
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
+HWND GetWindow(HWND window, UINT relation);  // a dialog's controls in template order
+int GetClassNameW(HWND window, LPWSTR buffer, int max);
 int GetDlgCtrlID(HWND window);
 HWND GetParent(HWND window);
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
@@ -199,4 +242,8 @@ int GetWindowTextW(HWND window, LPWSTR buffer, int max);
 int GetWindowTextLengthW(HWND window);
 BOOL DestroyWindow(HWND window);
 BOOL EndDialog(HWND dialog, INT_PTR result);
+// A modeless dialog from a template that LoadResource gave out (its size is known from there):
+// WM_INITDIALOG reaches the procedure with `initParam` before this returns.
+HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent, DLGPROC proc,
+                                LPARAM initParam);
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
