@@ -1,6 +1,7 @@
 // The Direction Control dialog, the Drawing Units dialog's handlers and the insertion-units
 // warning in the host program: morv sessions from a pipe or a script, checked by their output,
 // their dumps and the trace of every write.
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -212,6 +213,14 @@ TEST_F(DialogsEndToEndTest, ACompassDirectionIsWrittenAtOnceAndSurvivesTheUnitsD
     };
     expected.insert(expected.end(), kDefaultsWrittenBack.begin(), kDefaultsWrittenBack.end());
     EXPECT_THAT(trace_, ElementsAreArray(expected));
+}
+
+TEST_F(DialogsEndToEndTest, TypingReachesTheDialogOneKeystrokeAtATime) {
+    // With Other chosen, "type 1063 90" is "9" and then "90", each read as the base angle.
+    run("DDUNITS\nclick 1015\nclick 1055\ntype 1063 90\nok\nok\n");
+    const auto nine = std::find(trace_.begin(), trace_.end(), "ANGBASE=0.15707963267948966");
+    ASSERT_NE(nine, trace_.end());
+    EXPECT_NE(std::find(nine, trace_.end(), "ANGBASE=1.5707963267948966"), trace_.end());
 }
 
 TEST_F(DialogsEndToEndTest, TypedAndPickedAnglesBecomeTheBaseAngle) {

@@ -569,3 +569,38 @@ TEST_F(WindowTest, EndDialogRecordsTheResult) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ADropDownListRefusesTextAndARadioButtonsTabStopFollowsItsCheck) {
+    addRow(kUnits, L"Decimal");
+    send(kUnits, CB_SETCURSEL, 0);
+    EXPECT_EQ(SendMessageW(at(kUnits), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Typed")), CB_ERR);
+    EXPECT_EQ(win32::windowText(at(kUnits)), L"Decimal");
+
+    auto tabStop = [&](int id) { return (win32::windowStyle(at(id)) & WS_TABSTOP) != 0; };
+    send(kRadioB, BM_SETCHECK, BST_CHECKED);
+    EXPECT_TRUE(tabStop(kRadioB));
+    EXPECT_TRUE(win32::userClick(at(kRadioA)));  // unchecks B, which loses the tab stop
+    EXPECT_TRUE(tabStop(kRadioA));
+    EXPECT_FALSE(tabStop(kRadioB));
+}
+
+TEST_F(WindowTest, TypingIsOneChangePerKeystroke) {
+    std::vector<std::wstring> seen;
+    win32::setMessageHandler(dialog, [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+            seen.push_back(win32::windowText(reinterpret_cast<HWND>(lParam)));
+        }
+        return 0;
+    });
+    EXPECT_TRUE(win32::userType(at(kEdit), L"90"));
+    EXPECT_TRUE(win32::userEdit(at(kEdit), L"9"));  // a backspace
+    EXPECT_TRUE(win32::userType(at(kEdit), L""));
+    EXPECT_TRUE(win32::userType(at(kEdit), L""));  // nothing left to delete: no change
+    EXPECT_THAT(seen, ElementsAre(L"9", L"90", L"9", L""));
+    EXPECT_EQ(send(kEdit, EM_GETMODIFY), TRUE);
+    EXPECT_FALSE(win32::userEdit(at(kCheck), L"x"));
+}
+
+}  // namespace
