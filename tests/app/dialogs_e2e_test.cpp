@@ -1,6 +1,7 @@
 // The Direction Control dialog, the Drawing Units dialog's handlers and the insertion-units
 // warning in the host program: morv sessions from a pipe or a script, checked by their output,
 // their dumps and the trace of every write.
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -209,6 +210,14 @@ TEST_F(DialogsEndToEndTest, ACompassDirectionIsWrittenAtOnceAndSurvivesTheUnitsD
     EXPECT_THAT(trace_, ElementsAreArray(expected));
 }
 
+TEST_F(DialogsEndToEndTest, TypingReachesTheDialogOneKeystrokeAtATime) {
+    // With Other chosen, "type 1063 90" is "9" and then "90", each read as the base angle.
+    run("DDUNITS\nclick 1015\nclick 1055\ntype 1063 90\nok\nok\n");
+    const auto nine = std::find(trace_.begin(), trace_.end(), "ANGBASE=0.15707963267948966");
+    ASSERT_NE(nine, trace_.end());
+    EXPECT_NE(std::find(nine, trace_.end(), "ANGBASE=1.5707963267948966"), trace_.end());
+}
+
 TEST_F(DialogsEndToEndTest, TypedAndPickedAnglesBecomeTheBaseAngle) {
     const std::string output =
         run("SETVAR ANGBASE 0.3\nDDUNITS\nclick 1015\n"
@@ -225,8 +234,9 @@ TEST_F(DialogsEndToEndTest, TypedAndPickedAnglesBecomeTheBaseAngle) {
     EXPECT_THAT(output, HasSubstr("1063 EDIT enabled \"135\"\n"));
     EXPECT_THAT(output, HasSubstr("ANGBASE=2.3561944901923448\n"));
     const std::vector<std::string> tail(trace_.begin() + 5, trace_.end());
-    EXPECT_THAT(tail, ElementsAre("ANGBASE=0", "ANGBASE=0.78539816339744828",  // "45"; "x" writes nothing
-                                  "ANGBASE=2.3561944901923448",                // the pick
+    EXPECT_THAT(tail, ElementsAre("ANGBASE=0", "ANGBASE=0.069813170079773182",  // "4", a keystroke
+                                  "ANGBASE=0", "ANGBASE=0.78539816339744828",   // "45"; "x" writes nothing
+                                  "ANGBASE=2.3561944901923448",                 // the pick
                                   "ANGBASE=0", "ANGBASE=2.3561944901923448"));
 }
 

@@ -170,9 +170,13 @@ TEST_F(DirDialogTest, OtherKeepsTheAngleAndATypedAngleIsReadAsAnAbsoluteAngle) {
     EXPECT_EQ(angBase(), north);
     // Each conversion takes place at ANGBASE 0, and a rejected text writes nothing.
     const std::vector<std::wstring> expected = {
-        L"0", L"1.5708",  L"0", L"1.5708",  // opening: the edit and the labels
-        L"0", L"1.5708",                    // Other: the edit shows the angle
-        L"0", g17(deg45), L"0", g17(north),
+        L"0", L"1.5708",
+        L"0", L"1.5708",  // opening: the edit and the labels
+        L"0", L"1.5708",  // Other: the edit shows the angle
+        L"0", L"0.069813170079773182",
+        L"0", g17(deg45),  // "4", then "45": each keystroke reads
+        L"0", g17(north),
+        L"0", g17(north),  // " " is rejected; " N" and " N " read
     };
     EXPECT_EQ(writesOf(L"ANGBASE"), expected);
 }

@@ -127,9 +127,11 @@ TEST_F(DialogTest, EachUserActionReachesExactlyOneHandlerMostDerivedMapFirst) {
     then([](HWND d) { EXPECT_TRUE(win32::userClick(control(d, IDOK))); });
 
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(dlg.calls, (Calls{"init", "derived combo", "base check", "edit change", "ok"}));
+    // Typing "12" is two keystrokes, each with EN_UPDATE then EN_CHANGE.
+    EXPECT_EQ(dlg.calls, (Calls{"init", "derived combo", "base check", "edit change", "edit change", "ok"}));
     EXPECT_EQ(dlg.commands,
-              (std::vector<std::wstring>{L"1002:1", L"1010:0", L"1063:768", L"1052:0", L"1:0"}));
+              (std::vector<std::wstring>{L"1002:9", L"1002:1", L"1010:0", L"1063:1024", L"1063:768",
+                                         L"1063:1024", L"1063:768", L"1052:0", L"1:0"}));
 }
 
 TEST_F(DialogTest, CommandHookSeesCommandsFirstAndCanKeepThemFromTheMap) {
@@ -140,7 +142,7 @@ TEST_F(DialogTest, CommandHookSeesCommandsFirstAndCanKeepThemFromTheMap) {
 
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.calls, (Calls{"init", "cancel"}));
-    EXPECT_EQ(dlg.commands, (std::vector<std::wstring>{L"1063:768", L"2:0"}));
+    EXPECT_EQ(dlg.commands, (std::vector<std::wstring>{L"1063:1024", L"1063:768", L"2:0"}));
 }
 
 TEST_F(DialogTest, DataExchangeBindsControlsForOneRunAndWrappersStandForTheRest) {

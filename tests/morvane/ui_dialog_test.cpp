@@ -228,7 +228,10 @@ TEST_F(FrameworkTest, KsUiNotifyOffersOnlyTypedTextThatReadsAsAnAngle) {
         })
         .ok();
     dialog.DoModal();
-    EXPECT_THAT(dialog.replies, ::testing::ElementsAre(0, 3, 0, 0, 3));
+    // One reply per keystroke: "3" and "30" read; none of "t" .. "thirty"; "N" and "N " read as
+    // north, "N 4" to "N 45d " not, "N 45d E" again. Text set by the program is never offered.
+    const std::vector<KSUI_REPLY> expected = {0, 3, 3, 0, 0, 0, 0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 3};
+    EXPECT_EQ(dialog.replies, expected);
     EXPECT_NE(otherNotification, 3);
     EXPECT_NE(plainEdit, 3);
     EXPECT_NE(KsUiNotify(nullptr, 0, 19, 0), 3);

@@ -189,8 +189,8 @@ TEST_F(WindowTest, ComboRowsKeepOrderAndItemData) {
     EXPECT_EQ(addRow(kUnits, L"Scientific"), 0);
     EXPECT_EQ(addRow(kUnits, L"Decimal"), 1);
     EXPECT_EQ(addRow(kUnits, L"Architectural"), 2);
-    EXPECT_EQ(send(kUnits, CB_SETITEMDATA, 0, 1), CB_OKAY);
-    EXPECT_EQ(send(kUnits, CB_SETITEMDATA, 2, -4), CB_OKAY);
+    EXPECT_EQ(send(kUnits, CB_SETITEMDATA, 0, 1), TRUE);
+    EXPECT_EQ(send(kUnits, CB_SETITEMDATA, 2, -4), TRUE);
     EXPECT_THAT(rows(kUnits), ElementsAre(L"Scientific", L"Decimal", L"Architectural"));
     EXPECT_EQ(send(kUnits, CB_GETITEMDATA, 0), 1);
     EXPECT_EQ(send(kUnits, CB_GETITEMDATA, 1), 0);
@@ -301,10 +301,12 @@ TEST_F(WindowTest, EachUserActionNotifiesOnce) {
     EXPECT_TRUE(win32::userClick(at(IDOK)));
     EXPECT_EQ(send(kCheck, BM_CLICK), 0);
     EXPECT_TRUE(win32::userType(at(kEdit), L"3"));
-    EXPECT_THAT(commands,
-                ElementsAre(Command{kUnits, CBN_SELCHANGE, at(kUnits)},
-                            Command{kUnits, CBN_SELCHANGE, at(kUnits)}, Command{IDOK, BN_CLICKED, at(IDOK)},
-                            Command{kCheck, BN_CLICKED, at(kCheck)}, Command{kEdit, EN_CHANGE, at(kEdit)}));
+    EXPECT_THAT(
+        commands,
+        ElementsAre(Command{kUnits, CBN_SELENDOK, at(kUnits)}, Command{kUnits, CBN_SELCHANGE, at(kUnits)},
+                    Command{kUnits, CBN_SELENDOK, at(kUnits)}, Command{kUnits, CBN_SELCHANGE, at(kUnits)},
+                    Command{IDOK, BN_CLICKED, at(IDOK)}, Command{kCheck, BN_CLICKED, at(kCheck)},
+                    Command{kEdit, EN_UPDATE, at(kEdit)}, Command{kEdit, EN_CHANGE, at(kEdit)}));
     EXPECT_EQ(send(kUnits, CB_GETCURSEL), 0);
     EXPECT_EQ(win32::windowText(at(kUnits)), L"Decimal");
     EXPECT_EQ(checkOf(kCheck), 1);
@@ -375,9 +377,13 @@ TEST_F(WindowTest, EditTextChangesNotifyAndTrackModified) {
     EXPECT_EQ(win32::windowText(at(kEdit)), L"90");
     EXPECT_TRUE(SetWindowTextW(at(kEdit), nullptr));  // null is empty text
     EXPECT_EQ(GetWindowTextLengthW(at(kEdit)), 0);
-    EXPECT_THAT(commands,
-                ElementsAre(Command{kEdit, EN_CHANGE, at(kEdit)}, Command{kEdit, EN_CHANGE, at(kEdit)},
-                            Command{kEdit, EN_CHANGE, at(kEdit)}));
+    // Three keystrokes and two WM_SETTEXT, each an EN_UPDATE then an EN_CHANGE.
+    std::vector<Command> wanted;
+    for (int change = 0; change < 5; ++change) {
+        wanted.insert(wanted.end(),
+                      {Command{kEdit, EN_UPDATE, at(kEdit)}, Command{kEdit, EN_CHANGE, at(kEdit)}});
+    }
+    EXPECT_EQ(commands, wanted);
     send(kEdit, EM_SETMODIFY, TRUE);
     EXPECT_EQ(send(kEdit, EM_GETMODIFY), TRUE);
     send(kEdit, EM_SETMODIFY, FALSE);
@@ -567,6 +573,41 @@ TEST_F(WindowTest, EndDialogRecordsTheResult) {
     EXPECT_EQ(win32::dialogResult(dialog), IDCANCEL);
     EXPECT_TRUE(IsWindow(dialog));  // ending is not destroying
     EXPECT_FALSE(EndDialog(at(IDOK), IDOK));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ADropDownListRefusesTextAndARadioButtonsTabStopFollowsItsCheck) {
+    addRow(kUnits, L"Decimal");
+    send(kUnits, CB_SETCURSEL, 0);
+    EXPECT_EQ(SendMessageW(at(kUnits), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Typed")), CB_ERR);
+    EXPECT_EQ(win32::windowText(at(kUnits)), L"Decimal");
+
+    auto tabStop = [&](int id) { return (win32::windowStyle(at(id)) & WS_TABSTOP) != 0; };
+    send(kRadioB, BM_SETCHECK, BST_CHECKED);
+    EXPECT_TRUE(tabStop(kRadioB));
+    EXPECT_TRUE(win32::userClick(at(kRadioA)));  // unchecks B, which loses the tab stop
+    EXPECT_TRUE(tabStop(kRadioA));
+    EXPECT_FALSE(tabStop(kRadioB));
+}
+
+TEST_F(WindowTest, TypingIsOneChangePerKeystroke) {
+    std::vector<std::wstring> seen;
+    win32::setMessageHandler(dialog, [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+            seen.push_back(win32::windowText(reinterpret_cast<HWND>(lParam)));
+        }
+        return 0;
+    });
+    EXPECT_TRUE(win32::userType(at(kEdit), L"90"));
+    EXPECT_TRUE(win32::userEdit(at(kEdit), L"9"));  // a backspace
+    EXPECT_TRUE(win32::userType(at(kEdit), L""));
+    EXPECT_TRUE(win32::userType(at(kEdit), L""));  // nothing left to delete: no change
+    EXPECT_THAT(seen, ElementsAre(L"9", L"90", L"9", L""));
+    EXPECT_EQ(send(kEdit, EM_GETMODIFY), TRUE);
+    EXPECT_FALSE(win32::userEdit(at(kCheck), L"x"));
 }
 
 }  // namespace

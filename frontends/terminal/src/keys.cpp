@@ -272,7 +272,7 @@ bool editKey(DialogView& view, HWND edit, const Key& key) {
     auto typed = [&](std::wstring next, std::size_t at) {
         view.selectAll = false;
         view.cursors[edit] = at;
-        return win32::userType(edit, std::move(next));
+        return win32::userEdit(edit, std::move(next));
     };
     switch (key.code) {
         case Key::Character:

@@ -33,6 +33,8 @@ struct Module {
     std::optional<detail::PeImage> image;  // none for a code module
     // Decoded strings, kept for LoadStringW's read-only pointers until the module goes away.
     std::map<UINT, std::optional<std::wstring>> strings;
+    // Resources that FindResourceW found, by the address of their bytes (which is the HRSRC).
+    std::map<const std::byte*, std::size_t> foundResources;
 };
 
 struct Registry {
@@ -179,6 +181,12 @@ const std::optional<std::wstring>* cachedString(Registry& reg, HINSTANCE instanc
     return &entry->second;
 }
 
+bool blockExists(Registry& reg, HINSTANCE instance, UINT id) {
+    const Module* module = reg.find(instance);
+    return module != nullptr && module->image && id <= 0xFFFF &&
+           module->image->find(RT_STRING_ID, static_cast<WORD>((id >> 4) + 1)).has_value();
+}
+
 }  // namespace
 
 void setLibrarySearchPath(std::vector<std::filesystem::path> folders) {
@@ -253,6 +261,18 @@ std::optional<std::span<const std::byte>> findResource(HINSTANCE instance, WORD 
 namespace {
 bool resourceLoadFails();
 }  // namespace
+
+std::optional<std::span<const std::byte>> loadedResourceAt(const void* data) {
+    auto& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    for (const auto& [value, module] : reg.modules) {
+        const auto found = module.foundResources.find(static_cast<const std::byte*>(data));
+        if (found != module.foundResources.end()) {
+            return std::span<const std::byte>(found->first, found->second);
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE instance, int id) {
     if (id < 0 || id > 0xFFFF || resourceLoadFails()) {
@@ -336,6 +356,71 @@ void reportProblem(const std::wstring& line) {
 
 using win32::Module;
 using win32::registry;
+
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD /*flags*/) {
+    if (file != nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return LoadLibraryW(fileName);
+}
+
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    auto& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    Module* found = reg.find(module);
+    if (found == nullptr || !found->image) {
+        SetLastError(found == nullptr ? ERROR_INVALID_HANDLE : ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    const auto typeId = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(type));
+    if (type == nullptr || !IS_INTRESOURCE(type) || !found->image->hasType(typeId)) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    const auto data =
+        IS_INTRESOURCE(name)
+            ? found->image->find(typeId, static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name)))
+            : std::nullopt;
+    if (name == nullptr || !data) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    found->foundResources.emplace(data->data(), data->size());
+    return reinterpret_cast<HRSRC>(const_cast<std::byte*>(data->data()));
+}
+
+HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
+    auto& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    const Module* found = reg.find(module);
+    const auto* data = reinterpret_cast<const std::byte*>(resource);
+    if (found == nullptr || !found->foundResources.contains(data)) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    return resource;
+}
+
+LPVOID LockResource(HGLOBAL data) {
+    return data;
+}
+
+DWORD SizeofResource(HMODULE module, HRSRC resource) {
+    auto& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    const Module* found = reg.find(module);
+    if (found == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    const auto entry = found->foundResources.find(reinterpret_cast<const std::byte*>(resource));
+    if (entry == found->foundResources.end()) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return 0;
+    }
+    return static_cast<DWORD>(entry->second);
+}
 
 HMODULE LoadLibraryW(LPCWSTR fileName) {
     if (fileName == nullptr || *fileName == L'\0' || win32::resourceLoadFails()) {
@@ -421,7 +506,9 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int max) {
     std::lock_guard lock(reg.mutex);
     const auto* text = win32::cachedString(reg, instance, id);
     if (text == nullptr || !text->has_value()) {
-        if (max > 0) {
+        // An empty entry of an existing block is copied as the empty string; without the block
+        // there is nothing to copy and the buffer stays as it was.
+        if (max > 0 && text != nullptr && blockExists(reg, instance, id)) {
             buffer[0] = L'\0';
         }
         SetLastError(text == nullptr ? ERROR_INVALID_HANDLE : ERROR_RESOURCE_NAME_NOT_FOUND);

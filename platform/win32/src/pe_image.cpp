@@ -212,6 +212,11 @@ std::optional<PeImage> PeImage::parse(std::vector<std::byte> bytes, const char**
     return image;
 }
 
+bool PeImage::hasType(WORD type) const {
+    const auto first = resources_.lower_bound({type, 0});
+    return first != resources_.end() && first->first.first == type;
+}
+
 std::optional<std::span<const std::byte>> PeImage::find(WORD type, WORD name) const {
     const auto found = resources_.find({type, name});
     if (found == resources_.end()) {

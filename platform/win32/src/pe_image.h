@@ -21,6 +21,7 @@ class PeImage {
 
     // The data of resource type/name in its first language.
     std::optional<std::span<const std::byte>> find(WORD type, WORD name) const;
+    bool hasType(WORD type) const;
 
   private:
     struct Range {

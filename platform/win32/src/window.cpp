@@ -83,13 +83,29 @@ LRESULT copyText(const std::wstring& text, WPARAM capacity, LPARAM buffer) {
 }
 
 LRESULT setText(HWND handle, Window& window, LPARAM lParam) {
+    // A drop-down list has no text of its own: it shows the selected row.
+    if (window.kind == WindowKind::ComboBox && (window.style & CBS_TYPEMASK) == CBS_DROPDOWNLIST) {
+        return CB_ERR;
+    }
     const auto* text = reinterpret_cast<const wchar_t*>(lParam);
     window.text = text != nullptr ? text : L"";
     if (window.kind == WindowKind::Edit) {
         window.modified = false;
-        notifyParent(handle, EN_CHANGE);
+        notifyTextChanged(handle);
     }
     return TRUE;
+}
+
+// The styles the dialog manager adds to what the template says.
+void adjustStyles(Window& control) {
+    control.exStyle |= WS_EX_NOPARENTNOTIFY;
+    if (control.kind == WindowKind::Edit && (control.style & WS_BORDER) != 0) {
+        control.style &= ~WS_BORDER;
+        control.exStyle |= WS_EX_CLIENTEDGE;  // the border is drawn sunken instead
+    }
+    if (control.kind == WindowKind::ComboBox && (control.style & CBS_TYPEMASK) != CBS_SIMPLE) {
+        control.style &= ~WS_VSCROLL;  // the scroll bar belongs to the list that drops down
+    }
 }
 
 }  // namespace
@@ -130,6 +146,13 @@ void notifyParent(HWND control, WORD code) {
     SendMessageW(window->parent, WM_COMMAND,
                  MAKEWPARAM(LOWORD(static_cast<std::uintptr_t>(window->id)), code),
                  reinterpret_cast<LPARAM>(control));
+}
+
+void notifyTextChanged(HWND edit) {
+    notifyParent(edit, EN_UPDATE);
+    if (find(edit) != nullptr) {
+        notifyParent(edit, EN_CHANGE);
+    }
 }
 
 }  // namespace win32::detail
@@ -237,6 +260,49 @@ HWND GetDlgItem(HWND dialog, int id) {
     return nullptr;
 }
 
+LONG GetWindowLongW(HWND handle, int index) {
+    const Window* window = require(handle);
+    if (window == nullptr) {
+        return 0;
+    }
+    switch (index) {
+        case GWL_STYLE:
+            return static_cast<LONG>(window->style);
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(window->exStyle);
+        case GWL_ID:
+            return window->id;
+        default:
+            SetLastError(ERROR_INVALID_INDEX);
+            return 0;
+    }
+}
+
+HWND GetWindow(HWND handle, UINT relation) {
+    const Window* window = require(handle);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    if (relation == GW_CHILD) {
+        return window->children.empty() ? nullptr : window->children.front();
+    }
+    const Window* parent = find(window->parent);
+    if (relation != GW_HWNDNEXT || parent == nullptr || window->kind == WindowKind::Dialog) {
+        return nullptr;
+    }
+    const auto self = std::find(parent->children.begin(), parent->children.end(), handle);
+    return self == parent->children.end() || self + 1 == parent->children.end() ? nullptr : *(self + 1);
+}
+
+int GetClassNameW(HWND handle, LPWSTR buffer, int max) {
+    const Window* window = require(handle);
+    if (window == nullptr || buffer == nullptr || max <= 0) {
+        return 0;
+    }
+    return static_cast<int>(win32::detail::copyText(window->className, static_cast<WPARAM>(max),
+                                                    reinterpret_cast<LPARAM>(buffer)));
+}
+
 int GetDlgCtrlID(HWND handle) {
     const Window* window = require(handle);
     return window != nullptr ? window->id : 0;
@@ -252,7 +318,8 @@ BOOL SetWindowTextW(HWND handle, LPCWSTR text) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return SendMessageW(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0 ? TRUE : FALSE;
+    // The message's own answer, so CB_ERR from a drop-down list comes through as it is.
+    return static_cast<BOOL>(SendMessageW(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
 }
 
 int GetWindowTextW(HWND handle, LPWSTR buffer, int max) {
@@ -303,7 +370,8 @@ HWND createDialog(const DialogTemplate& dialogTemplate, HWND parent) {
         return nullptr;
     }
     Window& dialog = detail::makeWindow(WindowKind::Dialog);
-    dialog.style = dialogTemplate.style;
+    dialog.className = L"#32770";  // the dialog class's published atom name
+    dialog.style = dialogTemplate.style | WS_CLIPSIBLINGS | DS_3DLOOK;
     dialog.exStyle = dialogTemplate.exStyle;
     dialog.text = dialogTemplate.title;
     dialog.parent = parent;
@@ -314,12 +382,47 @@ HWND createDialog(const DialogTemplate& dialogTemplate, HWND parent) {
         control.style = item.style;
         control.exStyle = item.exStyle;
         control.id = static_cast<int>(item.id);
+        control.className = item.className;
+        detail::adjustStyles(control);
         control.text = item.title;
         control.parent = handle;
         dialog.children.push_back(control.handle);
     }
     return handle;
 }
+
+}  // namespace win32
+
+HWND CreateDialogIndirectParamW(HINSTANCE /*instance*/, LPCDLGTEMPLATEW dialogTemplate, HWND parent,
+                                DLGPROC proc, LPARAM initParam) {
+    const auto bytes = win32::loadedResourceAt(dialogTemplate);
+    auto decoded = bytes ? win32::parseDialogTemplate(*bytes) : std::nullopt;
+    if (!decoded) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const HWND dialog = win32::createDialog(*decoded, parent);
+    if (dialog == nullptr) {
+        return nullptr;
+    }
+    if (proc != nullptr) {
+        win32::setMessageHandler(dialog, [proc](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+            return static_cast<LRESULT>(proc(window, message, wParam, lParam));
+        });
+    }
+    // The first control with a tab stop gets the focus, and WM_INITDIALOG names it.
+    HWND focus = nullptr;
+    for (HWND control : win32::childWindows(dialog)) {
+        if ((win32::windowStyle(control) & WS_TABSTOP) != 0) {
+            focus = control;
+            break;
+        }
+    }
+    SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), initParam);
+    return IsWindow(dialog) ? dialog : nullptr;
+}
+
+namespace win32 {
 
 void setMessageHandler(HWND dialog, MessageHandler handler) {
     Window* window = detail::find(dialog);

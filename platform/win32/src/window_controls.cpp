@@ -58,6 +58,18 @@ LRESULT addString(Window& combo, LPARAM lParam) {
 
 }  // namespace
 
+void setCheck(Window& button, WPARAM state) {
+    button.check = state;
+    // Tab reaches a group of auto radio buttons at its checked one.
+    if (button.buttonType() == BS_AUTORADIOBUTTON) {
+        if (state == BST_CHECKED) {
+            button.style |= WS_TABSTOP;
+        } else {
+            button.style &= ~WS_TABSTOP;
+        }
+    }
+}
+
 LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) {
     const int row = indexOf(combo, wParam);
     switch (message) {
@@ -104,7 +116,7 @@ LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
             }
             combo.rows[static_cast<std::size_t>(row)].data = lParam;
             combo.rows[static_cast<std::size_t>(row)].hasData = true;
-            return CB_OKAY;
+            return TRUE;
         default:
             return 0;
     }
@@ -120,11 +132,9 @@ LRESULT buttonMessage(Window& button, UINT message, WPARAM wParam, LPARAM /*lPar
             return hasState ? static_cast<LRESULT>(button.check) : 0;
         case BM_SETCHECK:
             if (hasState) {
-                if (wParam == BST_UNCHECKED || (threeState && wParam == BST_INDETERMINATE)) {
-                    button.check = wParam;
-                } else {
-                    button.check = BST_CHECKED;
-                }
+                setCheck(button, wParam == BST_UNCHECKED || (threeState && wParam == BST_INDETERMINATE)
+                                     ? wParam
+                                     : BST_CHECKED);
             }
             return 0;
         case BM_CLICK:

@@ -24,6 +24,7 @@ struct Window {
     DWORD style = 0;
     DWORD exStyle = 0;
     int id = 0;
+    std::wstring className;
     std::wstring text;
     HWND parent = nullptr;
     std::vector<HWND> children;  // a dialog's controls, in template order
@@ -56,6 +57,12 @@ Window& makeWindow(WindowKind kind);
 
 // WM_COMMAND to the control's parent; the control may be gone when this returns.
 void notifyParent(HWND control, WORD code);
+// EN_UPDATE then EN_CHANGE, as an edit sends them after each change of its text; the second only
+// while the edit still exists.
+void notifyTextChanged(HWND edit);
+
+// A button's check state, as BM_SETCHECK sets it (an auto radio button's tab stop follows it).
+void setCheck(Window& button, WPARAM state);
 
 // Per-kind message handling, after the text messages common to every window.
 LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam);

@@ -46,8 +46,12 @@ bool userSelectRow(HWND combo, int row) {
     }
     window->selection = row;
     window->text = window->rows[static_cast<std::size_t>(row)].text;
-    // Windows notifies also when the user picks the row that was already selected.
-    detail::notifyParent(combo, CBN_SELCHANGE);
+    // Windows notifies also when the user picks the row that was already selected. The choice is
+    // final at once (CBN_SELENDOK), as with an arrow key on the closed list.
+    detail::notifyParent(combo, CBN_SELENDOK);
+    if (find(combo) != nullptr) {
+        detail::notifyParent(combo, CBN_SELCHANGE);
+    }
     return true;
 }
 
@@ -65,9 +69,9 @@ bool userClick(HWND button) {
             break;
         case BS_AUTORADIOBUTTON:
             for (Window* other : radioGroupOf(*window)) {
-                other->check = BST_UNCHECKED;
+                detail::setCheck(*other, BST_UNCHECKED);
             }
-            window->check = BST_CHECKED;
+            detail::setCheck(*window, BST_CHECKED);
             break;
         default:
             break;  // push buttons and the non-auto kinds leave the state to their owner
@@ -76,15 +80,35 @@ bool userClick(HWND button) {
     return true;
 }
 
-bool userType(HWND edit, std::wstring text) {
+bool userEdit(HWND edit, std::wstring newText) {
     Window* window = acceptingInput(edit, WindowKind::Edit);
     if (window == nullptr) {
         return false;
     }
-    text.resize(std::min(text.find(L'\0'), text.size()));  // as on Windows: text ends at a NUL
-    window->text = std::move(text);
+    newText.resize(std::min(newText.find(L'\0'), newText.size()));  // as on Windows: text ends at a NUL
+    if (window->text == newText) {
+        return true;
+    }
+    window->text = std::move(newText);
     window->modified = true;
-    detail::notifyParent(edit, EN_CHANGE);
+    detail::notifyTextChanged(edit);
+    return true;
+}
+
+bool userType(HWND edit, std::wstring text) {
+    if (acceptingInput(edit, WindowKind::Edit) == nullptr) {
+        return false;
+    }
+    text.resize(std::min(text.find(L'\0'), text.size()));
+    if (text.empty()) {
+        return userEdit(edit, L"");
+    }
+    // A handler may disable or destroy the edit between keystrokes; typing stops there.
+    for (std::size_t length = 1; length <= text.size(); ++length) {
+        if (!userEdit(edit, text.substr(0, length))) {
+            return length > 1;
+        }
+    }
     return true;
 }
 

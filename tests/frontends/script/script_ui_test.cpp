@@ -215,9 +215,17 @@ TEST_F(ScriptDialogTest, ActionLinesActAsTheUserWould) {
     replace("checked=0 \"North", "checked=1 \"North");
     replace("1064 EDIT enabled \"\"", "1064 EDIT enabled \"hello  world \"");
     EXPECT_EQ(out, expected);
-    EXPECT_THAT(commands, ElementsAre(std::pair{1002, CBN_SELCHANGE}, std::pair{1004, CBN_SELCHANGE},
-                                      std::pair{1004, CBN_SELCHANGE}, std::pair{1010, BN_CLICKED},
-                                      std::pair{1012, BN_CLICKED}, std::pair{1064, EN_CHANGE}));
+    // A choice is final at once (CBN_SELENDOK, CBN_SELCHANGE); typing sends EN_UPDATE, EN_CHANGE
+    // for each of the 13 characters.
+    std::vector<std::pair<int, int>> wanted;
+    for (int combo : {1002, 1004, 1004}) {
+        wanted.insert(wanted.end(), {{combo, CBN_SELENDOK}, {combo, CBN_SELCHANGE}});
+    }
+    wanted.insert(wanted.end(), {{1010, BN_CLICKED}, {1012, BN_CLICKED}});
+    for (int i = 0; i < 13; ++i) {
+        wanted.insert(wanted.end(), {{1064, EN_UPDATE}, {1064, EN_CHANGE}});
+    }
+    EXPECT_EQ(commands, wanted);
 }
 
 TEST_F(ScriptDialogTest, LinesThatDoNotFitGetAMessageAndChangeNothing) {

@@ -238,7 +238,9 @@ TEST_F(TerminalScreen, ArrowsOnAClosedListChooseRowsAndAnOpenListChoosesOnEnter)
     press(Key::End);
     press(Key::Down);  // already at the last row: nothing to tell
     press(Key::Home);
-    EXPECT_THAT(commands, ElementsAre("130:1", "130:1", "130:1", "130:1"));
+    // Each choice is final at once: CBN_SELENDOK, then CBN_SELCHANGE.
+    EXPECT_THAT(commands,
+                ElementsAre("130:9", "130:1", "130:9", "130:1", "130:9", "130:1", "130:9", "130:1"));
     EXPECT_EQ(selection(), 0);
     commands.clear();
 
@@ -259,7 +261,7 @@ TEST_F(TerminalScreen, ArrowsOnAClosedListChooseRowsAndAnOpenListChoosesOnEnter)
     press(Key::Enter);
     EXPECT_EQ(view.openList, nullptr);
     EXPECT_EQ(selection(), 1);
-    EXPECT_THAT(commands, ElementsAre("130:1"));
+    EXPECT_THAT(commands, ElementsAre("130:9", "130:1"));
 
     // A letter jumps to the next row that starts with it.
     type(L"s");
@@ -313,7 +315,8 @@ TEST_F(TerminalScreen, TypingInAnEditReplacesTheSelectionThenEditsAtTheCursor) {
     type(L"-");
     press(Key::End);
     press(Key::Backspace);
-    EXPECT_THAT(commands, ElementsAre("140:768=4", "140:768=45", "140:768=-45", "140:768=-4"));
+    EXPECT_THAT(commands, ElementsAre("140:1024", "140:768=4", "140:1024", "140:768=45", "140:1024",
+                                      "140:768=-45", "140:1024", "140:768=-4"));
     const Canvas canvas = draw();
     ASSERT_TRUE(canvas.cursor.has_value());
     EXPECT_EQ(canvas.at(canvas.cursor->first - 2, canvas.cursor->second).ch, L'-');
@@ -355,7 +358,7 @@ TEST_F(TerminalScreen, MouseClicksFocusAndActOnControls) {
     key.y = row.second;
     morvane::terminal::handleDialogKey(view, key);
     EXPECT_EQ(selection(), 3);
-    EXPECT_THAT(commands, ElementsAre("120:0", "130:1"));
+    EXPECT_THAT(commands, ElementsAre("120:0", "130:9", "130:1"));
 }
 
 TEST_F(TerminalScreen, ATerminalTooSmallSaysSoAndEscStillCancels) {

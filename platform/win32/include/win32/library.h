@@ -35,6 +35,10 @@ std::optional<std::wstring> loadString(HINSTANCE instance, UINT id);
 // until the module is freed.
 std::optional<std::span<const std::byte>> findResource(HINSTANCE instance, WORD type, WORD name);
 
+// The resource that LoadResource gave out at `data`, empty when it gave out none there (or its
+// module is gone).
+std::optional<std::span<const std::byte>> loadedResourceAt(const void* data);
+
 // A DLGTEMPLATEEX, decoded. Ordinal class names come back as their names ("Button", "Edit",
 // "Static", "ListBox", "ScrollBar", "ComboBox").
 struct DialogItemTemplate {

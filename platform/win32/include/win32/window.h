@@ -43,8 +43,14 @@ void setComboAddRefusal(HWND combo, std::function<bool(const std::wstring&)> ref
 // The user's actions. Each answers false, and changes nothing, when the control is disabled,
 // hidden, of another kind or the row does not exist; otherwise it acts and notifies the parent
 // as Windows does.
-bool userSelectRow(HWND combo, int row);      // CBN_SELCHANGE
-bool userClick(HWND button);                  // auto buttons change state; BN_CLICKED
-bool userType(HWND edit, std::wstring text);  // replaces the text, sets modified; EN_CHANGE
+bool userSelectRow(HWND combo, int row);  // CBN_SELCHANGE
+bool userClick(HWND button);              // auto buttons change state; BN_CLICKED
+// One keystroke's change of an edit's text (a character typed, one deleted, a paste): sets the
+// text and the modified flag, then EN_UPDATE and EN_CHANGE. A keystroke that changes nothing
+// (Delete in an empty edit) is taken and sends nothing.
+bool userEdit(HWND edit, std::wstring newText);
+// A person selecting all of the edit's text and typing `text`: one userEdit per character with
+// the growing prefix; an empty `text` is one edit to "" (select all, Delete).
+bool userType(HWND edit, std::wstring text);
 
 }  // namespace win32

@@ -24,6 +24,7 @@ using LPWSTR = wchar_t*;
 using LPCWSTR = const wchar_t*;
 using LPCSTR = const char*;
 using LPVOID = void*;
+using HANDLE = void*;
 
 struct HWND__;
 using HWND = HWND__*;
@@ -32,6 +33,14 @@ using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 // An exported function as GetProcAddress hands it out; the caller casts it to its real type.
 using FARPROC = void (*)();
+struct HRSRC__;
+using HRSRC = HRSRC__*;
+using HGLOBAL = void*;
+struct DLGTEMPLATE;  // only ever reached through a pointer into a loaded library
+using LPCDLGTEMPLATEW = const DLGTEMPLATE*;
+// The calling convention is the only one there is here.
+#define CALLBACK
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 #ifndef TRUE
 #define TRUE 1
@@ -120,6 +129,7 @@ constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_INVALID_INDEX = 1413;
 constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
 
 // DLL entry reasons
@@ -133,13 +143,17 @@ constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
+constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 // Dialog styles
+constexpr DWORD DS_3DLOOK = 0x04;
 constexpr DWORD DS_FIXEDSYS = 0x08;
 constexpr DWORD DS_SETFONT = 0x40;
 constexpr DWORD DS_MODALFRAME = 0x80;
@@ -161,6 +175,7 @@ constexpr DWORD BS_OWNERDRAW = 0xB;
 constexpr DWORD CBS_SIMPLE = 0x1;
 constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
+constexpr DWORD CBS_TYPEMASK = 0x3;
 constexpr DWORD CBS_SORT = 0x100;
 constexpr DWORD CBS_HASSTRINGS = 0x200;
 // Edit and static styles
@@ -173,12 +188,24 @@ constexpr DWORD SS_RIGHT = 0x2;
 // Resource types
 constexpr WORD RT_DIALOG_ID = 5;
 constexpr WORD RT_STRING_ID = 6;
+inline LPWSTR MAKEINTRESOURCEW(WORD id) {
+    return reinterpret_cast<LPWSTR>(static_cast<std::uintptr_t>(id));
+}
+constexpr bool IS_INTRESOURCE(LPCWSTR name) {
+    return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
+}
+#define RT_DIALOG MAKEINTRESOURCEW(RT_DIALOG_ID)
+#define RT_STRING MAKEINTRESOURCEW(RT_STRING_ID)
 
 // --- Libraries ------------------------------------------------------------------------------
 // Resource-only libraries are PE files read as data; every offset is checked against the file.
 // A name without a folder is looked up in the search list (win32/library.h). Loading the same
 // file again answers the same handle and counts a reference.
 HMODULE LoadLibraryW(LPCWSTR fileName);
+// Every library is read as data, so the data-file flag changes nothing; the reserved file handle
+// must be null.
+constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x2;
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 BOOL FreeLibrary(HMODULE module);
 DWORD GetLastError();
 void SetLastError(DWORD error);
@@ -203,6 +230,12 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module);
 // The file of a module (null: the program), cut to `size` characters with the terminator;
 // answers the characters copied, or `size` when cut.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
+// Resources by numeric type and name (names given as strings are never found). The bytes stay
+// valid until the module is freed.
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL data);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
 
 // --- Windows ----------------------------------------------------------------------------------
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -214,6 +247,14 @@ constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
 BOOL ShowWindow(HWND window, int command);  // answers TRUE when the window was visible before
 HWND GetDlgItem(HWND dialog, int id);
+constexpr int GWL_STYLE = -16;
+constexpr int GWL_EXSTYLE = -20;
+constexpr int GWL_ID = -12;
+LONG GetWindowLongW(HWND window, int index);
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
+HWND GetWindow(HWND window, UINT relation);  // a dialog's controls in template order
+int GetClassNameW(HWND window, LPWSTR buffer, int max);
 int GetDlgCtrlID(HWND window);
 HWND GetParent(HWND window);
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
@@ -221,4 +262,8 @@ int GetWindowTextW(HWND window, LPWSTR buffer, int max);
 int GetWindowTextLengthW(HWND window);
 BOOL DestroyWindow(HWND window);
 BOOL EndDialog(HWND dialog, INT_PTR result);
+// A modeless dialog from a template that LoadResource gave out (its size is known from there):
+// WM_INITDIALOG reaches the procedure with `initParam` before this returns.
+HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent, DLGPROC proc,
+                                LPARAM initParam);
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

@@ -1,0 +1,110 @@
+// The Windows side: positions from the window manager, converted back to dialog units, and the
+// user's actions as the keys and clicks a person would give.
+#include "probe_side.h"
+
+namespace probe {
+namespace {
+
+// Input reaches a window only when it and its dialog are enabled and shown.
+bool takesInput(HWND control, const wchar_t* className) {
+    wchar_t name[32] = {};
+    GetClassNameW(control, name, 32);
+    return IsWindow(control) && IsWindowEnabled(control) && IsWindowVisible(control) &&
+           IsWindowEnabled(GetParent(control)) && lstrcmpiW(name, className) == 0;
+}
+
+// The dialog unit that maps to `pixels`, or -9999 when none does exactly.
+int toDialogUnits(HWND dialog, int pixels, bool horizontal) {
+    for (int units = -2000; units <= 2000; ++units) {
+        RECT r = {0, 0, units, units};
+        MapDialogRect(dialog, &r);
+        if ((horizontal ? r.right : r.bottom) == pixels) {
+            return units;
+        }
+    }
+    return -9999;
+}
+
+void key(HWND window, UINT message, WPARAM code) {
+    SendMessageW(window, message, code, 1);
+    settle();
+}
+
+}  // namespace
+
+bool controlRect(HWND dialog, HWND control, DialogRect& out) {
+    RECT r;
+    if (!GetWindowRect(control, &r)) {
+        return false;
+    }
+    // A combo box's template height is that of the box with its list dropped.
+    wchar_t name[32] = {};
+    GetClassNameW(control, name, 32);
+    if (lstrcmpiW(name, L"ComboBox") == 0) {
+        SendMessageW(control, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r));
+    }
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    out.x = toDialogUnits(dialog, r.left, true);
+    out.y = toDialogUnits(dialog, r.top, false);
+    out.cx = toDialogUnits(dialog, r.right - r.left, true);
+    out.cy = toDialogUnits(dialog, r.bottom - r.top, false);
+    return true;
+}
+
+bool userClick(HWND button) {
+    if (!takesInput(button, L"Button")) {
+        return false;
+    }
+    // Space pressed and released on the focused button is a click.
+    SetFocus(button);
+    settle();
+    key(button, WM_KEYDOWN, VK_SPACE);
+    key(button, WM_KEYUP, VK_SPACE);
+    return true;
+}
+
+bool userSelectRow(HWND combo, int row) {
+    const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    if (!takesInput(combo, L"ComboBox") || row < 0 || row >= count) {
+        return false;
+    }
+    // One arrow key onto the row, from its neighbour (chosen silently beforehand).
+    const bool fromAbove = row > 0;
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(fromAbove ? row - 1 : row + 1), 0);
+    key(combo, WM_KEYDOWN, fromAbove ? VK_DOWN : VK_UP);
+    return true;
+}
+
+bool userType(HWND edit, const std::wstring& text) {
+    if (!takesInput(edit, L"Edit")) {
+        return false;
+    }
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    if (text.empty()) {
+        key(edit, WM_KEYDOWN, VK_DELETE);
+    }
+    for (wchar_t c : text) {
+        key(edit, WM_CHAR, static_cast<WPARAM>(c));
+    }
+    return true;
+}
+
+bool userBackspace(HWND edit) {
+    if (!takesInput(edit, L"Edit")) {
+        return false;
+    }
+    const int length = GetWindowTextLengthW(edit);
+    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+    key(edit, WM_CHAR, VK_BACK);
+    return true;
+}
+
+void settle() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+}  // namespace probe
