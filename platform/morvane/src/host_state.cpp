@@ -3,6 +3,8 @@
 
 #include <mfc/afxwin.h>
 
+#include <utility>
+
 namespace morvane {
 namespace {
 
@@ -12,6 +14,8 @@ struct HostState {
     bool commandRunning = false;
     bool scriptRunning = false;
     int extraBits = 0;
+    std::optional<std::wstring> refusal;
+    bool anyRefused = false;
 };
 
 HostState& state() {
@@ -62,6 +66,22 @@ int cmdActive() {
         bits |= kCmdActiveDialog;
     }
     return bits;
+}
+
+void refuseLine(std::wstring reason) {
+    auto& st = state();
+    st.anyRefused = true;
+    if (!st.refusal) {
+        st.refusal = std::move(reason);
+    }
+}
+
+std::optional<std::wstring> takeLineRefusal() {
+    return std::exchange(state().refusal, std::nullopt);
+}
+
+bool anyLineRefused() {
+    return state().anyRefused;
 }
 
 void resetHostState() {

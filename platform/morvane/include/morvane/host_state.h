@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,18 @@ class CommandRunningScope {
     bool previous_;
 };
 
+// A line that the host or a front end refused (an unknown command, a refused SETVAR, a dialog line
+// that names no control or row, an answer that is not one of the choices). The reason has been
+// shown already; whoever runs the lines takes it after each one: a script stops there, and the
+// session's exit status becomes 1.
+void refuseLine(std::wstring reason);
+// The first refusal since the last take, and clears it.
+std::optional<std::wstring> takeLineRefusal();
+// Whether any line of the session was refused.
+bool anyLineRefused();
+
 // Restores the host state defaults (version 2, output 1, no flags, no extra bits, no console
-// calls recorded).
+// calls recorded, no refusals).
 void resetHostState();
 
 // The text screen and the status areas show nothing here; their calls are recorded instead, in
