@@ -84,6 +84,7 @@ LRESULT copyText(const std::wstring& text, WPARAM capacity, LPARAM buffer) {
 LRESULT setText(HWND handle, Window& window, LPARAM lParam) {
     const auto* text = reinterpret_cast<const wchar_t*>(lParam);
     window.text = text != nullptr ? text : L"";
+    notifyChange(handle, win32::ControlChange::Text);
     if (window.kind == WindowKind::Edit) {
         window.modified = false;
         notifyParent(handle, EN_CHANGE);
@@ -181,6 +182,7 @@ BOOL EnableWindow(HWND handle, BOOL enable) {
     } else {
         window->style |= WS_DISABLED;
     }
+    win32::detail::notifyChange(handle, win32::ControlChange::Enabled);
     return wasDisabled ? TRUE : FALSE;
 }
 
@@ -218,6 +220,7 @@ BOOL ShowWindow(HWND handle, int command) {
     } else {
         window->style |= WS_VISIBLE;
     }
+    win32::detail::notifyChange(handle, win32::ControlChange::Shown);
     return wasVisible ? TRUE : FALSE;
 }
 

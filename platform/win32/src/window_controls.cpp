@@ -53,6 +53,7 @@ LRESULT addString(Window& combo, LPARAM lParam) {
     if (combo.selection >= index) {
         ++combo.selection;  // the selection stays on its row
     }
+    notifyChange(combo.handle, ControlChange::Rows);
     return index;
 }
 
@@ -67,6 +68,7 @@ LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
             combo.rows.clear();
             combo.selection = -1;
             combo.text.clear();
+            notifyChange(combo.handle, ControlChange::Rows);
             return CB_OKAY;
         case CB_GETCOUNT:
             return static_cast<LRESULT>(combo.rows.size());
@@ -76,10 +78,12 @@ LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
             if (!hasRow(combo, row)) {
                 combo.selection = -1;
                 combo.text.clear();
+                notifyChange(combo.handle, ControlChange::Selection);
                 return CB_ERR;
             }
             combo.selection = row;
             combo.text = combo.rows[static_cast<std::size_t>(row)].text;
+            notifyChange(combo.handle, ControlChange::Selection);
             return row;
         case CB_GETLBTEXT: {
             auto* out = reinterpret_cast<wchar_t*>(lParam);
@@ -125,6 +129,7 @@ LRESULT buttonMessage(Window& button, UINT message, WPARAM wParam, LPARAM /*lPar
                 } else {
                     button.check = BST_CHECKED;
                 }
+                notifyChange(button.handle, ControlChange::Check);
             }
             return 0;
         case BM_CLICK:

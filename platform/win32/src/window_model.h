@@ -4,6 +4,7 @@
 #pragma once
 
 #include <win32/window.h>
+#include <win32/window_changes.h>
 
 #include <memory>
 #include <string>
@@ -56,6 +57,8 @@ Window& makeWindow(WindowKind kind);
 
 // WM_COMMAND to the control's parent; the control may be gone when this returns.
 void notifyParent(HWND control, WORD code);
+// Tells the change listener, if any, that a window's visible state changed.
+void notifyChange(HWND window, ControlChange change);
 
 // Per-kind message handling, after the text messages common to every window.
 LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam);

@@ -61,6 +61,7 @@ bool userSelectRow(HWND combo, int row) {
     }
     window->selection = row;
     window->text = window->rows[static_cast<std::size_t>(row)].text;
+    detail::notifyChange(combo, ControlChange::Selection);
     // Windows notifies also when the user picks the row that was already selected.
     detail::notifyParent(combo, CBN_SELCHANGE);
     return true;
@@ -80,25 +81,50 @@ bool userClick(HWND button) {
             break;
         case BS_AUTORADIOBUTTON:
             for (Window* other : radioGroupOf(*window)) {
-                other->check = BST_UNCHECKED;
+                if (other != window && other->check != BST_UNCHECKED) {
+                    other->check = BST_UNCHECKED;
+                    detail::notifyChange(other->handle, ControlChange::Check);
+                }
             }
             window->check = BST_CHECKED;
             break;
         default:
             break;  // push buttons and the non-auto kinds leave the state to their owner
     }
+    detail::notifyChange(button, ControlChange::Check);
     detail::notifyParent(button, BN_CLICKED);
     return true;
 }
 
-bool userType(HWND edit, std::wstring text) {
+// A person's change to an edit's text: the new text, and the modified flag that only the user
+// sets. Null when the edit takes no input.
+static Window* replaceTyped(HWND edit, std::wstring text) {
     Window* window = acceptingInput(edit, WindowKind::Edit);
-    if (window == nullptr) {
+    if (window != nullptr) {
+        window->text = std::move(text);
+        window->modified = true;
+        detail::notifyChange(edit, ControlChange::Text);
+    }
+    return window;
+}
+
+bool userType(HWND edit, std::wstring text) {
+    if (replaceTyped(edit, std::move(text)) == nullptr) {
         return false;
     }
-    window->text = std::move(text);
-    window->modified = true;
     detail::notifyParent(edit, EN_CHANGE);
+    return true;
+}
+
+bool userEdit(HWND edit, std::wstring newText) {
+    if (replaceTyped(edit, std::move(newText)) == nullptr) {
+        return false;
+    }
+    // The update may destroy the edit, and then no change follows.
+    detail::notifyParent(edit, EN_UPDATE);
+    if (find(edit) != nullptr) {
+        detail::notifyParent(edit, EN_CHANGE);
+    }
     return true;
 }
 

@@ -46,5 +46,7 @@ void setComboAddRefusal(HWND combo, std::function<bool(const std::wstring&)> ref
 bool userSelectRow(HWND combo, int row);      // CBN_SELCHANGE
 bool userClick(HWND button);                  // auto buttons change state; BN_CLICKED
 bool userType(HWND edit, std::wstring text);  // replaces the text, sets modified; EN_CHANGE
+// One keystroke's change to an edit: sets the text and the modified flag; EN_UPDATE, EN_CHANGE.
+bool userEdit(HWND edit, std::wstring newText);
 
 }  // namespace win32
