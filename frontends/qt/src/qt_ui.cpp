@@ -201,6 +201,11 @@ struct QtUserInterface::Impl {
     bool waitUntil(const std::function<bool()>& ready) {
         while (!inputEnded && !ready()) {
             if (idleHook) {
+                // Windows shown and activated first, as a person would find them.
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                if (inputEnded || ready()) {
+                    break;
+                }
                 // A copy: the hook may replace itself.
                 const auto hook = idleHook;
                 hook();
