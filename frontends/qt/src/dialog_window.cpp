@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <string>
 
 namespace mvfe::qt {
@@ -177,6 +178,7 @@ QWidget* DialogWindow::makeControl(HWND control, const win32::DialogItemTemplate
                 auto* radio = new QRadioButton(text, this);
                 // The model keeps the groups; Qt would make all radio buttons of a window one.
                 radio->setAutoExclusive(false);
+                radio->installEventFilter(this);  // for the arrows
                 widget = radio;
             } else {
                 auto* push = new QPushButton(text, this);
@@ -347,6 +349,54 @@ void DialogWindow::pressDefault() {
         }
     }
     enqueue_([dialog = dialog_] { pressCommand(dialog, IDOK); });
+}
+
+bool DialogWindow::moveInRadioGroup(int step) {
+    // Arrows move among the radio buttons of the focused one's group, round it, and check the
+    // one they reach, as in a dialog box. The group runs from a WS_GROUP control to the next one.
+    std::size_t at = controls_.size();
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (controls_[i].second->hasFocus() && qobject_cast<QRadioButton*>(controls_[i].second) != nullptr) {
+            at = i;
+        }
+    }
+    if (at == controls_.size()) {
+        return false;
+    }
+    std::size_t first = at;
+    while (first > 0 && (win32::windowStyle(controls_[first].first) & WS_GROUP) == 0) {
+        --first;
+    }
+    std::vector<std::size_t> group;
+    for (std::size_t i = first; i < controls_.size(); ++i) {
+        if (i != first && (win32::windowStyle(controls_[i].first) & WS_GROUP) != 0) {
+            break;
+        }
+        if (qobject_cast<QRadioButton*>(controls_[i].second) != nullptr && usable(controls_[i].first)) {
+            group.push_back(i);
+        }
+    }
+    const auto self = std::find(group.begin(), group.end(), at);
+    if (self == group.end()) {
+        return false;
+    }
+    const auto count = static_cast<std::ptrdiff_t>(group.size());
+    const std::ptrdiff_t index = ((self - group.begin()) + step + count) % count;
+    const auto& [control, widget] = controls_[group[static_cast<std::size_t>(index)]];
+    widget->setFocus(Qt::TabFocusReason);
+    enqueue_([control = control] { win32::userClick(control); });
+    return true;
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_Right) &&
+            moveInRadioGroup(key == Qt::Key_Down || key == Qt::Key_Right ? 1 : -1)) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {

@@ -49,6 +49,7 @@ class DialogWindow : public QDialog {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -56,6 +57,7 @@ class DialogWindow : public QDialog {
     QWidget* makeControl(HWND control, const win32::DialogItemTemplate& item, const DialogUnits& units);
     void connectControl(HWND control, QWidget* widget);
     void pressDefault();
+    bool moveInRadioGroup(int step);
 
     HWND dialog_;
     Enqueue enqueue_;

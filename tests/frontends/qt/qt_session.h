@@ -43,6 +43,7 @@ enum : int {
     kLightingUnits = 1102,
     kDirectionDialog = 501,
     kEast = 1051,
+    kNorth = 1052,
     kWest = 1053,
     kOther = 1055,
     kPick = 1061,
@@ -126,6 +127,11 @@ class QtSession : public ::testing::Test {
         QAbstractItemView* view = combo->view();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                           view->visualRect(view->model()->index(row, 0)).center());
+    }
+    void pickLast(int id) const {
+        auto* combo = control<QComboBox>(id);
+        ASSERT_NE(combo, nullptr);
+        pick(id, combo->itemText(combo->count() - 1));
     }
     // The message box or task dialog that is up, or null.
     static QMessageBox* messageBox() {

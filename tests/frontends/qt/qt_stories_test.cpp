@@ -57,6 +57,15 @@ TEST_F(QtSession, DirectionWestOkSetsTheBaseAngle) {
         EXPECT_TRUE(control<QRadioButton>(kWest)->isChecked());
         EXPECT_FALSE(control<QRadioButton>(kEast)->isChecked());  // the model keeps the group
         EXPECT_THAT(writesSince(0), Contains("ANGBASE=3.1415926535897931"));
+        key(Qt::Key_Up);  // the arrows move round the group and check
+    });
+    then([&] {
+        EXPECT_TRUE(control<QRadioButton>(kNorth)->isChecked());
+        EXPECT_FALSE(control<QRadioButton>(kWest)->isChecked());
+        key(Qt::Key_Down);
+    });
+    then([&] {
+        EXPECT_TRUE(control<QRadioButton>(kWest)->isChecked());
         click(IDOK);
     });
     then([&] {
