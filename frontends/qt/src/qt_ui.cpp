@@ -16,6 +16,7 @@
 #include <QStyleFactory>
 
 #include <cstdlib>
+#include <iostream>
 #include <deque>
 #include <map>
 #include <set>
@@ -302,13 +303,12 @@ struct QtUserInterface::Impl {
         std::error_code error;
         fs::create_directories(tour->folder, error);
         const fs::path file = tour->folder / (slugOf(dialog.windowTitle(), dialog.templateId()) + ".png");
+        // Said on the terminal: nobody sees the command window of a tour.
         if (framedPicture(dialog).save(QString::fromStdString(file.string()), "PNG")) {
             tour->written.push_back(file);
-            window->append(QStringLiteral("Wrote ") + QString::fromStdString(file.string()) +
-                           QLatin1Char('\n'));
+            std::cout << "Wrote " << file.string() << std::endl;
         } else {
-            window->append(QStringLiteral("Cannot write ") + QString::fromStdString(file.string()) +
-                           QLatin1Char('\n'));
+            std::cerr << "morv: cannot write " << file.string() << std::endl;
         }
     }
 };
@@ -492,8 +492,16 @@ std::unique_ptr<win32::UserInterface> startGui(const std::optional<std::filesyst
             error = "no display for the graphical interface (DISPLAY is not set)";
             return nullptr;
         }
-        // Pictures need no screen.
+        // Pictures need no screen. The offscreen platform says what it cannot do with windows
+        // (hints, raising); nothing of that matters for a picture.
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type != QtWarningMsg ||
+                (!message.startsWith(QStringLiteral("This plugin does not support")) &&
+                 !message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR")))) {
+                std::cerr << message.toStdString() << std::endl;
+            }
+        });
     }
     auto ui = std::make_unique<QtUserInterface>();
     if (screenshots) {
