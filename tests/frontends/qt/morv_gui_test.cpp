@@ -43,9 +43,12 @@ TEST(MorvGui, AnswersTheUnitsDialogInARealX11Window) {
     }
     const fs::path folder = scratch("x11");
     const fs::path trace = folder / "trace.txt";
-    const std::string command = "timeout 90 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' bash '" +
-                                std::string(MV_TEST_SOURCE_DIR) + "/x11_session.sh' '" + kMorv.string() +
-                                "' '" + trace.string() + "' >'" + (folder / "out.txt").string() + "' 2>&1";
+    // In sanitizer builds: what Qt's X11 plugin leaves behind is explained in lsan.supp.
+    const std::string command =
+        "LSAN_OPTIONS=suppressions='" + std::string(MV_TEST_SOURCE_DIR) +
+        "/lsan.supp' timeout 90 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' bash '" +
+        std::string(MV_TEST_SOURCE_DIR) + "/x11_session.sh' '" + kMorv.string() + "' '" + trace.string() +
+        "' >'" + (folder / "out.txt").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << readFile(folder / "out.txt");
     // Tab, Down: one more digit; Enter: OK, so nothing is restored.
