@@ -17,7 +17,7 @@ using ::testing::UnorderedElementsAre;
 
 const QString kDecimalSample = QStringLiteral("1.5000,2.0039,0.0000\n3.0000<45,0.0000");
 
-TEST_F(QtSession, UnitsShowsTheSettingsArchitecturalChangesTheSampleAndCancelRestores) {
+TEST_F(QtSession, UnitsShowsTheSettingsArchitecturalChangesTheSampleF1HelpsAndEscRestores) {
     std::size_t changed = 0;
     then([&] {
         ASSERT_EQ(dialogId(), kUnitsDialog);
@@ -37,6 +37,12 @@ TEST_F(QtSession, UnitsShowsTheSettingsArchitecturalChangesTheSampleAndCancelRes
         EXPECT_TRUE(labelText(kSample).startsWith(QStringLiteral("0'-1 1/2\",0'-2\",0'-0\"")))
             << labelText(kSample).toStdString();
         changed = writes();
+        key(Qt::Key_F1);
+    });
+    then([&] {
+        const auto* output = ui_->commandWindow()->findChild<QPlainTextEdit*>(QStringLiteral("output"));
+        EXPECT_TRUE(output->toPlainText().contains(QStringLiteral("Help topic: ")))
+            << output->toPlainText().toStdString();
         key(Qt::Key_Escape);
     });
     command(QStringLiteral("UNITS"));
