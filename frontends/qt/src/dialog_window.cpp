@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontDatabase>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -74,9 +74,9 @@ QRect DialogUnits::toPixels(int x, int y, int cx, int cy) const {
 }
 
 QFont dialogFont(const win32::DialogTemplate& dialogTemplate) {
-    // The template names a Windows face; the system's sans face stands in for it, at the
+    // The template names a Windows face; the application's sans face stands in for it, at the
     // template's size on a 96 dpi screen, so that pictures come out alike everywhere.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font = QApplication::font();
     const int points = dialogTemplate.pointSize > 0 ? dialogTemplate.pointSize : 8;
     font.setPixelSize(mulDiv(points, 96, 72));
     font.setBold(dialogTemplate.weight >= 600);
