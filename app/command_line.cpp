@@ -1,12 +1,12 @@
 // The host's own commands and the dispatch of module commands.
-#include "command_line.h"
+#include "app/command_line.h"
 
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
-#include <morvane/text.h>
+#include <win32/text.h>
 #include <win32/format.h>
 #include <win32/library.h>
 #include <win32/ui.h>
@@ -23,8 +23,8 @@
 namespace morv {
 namespace {
 
-using morvane::isBlank;
-using morvane::trimBlanks;
+using win32::isLineBlank;
+using win32::trimBlanks;
 
 void say(std::wstring_view text) {
     std::wstring line(text);
@@ -35,7 +35,7 @@ void say(std::wstring_view text) {
 std::wstring_view takeWord(std::wstring_view& rest) {
     rest = trimBlanks(rest);
     std::size_t end = 0;
-    while (end < rest.size() && !isBlank(rest[end])) {
+    while (end < rest.size() && !isLineBlank(rest[end])) {
         ++end;
     }
     const std::wstring_view word = rest.substr(0, end);
@@ -47,14 +47,6 @@ std::vector<std::wstring_view> words(std::wstring_view rest) {
     std::vector<std::wstring_view> out;
     for (std::wstring_view w = takeWord(rest); !w.empty(); w = takeWord(rest)) {
         out.push_back(w);
-    }
-    return out;
-}
-
-std::wstring upper(std::wstring_view text) {
-    std::wstring out(text);
-    for (wchar_t& c : out) {
-        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
     }
     return out;
 }
@@ -108,7 +100,7 @@ void getVar(const std::vector<std::wstring_view>& args) {
 }
 
 void cmdVersion(const std::vector<std::wstring_view>& args) {
-    const auto value = args.size() == 1 ? morvane::readDecimalInt32(args[0]) : std::nullopt;
+    const auto value = args.size() == 1 ? win32::readDecimalInt32(args[0]) : std::nullopt;
     if (!value || *value < 0 || *value > 255) {
         say(L"Usage: CMDVERSION N, with N from 0 to 255");
         return;
@@ -117,7 +109,7 @@ void cmdVersion(const std::vector<std::wstring_view>& args) {
 }
 
 void promptOutput(const std::vector<std::wstring_view>& args) {
-    const auto value = args.size() == 1 ? morvane::readDecimalInt32(args[0]) : std::nullopt;
+    const auto value = args.size() == 1 ? win32::readDecimalInt32(args[0]) : std::nullopt;
     if (!value || (*value != 0 && *value != 1)) {
         say(L"Usage: PROMPTOUTPUT 0 or PROMPTOUTPUT 1");
         return;
@@ -127,9 +119,9 @@ void promptOutput(const std::vector<std::wstring_view>& args) {
 
 // RTOS and ANGTOS: a value, then optional units and precision (-1 by default).
 void convert(const wchar_t* name, const std::vector<std::wstring_view>& args, bool angle) {
-    const auto value = args.empty() ? std::nullopt : morvane::readDecimalReal(args[0]);
-    const auto units = args.size() > 1 ? morvane::readDecimalInt32(args[1]) : std::optional<int>(-1);
-    const auto precision = args.size() > 2 ? morvane::readDecimalInt32(args[2]) : std::optional<int>(-1);
+    const auto value = args.empty() ? std::nullopt : win32::readDecimalReal(args[0]);
+    const auto units = args.size() > 1 ? win32::readDecimalInt32(args[1]) : std::optional<int>(-1);
+    const auto precision = args.size() > 2 ? win32::readDecimalInt32(args[2]) : std::optional<int>(-1);
     if (args.empty() || args.size() > 3 || !value || !units || !precision) {
         say(std::wstring(L"Usage: ") + name + (angle ? L" RADIANS" : L" VALUE") + L" [UNITS [PRECISION]]");
         return;
@@ -208,7 +200,7 @@ bool runCommandLine(std::wstring_view line) {
     if (rest.empty() || rest.front() == L';') {
         return true;
     }
-    const std::wstring name = upper(takeWord(rest));
+    const std::wstring name = win32::upperCase(takeWord(rest));
     const auto args = words(rest);
     if (name == L"QUIT") {
         if (args.empty()) {

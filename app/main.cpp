@@ -1,13 +1,13 @@
 // morv: the host program. Loads a module, then reads command lines from a script or from the
 // person at standard input.
-#include "command_line.h"
+#include "app/command_line.h"
 
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
-#include <morvane/script_ui.h>
-#include <morvane/terminal_ui.h>
-#include <mvfe/qt_ui.h>
+#include <qt/qt_ui.h>
+#include <script/script_ui.h>
+#include <terminal/terminal_ui.h>
 #include <win32/format.h>
 #include <win32/library.h>
 #include <win32/ui.h>

@@ -44,7 +44,8 @@ void BM_FormatLength(benchmark::State& state) {
     const int units = static_cast<int>(state.range(0));
     std::size_t i = 0;
     for (auto _ : state) {
-        auto text = morvane::formatLength(kLengths[i++ % kLengths.size()], units, kPrecision, 0);
+        auto text = morvane::formatLength(kLengths[i++ % kLengths.size()],
+                                          static_cast<LinearUnitsType>(units), kPrecision, 0);
         benchmark::DoNotOptimize(text);
     }
 }
@@ -68,7 +69,8 @@ void BM_FormatAngle(benchmark::State& state) {
     const std::vector<double> angles = anglesInRadians();
     std::size_t i = 0;
     for (auto _ : state) {
-        auto text = morvane::formatAngle(angles[i++ % angles.size()], units, kPrecision, 0, 0.0);
+        auto text = morvane::formatAngle(angles[i++ % angles.size()], static_cast<AngularUnitsType>(units),
+                                         kPrecision, 0, 0.0);
         benchmark::DoNotOptimize(text);
     }
 }
@@ -96,7 +98,7 @@ void BM_ParseAngle(benchmark::State& state) {
     const std::wstring_view text = kAngleTexts[form];
     const int units = static_cast<int>(form);
     for (auto _ : state) {
-        auto v = morvane::parseAngle(text, units, 0.0);
+        auto v = morvane::parseAngle(text, static_cast<AngularUnitsType>(units), 0.0);
         benchmark::DoNotOptimize(v);
     }
 }

@@ -1,16 +1,15 @@
-# mv_add_test_folder(NAME LIBS...): one GoogleTest program per test folder, from every .cpp in it.
-function(mv_add_test_folder name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
-  if(NOT sources)
-    return()
-  endif()
-  set(target test_${name})
-  add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${target} PRIVATE MV_BIN_DIR="${MV_BIN_DIR}"
-                                               MV_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${name}"
-                                               MV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# mv_add_test(TARGET SOURCES file... LIBS lib... [DEPENDS target...]): one GoogleTest program,
+# its tests discovered for ctest. DEPENDS names what its tests load at run time.
+function(mv_add_test target)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${target} ${arg_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE MV_BIN_DIR="${MV_BIN_DIR}" MV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(arg_DEPENDS)
+    add_dependencies(${target} ${arg_DEPENDS})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests DISCOVERY_TIMEOUT 60)
 endfunction()
@@ -29,16 +28,4 @@ function(mv_compile_rc target out rc)
     COMMENT "Resource library ${out}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${out})
-endfunction()
-
-# mv_sources_or_empty(VAR): while a library is being written it may have no sources yet; give
-# it an empty translation unit so that the tree still configures.
-function(mv_sources_or_empty var)
-  if(NOT ${var})
-    set(empty ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)
-    if(NOT EXISTS ${empty})
-      file(WRITE ${empty} "// intentionally empty\n")
-    endif()
-    set(${var} ${empty} PARENT_SCOPE)
-  endif()
 endfunction()

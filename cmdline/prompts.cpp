@@ -1,6 +1,7 @@
 #include "cmdline/prompts.h"
 
 #include "module/resource_module.h"
+#include "resources/unitsres_ids.h"
 
 #include <host/mvhost.h>
 
@@ -19,7 +20,7 @@ bool outputAllowed() {
 int promptInteger(const wchar_t* prompt, int showRangeError, int low, int high, int defaultValue,
                   int* result) {
     CString rangeMessage;
-    loadModuleString(rangeMessage, 37);
+    loadModuleString(rangeMessage, IDS_INTEGER_RANGE);
 
     for (;;) {
         wchar_t buffer[kIntegerPromptSize];
@@ -63,10 +64,10 @@ bool promptYesNo(const wchar_t* prompt, bool defaultAnswer, bool* result) {
     CString yesText;
     CString keywords;
     CString format;
-    loadModuleString(noText, 38);
-    loadModuleString(yesText, 39);
-    loadModuleString(keywords, 40);
-    loadModuleString(format, 41);
+    loadModuleString(noText, IDS_NO);
+    loadModuleString(yesText, IDS_YES);
+    loadModuleString(keywords, IDS_YES_NO_KEYWORDS);
+    loadModuleString(format, IDS_YES_NO_PROMPT);
 
     std::wstring composed;
     const wchar_t* request = nullptr;

@@ -2,6 +2,7 @@
 
 #include "cmdline/prompts.h"
 #include "module/resource_module.h"
+#include "units/absolute_angle_scope.h"
 #include "units/units_catalogue.h"
 
 #include <host/mvhost.h>
@@ -47,28 +48,16 @@ int precisionOfDenominator(int denominator) {
     return -1;
 }
 
-// While ANGBASE is 0 for absolute angles, any exit that has not written it back (a host call
-// that throws) restores the saved value.
-class AngBaseRestore {
-  public:
-    AngBaseRestore(MvDbDatabase& database, double saved) : database_(database), saved_(saved) {}
-    ~AngBaseRestore() {
-        if (written_) {
-            return;
-        }
-        try {
-            database_.setAngbase(saved_);
-        } catch (...) {  // NOLINT(bugprone-empty-catch) nothing more can be done while unwinding
-        }
-    }
-    void written() { written_ = true; }
-    AngBaseRestore(const AngBaseRestore&) = delete;
-    AngBaseRestore& operator=(const AngBaseRestore&) = delete;
-
-  private:
-    MvDbDatabase& database_;
-    double saved_;
-    bool written_ = false;
+// The rows of the compass table, in the order shown.
+struct CompassRow {
+    DirectionIndex direction;
+    UINT stringId;
+};
+constexpr CompassRow compassRows[] = {
+    {DirectionIndex::East, IDS_DIRECTION_EAST},
+    {DirectionIndex::North, IDS_DIRECTION_NORTH},
+    {DirectionIndex::West, IDS_DIRECTION_WEST},
+    {DirectionIndex::South, IDS_DIRECTION_SOUTH},
 };
 
 constexpr std::size_t kAngleTextSize = 41;
@@ -94,13 +83,14 @@ int runLinearUnitsPrompts(MvDbDatabase* database) {
     if (outputAllowed()) {
         mvedTextScr();
         const bool joined = ShareMVSysVar::getUNITMODE() != 0;
-        const CString report = moduleString(42);
-        const CString engineering = moduleString(joined ? 43 : 44);
-        const CString architectural = moduleString(joined ? 45 : 46);
-        const CString fractional = moduleString(joined ? 47 : 48);
+        const CString report = moduleString(IDS_LINEAR_REPORT);
+        const CString engineering = moduleString(joined ? IDS_ENGINEERING_JOINED : IDS_ENGINEERING_SEPARATED);
+        const CString architectural =
+            moduleString(joined ? IDS_ARCHITECTURAL_JOINED : IDS_ARCHITECTURAL_SEPARATED);
+        const CString fractional = moduleString(joined ? IDS_FRACTIONAL_JOINED : IDS_FRACTIONAL_SEPARATED);
         mvutPrintf(report.GetString(), engineering.GetString(), architectural.GetString(),
                    fractional.GetString());
-        printIfExists(49);
+        printIfExists(IDS_LINEAR_REPORT_NOTE);
         mvutPrintf(L"\n");
     }
 
@@ -109,7 +99,7 @@ int runLinearUnitsPrompts(MvDbDatabase* database) {
         mvutPrintf(L"\n");
     }
     int units = 0;
-    if (promptInteger(moduleString(50), 1, 1, 5, currentUnits, &units) == 0) {
+    if (promptInteger(moduleString(IDS_LINEAR_UNITS_CHOICE), 1, 1, 5, currentUnits, &units) == 0) {
         return 0;
     }
     if (units != currentUnits) {
@@ -118,11 +108,12 @@ int runLinearUnitsPrompts(MvDbDatabase* database) {
     }
 
     const int precision = database->luprec();
-    if (database->lunits() >= static_cast<int>(LinearUnitsType::FeetFractionalInches)) {
+    if (database->lunits() >= valueOf(LinearUnitsType::FeetFractionalInches)) {
         for (;;) {
             const int defaultDenominator = denominatorOf(database->luprec());
             int denominator = 0;
-            if (promptInteger(moduleString(52), 0, 1, 256, defaultDenominator, &denominator) == 0) {
+            if (promptInteger(moduleString(IDS_DENOMINATOR), 0, 1, 256, defaultDenominator, &denominator) ==
+                0) {
                 return 0;
             }
             const int fractionPrecision = precisionOfDenominator(denominator);
@@ -130,12 +121,12 @@ int runLinearUnitsPrompts(MvDbDatabase* database) {
                 database->setLuprec(static_cast<short>(fractionPrecision));
                 return 1;
             }
-            printIfExists(53);
+            printIfExists(IDS_DENOMINATOR_NOT_POWER_OF_TWO);
         }
     }
 
     int places = 0;
-    if (promptInteger(moduleString(51), 1, 0, 8, precision, &places) == 0) {
+    if (promptInteger(moduleString(IDS_LINEAR_PLACES), 1, 0, 8, precision, &places) == 0) {
         return 0;
     }
     if (places != precision) {
@@ -150,8 +141,8 @@ int runAngularUnitsPrompts(MvDbDatabase* database) {
     }
     if (outputAllowed()) {
         mvedTextScr();
-        printIfExists(54);
-        printIfExists(ShareMVSysVar::getUNITMODE() != 0 ? 55 : 56);
+        printIfExists(IDS_ANGULAR_REPORT);
+        printIfExists(ShareMVSysVar::getUNITMODE() != 0 ? IDS_SURVEYOR_JOINED : IDS_SURVEYOR_SEPARATED);
         mvutPrintf(L"\n");
     }
 
@@ -160,7 +151,7 @@ int runAngularUnitsPrompts(MvDbDatabase* database) {
         mvutPrintf(L"\n");
     }
     int answer = 0;
-    if (promptInteger(moduleString(57), 1, 1, 5, currentUnits + 1, &answer) == 0) {
+    if (promptInteger(moduleString(IDS_ANGULAR_UNITS_CHOICE), 1, 1, 5, currentUnits + 1, &answer) == 0) {
         return 0;
     }
     const int units = answer - 1;
@@ -171,7 +162,7 @@ int runAngularUnitsPrompts(MvDbDatabase* database) {
 
     const int precision = ShareMVSysVar::getAUPREC();
     int places = 0;
-    if (promptInteger(moduleString(58), 1, 0, 8, precision, &places) == 0) {
+    if (promptInteger(moduleString(IDS_ANGULAR_PLACES), 1, 0, 8, precision, &places) == 0) {
         return 0;
     }
     if (places != precision) {
@@ -180,18 +171,15 @@ int runAngularUnitsPrompts(MvDbDatabase* database) {
 
     // The table, the prompt's angles and the answer are absolute directions: ANGBASE is 0 until
     // the answer is in.
-    const double savedBase = ShareMVSysVar::getANGBASE();
-    AngBaseRestore restore(*database, savedBase);
-    database->setAngbase(0.0);
+    AbsoluteAngleScope absolute(*database);
+    const double savedBase = absolute.saved();
 
     if (outputAllowed()) {
-        printIfExists(59);
+        printIfExists(IDS_DIRECTION_HEADING);
         mvutPrintf(L" %.20q2:", 0.0);
-        const DirectionIndex rows[] = {DirectionIndex::East, DirectionIndex::North, DirectionIndex::West,
-                                       DirectionIndex::South};
-        for (const DirectionIndex row : rows) {
-            printIfExists(60 + static_cast<UINT>(row));
-            mvutPrintf(L"  =  %.20q2", baseAngleOf(row));
+        for (const CompassRow& row : compassRows) {
+            printIfExists(row.stringId);
+            mvutPrintf(L"  =  %.20q2", baseAngleOf(row.direction));
         }
     }
 
@@ -199,7 +187,7 @@ int runAngularUnitsPrompts(MvDbDatabase* database) {
     const wchar_t* request = nullptr;
     if (outputAllowed()) {
         mvutPrintf(L"\n");
-        int written = formatPrompt(prompt, L"%s", moduleString(64).GetString());
+        int written = formatPrompt(prompt, L"%s", moduleString(IDS_DIRECTION_PROMPT).GetString());
         wchar_t angle[kAngleTextSize] = {};
         mvdbAngToS(0.0, -1, -1, angle);
         written += formatPromptInto(prompt + written, kPromptBufferSize - static_cast<std::size_t>(written),
@@ -215,14 +203,11 @@ int runAngularUnitsPrompts(MvDbDatabase* database) {
     double baseAngle = 0.0;
     const int status = mvedGetOrient(nullptr, request, &baseAngle);
     if (status == MVRT_NORM) {
-        database->setAngbase(baseAngle);
-        restore.written();
-    } else {
-        database->setAngbase(savedBase);
-        restore.written();
-        if (status != MVRT_NONE) {
-            return 0;
-        }
+        absolute.keep(baseAngle);
+    }
+    absolute.restoreNow();
+    if (status != MVRT_NORM && status != MVRT_NONE) {
+        return 0;
     }
 
     const bool defaultYes = ShareMVSysVar::getANGDIR() == 1;
@@ -230,7 +215,7 @@ int runAngularUnitsPrompts(MvDbDatabase* database) {
         mvutPrintf(L"\n");
     }
     bool clockwise = false;
-    if (!promptYesNo(moduleString(65), defaultYes, &clockwise)) {
+    if (!promptYesNo(moduleString(IDS_CLOCKWISE_QUESTION), defaultYes, &clockwise)) {
         return 0;
     }
     database->setAngdir(clockwise);

@@ -3,13 +3,34 @@
 #include "dialogs/ks_task_dialog_binding.h"
 
 #include <host/kstaskdialog.h>
-
-#include <dlfcn.h>
+#include <win32/format.h>
+#include <win32/windows.h>
 
 #include <string>
 #include <system_error>
 
 namespace {
+
+// Room for a module's file name, as long as a path may be.
+constexpr std::size_t kModuleFileRoom = 32768;
+
+// The folder of a module's file; empty when the module is unknown.
+std::filesystem::path folderOf(HMODULE module) {
+    if (module == nullptr) {
+        return {};
+    }
+    std::wstring file(kModuleFileRoom, L'\0');
+    const DWORD length = GetModuleFileNameW(module, file.data(), static_cast<DWORD>(file.size()));
+    if (length == 0 || length >= file.size()) {
+        return {};
+    }
+    file.resize(length);
+    return std::filesystem::path(win32::toUtf8(file)).parent_path();
+}
+
+std::wstring wideName(const std::filesystem::path& file) {
+    return win32::fromUtf8(file.native());
+}
 
 class Binding {
   public:
@@ -20,18 +41,18 @@ class Binding {
 
     // Binds once; later calls answer what the first one found.
     bool bind() {
-        if (!tried_) {
-            tried_ = true;
+        if (!m_tried) {
+            m_tried = true;
             open();
         }
-        return library_ != nullptr;
+        return m_library != nullptr;
     }
-    bool bound() const { return library_ != nullptr; }
+    bool bound() const { return m_library != nullptr; }
 
     void reset(std::filesystem::path onlyFile) {
         close();
-        tried_ = false;
-        onlyFile_ = std::move(onlyFile);
+        m_tried = false;
+        m_onlyFile = std::move(onlyFile);
     }
 
     KsTaskDialogCreateFn create = nullptr;
@@ -40,63 +61,63 @@ class Binding {
     KsTaskDialogShowDialogFn show = nullptr;
 
   private:
-    // Beside the module, then beside the host program, then wherever the default search finds it.
+    // Beside the module, then beside the host program, then wherever the usual search finds it.
     void open() {
-        if (!onlyFile_.empty()) {
-            openFile(onlyFile_.string());
+        if (!m_onlyFile.empty()) {
+            openFile(wideName(m_onlyFile));
             return;
         }
-        for (const std::filesystem::path& folder : {moduleFolder(), programFolder()}) {
+        for (const std::filesystem::path& folder : {moduleFolder(), folderOf(GetModuleHandleW(nullptr))}) {
             std::error_code error;
             const std::filesystem::path file = folder / kKsApplicationFrameLibrary;
             if (!folder.empty() && std::filesystem::is_regular_file(file, error)) {
-                openFile(file.string());
-                if (library_ != nullptr) {
+                openFile(wideName(file));
+                if (m_library != nullptr) {
                     return;
                 }
             }
         }
-        openFile(kKsApplicationFrameLibrary);
+        openFile(wideName(kKsApplicationFrameLibrary));
     }
 
-    // The folder of the object that holds this code (units.mvx, or a test program).
+    // The folder of the module that holds this code (units.mvx, or a test program).
     static std::filesystem::path moduleFolder() {
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<const void*>(&ksTaskDialogLibraryBound), &info) == 0 ||
-            info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
+        HMODULE self = nullptr;
+        if (GetModuleHandleExW(
+                GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                reinterpret_cast<LPCWSTR>(&ksTaskDialogLibraryBound), &self) == FALSE) {
             return {};
         }
-        return std::filesystem::path(info.dli_fname).parent_path();
+        return folderOf(self);
     }
 
-    static std::filesystem::path programFolder() {
-        std::error_code error;
-        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-        return error ? std::filesystem::path() : self.parent_path();
+    template <class Function>
+    static Function lookUp(HMODULE library, const char* name) {
+        return reinterpret_cast<Function>(GetProcAddress(library, name));
     }
 
     // Takes the library only when it has the whole interface.
-    void openFile(const std::string& file) {
-        void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void openFile(const std::wstring& file) {
+        const HMODULE library = LoadLibraryW(file.c_str());
         if (library == nullptr) {
             return;
         }
-        create = reinterpret_cast<KsTaskDialogCreateFn>(dlsym(library, kKsTaskDialogCreateSymbol));
-        destroy = reinterpret_cast<KsTaskDialogDestroyFn>(dlsym(library, kKsTaskDialogDestroySymbol));
-        load = reinterpret_cast<KsTaskDialogLoadFromFileFn>(dlsym(library, kKsTaskDialogLoadFromFileSymbol));
-        show = reinterpret_cast<KsTaskDialogShowDialogFn>(dlsym(library, kKsTaskDialogShowDialogSymbol));
+        create = lookUp<KsTaskDialogCreateFn>(library, kKsTaskDialogCreateSymbol);
+        destroy = lookUp<KsTaskDialogDestroyFn>(library, kKsTaskDialogDestroySymbol);
+        load = lookUp<KsTaskDialogLoadFromFileFn>(library, kKsTaskDialogLoadFromFileSymbol);
+        show = lookUp<KsTaskDialogShowDialogFn>(library, kKsTaskDialogShowDialogSymbol);
         if (create == nullptr || destroy == nullptr || load == nullptr || show == nullptr) {
-            dlclose(library);
+            FreeLibrary(library);
             clearFunctions();
             return;
         }
-        library_ = library;
+        m_library = library;
     }
 
     void close() {
-        if (library_ != nullptr) {
-            dlclose(library_);
-            library_ = nullptr;
+        if (m_library != nullptr) {
+            FreeLibrary(m_library);
+            m_library = nullptr;
         }
         clearFunctions();
     }
@@ -108,9 +129,9 @@ class Binding {
         show = nullptr;
     }
 
-    bool tried_ = false;
-    void* library_ = nullptr;
-    std::filesystem::path onlyFile_;
+    bool m_tried = false;
+    HMODULE m_library = nullptr;
+    std::filesystem::path m_onlyFile;
 };
 
 Binding& binding() {

@@ -13,43 +13,25 @@ namespace {
 // Room for any value the host formats; it is given no length of its own.
 constexpr std::size_t kSampleValueSize = 64;
 
-LRESULT send(CWnd& control, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return control.SendMessage(message, wParam, lParam);
-}
-
-// One row per entry whose string loads, in table order, carrying the entry's value.
-void fillListFromTable(CWnd& list, const UnitsListEntry* table) {
-    for (const UnitsListEntry* entry = table; entry->stringId != 0; ++entry) {
-        CString text;
-        if (!text.LoadString(static_cast<UINT>(entry->stringId))) {
-            continue;
-        }
-        const LRESULT row = send(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.GetString()));
-        if (row >= 0) {
-            send(list, CB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(entry->value));
-        }
-    }
-}
-
 // No row with the value leaves the list without a selection (CB_SETCURSEL with -1).
 void selectRowByValue(CWnd& list, std::int32_t value) {
     const int row = findRowByItemData(list, static_cast<std::uint32_t>(value));
-    send(list, CB_SETCURSEL, static_cast<WPARAM>(static_cast<INT_PTR>(row)));
+    list.SendMessage(CB_SETCURSEL, static_cast<WPARAM>(static_cast<INT_PTR>(row)));
 }
 
 // The selected row's item data as a 32-bit signed value; 0 without a selection.
 std::int32_t listValue(CWnd& list) {
-    const LRESULT row = send(list, CB_GETCURSEL);
+    const LRESULT row = list.SendMessage(CB_GETCURSEL);
     if (row < 0) {
         return 0;
     }
-    const auto data = static_cast<DWORD_PTR>(send(list, CB_GETITEMDATA, static_cast<WPARAM>(row)));
+    const auto data = static_cast<DWORD_PTR>(list.SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(row)));
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(data & 0xFFFFFFFFu));
 }
 
 // The selected row itself, for the list whose rows carry no item data; 0 without a selection.
 int selectedRow(CWnd& list) {
-    const LRESULT row = send(list, CB_GETCURSEL);
+    const LRESULT row = list.SendMessage(CB_GETCURSEL);
     return row >= 0 ? static_cast<int>(row) : 0;
 }
 
@@ -101,30 +83,20 @@ BOOL CUnitsDialog::OnInitDialog() {
     m_saved.LUPREC = ShareMVSysVar::getLUPREC();
     m_saved.LIGHTINGUNITS = ShareMVSysVar::getLIGHTINGUNITS();
 
-    fillListFromTable(m_linearUnitsCombo, linearUnitsEntries);
+    addRows(m_linearUnitsCombo, rowsOf(linearUnitsEntries));
     selectRowByValue(m_linearUnitsCombo, m_saved.LUNITS);
     fillLinearPrecisionList(m_linearPrecisionCombo);
 
-    fillListFromTable(m_angularUnitsCombo, angularUnitsEntries);
+    addRows(m_angularUnitsCombo, rowsOf(angularUnitsEntries));
     selectRowByValue(m_angularUnitsCombo, m_saved.AUNITS);
     fillAngularPrecisionList(m_angularPrecisionCombo);
 
-    send(m_angleDirectionCheck, BM_SETCHECK, m_saved.ANGDIR ? BST_CHECKED : BST_UNCHECKED);
+    m_angleDirectionCheck.SendMessage(BM_SETCHECK, m_saved.ANGDIR ? BST_CHECKED : BST_UNCHECKED);
 
-    for (int value = kFirstInsertionUnits; value <= kLastInsertionUnits; ++value) {
-        const MvString* name = mvedGetUnitsValueString(static_cast<MvDb::UnitsValue>(value));
-        if (name == nullptr || name->kwszPtr() == nullptr) {
-            continue;
-        }
-        const LRESULT row =
-            send(m_insertUnitsCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name->kwszPtr()));
-        if (row >= 0) {
-            send(m_insertUnitsCombo, CB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(value));
-        }
-    }
+    addRows(m_insertUnitsCombo, insertionUnitsRows());
     selectRowByValue(m_insertUnitsCombo, m_saved.INSUNITS);
 
-    fillListFromTable(m_lightingUnitsCombo, lightingUnitsEntries);
+    addRows(m_lightingUnitsCombo, rowsOf(lightingUnitsEntries));
     selectRowByValue(m_lightingUnitsCombo, m_saved.LIGHTINGUNITS);
     m_lightingUnitsCombo.EnableWindow(m_saved.INSUNITS != 0 ? TRUE : FALSE);
 
@@ -170,7 +142,7 @@ void CUnitsDialog::OnSelchangeAngularPrecision() {
 }
 
 void CUnitsDialog::OnClickedAngleDirection() {
-    ShareMVSysVar::setANGDIR(send(m_angleDirectionCheck, BM_GETCHECK) != 0 ? 1 : 0);
+    ShareMVSysVar::setANGDIR(m_angleDirectionCheck.SendMessage(BM_GETCHECK) != 0 ? 1 : 0);
     UpdateSample();
 }
 
@@ -231,9 +203,9 @@ void CUnitsDialog::OnSelchangeLightingUnits() {
 void CUnitsDialog::OnOK() {
     const int insUnits = ShareMVSysVar::getINSUNITS();
     const int lUnits = ShareMVSysVar::getLUNITS();
-    const bool feetAndInches = lUnits == static_cast<int>(LinearUnitsType::FeetDecimalInches) ||
-                               lUnits == static_cast<int>(LinearUnitsType::FeetFractionalInches);
-    if (feetAndInches && insUnits != 1) {
+    const bool feetAndInches = lUnits == valueOf(LinearUnitsType::FeetDecimalInches) ||
+                               lUnits == valueOf(LinearUnitsType::FeetFractionalInches);
+    if (feetAndInches && insUnits != MvDb::kUnitsInches) {
         CString question;
         if (!question.LoadString(IDS_FEET_INCHES_QUESTION)) {
             return;

@@ -3,23 +3,11 @@
 // a point and a distance at an angle are written with the settings in force.
 #pragma once
 
+#include "resources/unitsres_ids.h"
+
 #include <host/mvui.h>
 
 #include <cstdint>
-
-// Template 500 of the resource library and the controls the dialog uses.
-inline constexpr UINT IDD_UNITS = 500;
-inline constexpr int IDC_LINEAR_UNITS = 1002;
-inline constexpr int IDC_LINEAR_PRECISION = 1004;
-inline constexpr int IDC_ANGULAR_UNITS = 1007;
-inline constexpr int IDC_ANGULAR_PRECISION = 1009;
-inline constexpr int IDC_ANGLE_DIRECTION = 1010;
-inline constexpr int IDC_INSERT_UNITS = 1012;
-inline constexpr int IDC_SAMPLE = 1014;
-inline constexpr int IDC_DIRECTION = 1015;
-inline constexpr int IDC_LIGHTING_UNITS = 1102;
-// The question OK asks when feet and inches meet insertion units other than inches.
-inline constexpr UINT IDS_FEET_INCHES_QUESTION = 66;
 
 // The settings read when the dialog opened; written once, in OnInitDialog. The fields carry the
 // names of the system variables they keep.

@@ -1,6 +1,7 @@
 #include "dialogs/units_dir_dialog.h"
 
 #include "module/resource_module.h"
+#include "units/absolute_angle_scope.h"
 #include "units/units_catalogue.h"
 
 #include <host/mvhost.h>
@@ -9,50 +10,18 @@
 
 namespace {
 
-// Sets ANGBASE to 0 so that the host's conversions take angles as absolute directions, and
-// writes the angle to keep back on every exit, also when a conversion throws. By default that is
-// the angle found on entry; keep() replaces it with an angle read meanwhile.
-class AbsoluteAngleScope {
-  public:
-    AbsoluteAngleScope() : saved_(ShareMVSysVar::getANGBASE()), restore_(saved_) {
-        try {
-            ShareMVSysVar::setANGBASE(0.0);
-        } catch (...) {
-            restore();
-            throw;
-        }
-    }
-    ~AbsoluteAngleScope() { restore(); }
-    AbsoluteAngleScope(const AbsoluteAngleScope&) = delete;
-    AbsoluteAngleScope& operator=(const AbsoluteAngleScope&) = delete;
-
-    double saved() const { return saved_; }
-    void keep(double angle) { restore_ = angle; }
-
-  private:
-    void restore() noexcept {
-        try {
-            ShareMVSysVar::setANGBASE(restore_);
-        } catch (...) {  // NOLINT(bugprone-empty-catch) nothing better to do on the way out
-        }
-    }
-
-    double saved_;
-    double restore_;
-};
-
 // Floating windows are allowed only for the length of one pick.
 class FloatingWindowsScope {
   public:
-    explicit FloatingWindowsScope(CKsUiDialog& dialog) : dialog_(dialog) {
-        dialog_.EnableFloatingWindows(TRUE);
+    explicit FloatingWindowsScope(CKsUiDialog& dialog) : m_dialog(dialog) {
+        m_dialog.EnableFloatingWindows(TRUE);
     }
-    ~FloatingWindowsScope() { dialog_.EnableFloatingWindows(FALSE); }
+    ~FloatingWindowsScope() { m_dialog.EnableFloatingWindows(FALSE); }
     FloatingWindowsScope(const FloatingWindowsScope&) = delete;
     FloatingWindowsScope& operator=(const FloatingWindowsScope&) = delete;
 
   private:
-    CKsUiDialog& dialog_;
+    CKsUiDialog& m_dialog;
 };
 
 bool isChecked(const CButton& button) {
@@ -63,7 +32,7 @@ bool isChecked(const CButton& button) {
 
 CUnitsDirDialog::CUnitsDirDialog(CWnd* parent)
     : CMvUiDialog(IDD_DIRECTION, parent, resourceModule.dialogHandle),
-      m_initDone(0),
+      m_initialized(false),
       m_savedAngBase(0.0),
       m_direction(0) {
     SetDialogName(L"direction_control_dialog");
@@ -103,7 +72,7 @@ void CUnitsDirDialog::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CUnitsDirDialog::OnInitDialog() {
-    m_initDone = 0;
+    m_initialized = false;
     m_savedAngBase = ShareMVSysVar::getANGBASE();
     m_direction = kOtherDirection;
     // Only an angle within 0.01 rad of a compass angle itself counts: no reduction modulo 2π.
@@ -117,7 +86,7 @@ BOOL CUnitsDirDialog::OnInitDialog() {
     m_pickButton.AutoLoad();
     updateOtherControls(m_direction == kOtherDirection ? TRUE : FALSE);
     showDirectionAngles();
-    m_initDone = 1;
+    m_initialized = true;
     return TRUE;
 }
 
@@ -221,7 +190,7 @@ void CUnitsDirDialog::OnPickAngle() {
 }
 
 void CUnitsDirDialog::OnCancel() {
-    if (m_initDone != 0) {
+    if (m_initialized) {
         ShareMVSysVar::setANGBASE(m_savedAngBase);
     }
     CMvUiDialog::OnCancel();

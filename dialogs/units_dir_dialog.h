@@ -3,28 +3,13 @@
 // Every choice is written at once; Cancel writes back the angle of the moment the dialog opened.
 #pragma once
 
+#include "resources/unitsres_ids.h"
+
 #include <host/mvui.h>
 
-// Template 501 of the resource library and its controls. The radio group runs East, North,
-// West, South, Other, so that its index is the DirectionIndex, or 4 for any other angle.
-inline constexpr UINT IDD_DIRECTION = 501;
-inline constexpr int IDC_EAST = 1051;
-inline constexpr int IDC_NORTH = 1052;
-inline constexpr int IDC_WEST = 1053;
-inline constexpr int IDC_SOUTH = 1054;
-inline constexpr int IDC_OTHER = 1055;
-inline constexpr int IDC_EAST_ANGLE = 1056;
-inline constexpr int IDC_NORTH_ANGLE = 1057;
-inline constexpr int IDC_WEST_ANGLE = 1058;
-inline constexpr int IDC_SOUTH_ANGLE = 1059;
-inline constexpr int IDC_PICK = 1061;
-inline constexpr int IDC_ANGLE_LABEL = 1062;
-inline constexpr int IDC_ANGLE_EDIT = 1063;
-
-// The radio index of an angle that is none of the compass directions.
+// The radio group of template 501 runs East, North, West, South, Other, so that its index is the
+// DirectionIndex, or kOtherDirection for any other angle.
 inline constexpr int kOtherDirection = 4;
-// The string that prompts for a picked angle.
-inline constexpr UINT IDS_PICK_ANGLE = 5;
 
 class CUnitsDirDialog : public CMvUiDialog {
   public:
@@ -52,7 +37,7 @@ class CUnitsDirDialog : public CMvUiDialog {
     // The four compass angles, formatted at precision 2, in their labels.
     void showDirectionAngles();
 
-    int m_initDone;
+    bool m_initialized;
     double m_savedAngBase;
     CStatic m_angleLabel;          // 1062
     CButton m_okButton;            // IDOK

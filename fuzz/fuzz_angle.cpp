@@ -35,19 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     4.71238898038469};
     for (const double angBase : kBases) {
         for (int units = 0; units <= 4; ++units) {
-            const auto radians = morvane::parseAngle(text, units, angBase);
+            const auto radians = morvane::parseAngle(text, static_cast<AngularUnitsType>(units), angBase);
             if (!radians) {
                 continue;
             }
-            const auto written = morvane::formatAngle(*radians, units, precision, mode, angBase);
+            const auto written = morvane::formatAngle(*radians, static_cast<AngularUnitsType>(units),
+                                                      precision, mode, angBase);
             if (!written) {
                 broken("not written", text, units, precision, mode, angBase);
             }
-            const auto again = morvane::parseAngle(*written, units, angBase);
+            const auto again = morvane::parseAngle(*written, static_cast<AngularUnitsType>(units), angBase);
             if (!again) {
                 broken("does not read back", *written, units, precision, mode, angBase);
             }
-            const auto rewritten = morvane::formatAngle(*again, units, precision, mode, angBase);
+            const auto rewritten =
+                morvane::formatAngle(*again, static_cast<AngularUnitsType>(units), precision, mode, angBase);
             if (rewritten != written) {
                 broken("reads back as another angle", *written, units, precision, mode, angBase);
             }

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int precision = static_cast<int>(data[17] % 12) - 1;
     const int mode = data[18] % 3;
 
-    const auto length = morvane::formatLength(value, units, precision, mode);
+    const auto length = morvane::formatLength(value, static_cast<LinearUnitsType>(units), precision, mode);
     const bool valid = std::isfinite(value) && units >= 1 && units <= 5 && precision >= 0;
     if (length.has_value() != valid || (length && length->empty())) {
         std::abort();
@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const int angleUnits = units + 1;  // 0..6: 5 and 6 are not types
-    const auto angle = morvane::formatAngle(value, angleUnits, precision, mode, angBase);
+    const auto angle =
+        morvane::formatAngle(value, static_cast<AngularUnitsType>(angleUnits), precision, mode, angBase);
     const bool angleValid =
         std::isfinite(value - angBase) && std::isfinite(angBase) && angleUnits <= 4 && precision >= 0;
     if (angle.has_value() != angleValid || (angle && angle->empty())) {
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!angle) {
         return 0;
     }
-    const auto read = morvane::parseAngle(*angle, angleUnits, 0.0);
+    const auto read = morvane::parseAngle(*angle, static_cast<AngularUnitsType>(angleUnits), 0.0);
     // Where the difference is small enough to scale exactly, the text is within half a step of it.
     const double shown = value - angBase;
     const int p = std::min(precision, 8);

@@ -3,6 +3,7 @@
 #include "cmdline/units_command_line.h"
 #include "module/commands.h"
 #include "module/resource_module.h"
+#include "resources/unitsres_ids.h"
 
 #include <host/mvhost.h>
 #include <host/mvrx.h>
@@ -47,9 +48,9 @@ struct UnitsCommand {
 };
 
 const UnitsCommand unitsCommands[] = {
-    {L"UNITS", 1, &UNITS, true},
-    {L"DDUNITS", 2, &runUnitsDialog, false},
-    {L"-UNITS", 3, &runUnitsCommandLine, false},
+    {L"UNITS", IDS_UNITS_COMMAND, &UNITS, true},
+    {L"DDUNITS", IDS_DDUNITS_COMMAND, &runUnitsDialog, false},
+    {L"-UNITS", IDS_UNITS_COMMAND_LINE, &runUnitsCommandLine, false},
 };
 
 std::int32_t initialiseMessage(void* modulePacket) {

@@ -10,16 +10,16 @@ namespace {
 // so that nothing of this module stays known to the framework after a failed attach.
 class FailedAttachCleanup {
   public:
-    explicit FailedAttachCleanup(ResourceModule& module) : module_(module) {}
+    explicit FailedAttachCleanup(ResourceModule& module) : m_module(module) {}
     ~FailedAttachCleanup() {
-        AfxTermExtensionModule(module_.extensionModule, FALSE);
-        module_.attached = 0;
+        AfxTermExtensionModule(m_module.extensionModule, FALSE);
+        m_module.attached = 0;
     }
     FailedAttachCleanup(const FailedAttachCleanup&) = delete;
     FailedAttachCleanup& operator=(const FailedAttachCleanup&) = delete;
 
   private:
-    ResourceModule& module_;
+    ResourceModule& m_module;
 };
 
 }  // namespace
@@ -87,12 +87,12 @@ BOOL loadModuleString(CString& text, UINT id) {
 
 ResourceScope::ResourceScope() {
     if (MvApDocManager* manager = mvDocManagerPtr()) {
-        pushed_ = manager->pushResourceModule(resourceModule.dialogHandle);
+        m_pushed = manager->pushResourceModule(resourceModule.dialogHandle);
     }
 }
 
 ResourceScope::~ResourceScope() {
-    if (!pushed_) {
+    if (!m_pushed) {
         return;
     }
     if (MvApDocManager* manager = mvDocManagerPtr()) {

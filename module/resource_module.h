@@ -48,5 +48,5 @@ class ResourceScope {
   private:
     // The host may refuse a push (a null handle); then there is nothing of ours to pop, and a pop
     // would take an outer scope's module away.
-    bool pushed_ = false;
+    bool m_pushed = false;
 };

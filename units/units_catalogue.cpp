@@ -66,13 +66,26 @@ bool piComputed = false;
 double baseAngles[4] = {};
 bool baseAnglesBuilt = false;
 
-LRESULT send(CWnd& list, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return ::SendMessageW(list.m_hWnd, message, wParam, lParam);
-}
-
 // A row index as the wParam of a combo-box message; negative values stay negative.
 WPARAM rowParam(int row) {
     return static_cast<WPARAM>(static_cast<INT_PTR>(row));
+}
+
+// What a sample row carries as item data: nothing, its position, or dmsPrecisionMap's entry at it.
+enum class SampleData { None, Position, DmsMap };
+
+UnitsListRows rowsOfSamples(PrecisionSampleTable table, SampleData data) {
+    UnitsListRows rows;
+    for (int position = 0; table != nullptr && table[position] != nullptr; ++position) {
+        std::optional<std::int32_t> itemData;
+        if (data == SampleData::Position) {
+            itemData = position;
+        } else if (data == SampleData::DmsMap) {
+            itemData = dmsPrecisionMap[position];
+        }
+        rows.push_back({CString(table[position]), itemData});
+    }
+    return rows;
 }
 
 }  // namespace
@@ -85,60 +98,49 @@ double unitsPi() {
     return pi;
 }
 
-void fillAngularPrecisionList(CWnd& list) {
-    const int units = ShareMVSysVar::getAUNITS();
-    const int unitMode = ShareMVSysVar::getUNITMODE();
-
-    PrecisionSampleTable table = nullptr;
-    bool mapped = false;
-    switch (static_cast<AngularUnitsType>(units)) {
-        case AngularUnitsType::DecimalDegrees:
-            table = decimalDegreesSamples;
-            break;
-        case AngularUnitsType::DegreesMinutesSeconds:
-            table = degreesMinutesSecondsSamples;
-            mapped = true;
-            break;
-        case AngularUnitsType::Grads:
-            table = gradsSamples;
-            break;
-        case AngularUnitsType::Radians:
-            table = radiansSamples;
-            break;
-        case AngularUnitsType::SurveyorBearing:
-            table = unitMode == 0 ? surveyorSeparatedSamples : surveyorJoinedSamples;
-            mapped = true;
-            break;
-    }
-
-    send(list, CB_RESETCONTENT);
-    if (table != nullptr) {
-        for (int position = 0; table[position] != nullptr; ++position) {
-            const LRESULT row = send(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(table[position]));
-            if (row >= 0) {
-                const int data = mapped ? dmsPrecisionMap[position] : position;
-                send(list, CB_SETITEMDATA, static_cast<WPARAM>(row), data);
-            }
+UnitsListRows rowsOf(const UnitsListEntry* entries) {
+    UnitsListRows rows;
+    for (const UnitsListEntry* entry = entries; entry->stringId != 0; ++entry) {
+        CString text;
+        if (text.LoadString(static_cast<UINT>(entry->stringId))) {
+            rows.push_back({text, entry->value});
         }
     }
-
-    const int precision = ShareMVSysVar::getAUPREC();
-    int row = findRowByItemData(list, static_cast<std::uint32_t>(precision));
-    if (row == -1 && precision > 0) {
-        row = findRowByItemData(list, static_cast<std::uint32_t>(precision - 1));
-    }
-    if (row == -1) {
-        row = 0;
-    }
-    send(list, CB_SETCURSEL, rowParam(row));
+    return rows;
 }
 
-void fillLinearPrecisionList(CWnd& list) {
-    const int units = ShareMVSysVar::getLUNITS();
-    const bool separated = ShareMVSysVar::getUNITMODE() == 0;
+UnitsListRows insertionUnitsRows() {
+    UnitsListRows rows;
+    for (int value = kFirstInsertionUnits; value <= kLastInsertionUnits; ++value) {
+        const MvString* name = mvedGetUnitsValueString(static_cast<MvDb::UnitsValue>(value));
+        if (name != nullptr && name->kwszPtr() != nullptr) {
+            rows.push_back({CString(name->kwszPtr()), value});
+        }
+    }
+    return rows;
+}
 
+UnitsListRows angularPrecisionRows(AngularUnitsType units, int unitMode) {
+    switch (units) {
+        case AngularUnitsType::DecimalDegrees:
+            return rowsOfSamples(decimalDegreesSamples, SampleData::Position);
+        case AngularUnitsType::DegreesMinutesSeconds:
+            return rowsOfSamples(degreesMinutesSecondsSamples, SampleData::DmsMap);
+        case AngularUnitsType::Grads:
+            return rowsOfSamples(gradsSamples, SampleData::Position);
+        case AngularUnitsType::Radians:
+            return rowsOfSamples(radiansSamples, SampleData::Position);
+        case AngularUnitsType::SurveyorBearing:
+            return rowsOfSamples(unitMode == 0 ? surveyorSeparatedSamples : surveyorJoinedSamples,
+                                 SampleData::DmsMap);
+    }
+    return {};
+}
+
+UnitsListRows linearPrecisionRows(LinearUnitsType units, int unitMode) {
+    const bool separated = unitMode == 0;
     PrecisionSampleTable table = nullptr;
-    switch (static_cast<LinearUnitsType>(units)) {
+    switch (units) {
         case LinearUnitsType::Scientific:
             table = scientificSamples;
             break;
@@ -155,23 +157,51 @@ void fillLinearPrecisionList(CWnd& list) {
             table = separated ? fractionalSeparatedSamples : fractionalJoinedSamples;
             break;
     }
+    return rowsOfSamples(table, SampleData::None);
+}
 
-    send(list, CB_RESETCONTENT);
-    if (table != nullptr) {
-        for (int position = 0; table[position] != nullptr; ++position) {
-            send(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(table[position]));
+void addRows(CWnd& list, const UnitsListRows& rows) {
+    for (const UnitsListRow& row : rows) {
+        const LRESULT added =
+            list.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text.GetString()));
+        if (added >= 0 && row.itemData.has_value()) {
+            list.SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(added), static_cast<LPARAM>(*row.itemData));
         }
     }
-    send(list, CB_SETCURSEL, rowParam(ShareMVSysVar::getLUPREC()));
+}
+
+void fillAngularPrecisionList(CWnd& list) {
+    const UnitsListRows rows = angularPrecisionRows(static_cast<AngularUnitsType>(ShareMVSysVar::getAUNITS()),
+                                                    ShareMVSysVar::getUNITMODE());
+    list.SendMessage(CB_RESETCONTENT);
+    addRows(list, rows);
+
+    const int precision = ShareMVSysVar::getAUPREC();
+    int row = findRowByItemData(list, static_cast<std::uint32_t>(precision));
+    if (row == -1 && precision > 0) {
+        row = findRowByItemData(list, static_cast<std::uint32_t>(precision - 1));
+    }
+    if (row == -1) {
+        row = 0;
+    }
+    list.SendMessage(CB_SETCURSEL, rowParam(row));
+}
+
+void fillLinearPrecisionList(CWnd& list) {
+    const UnitsListRows rows = linearPrecisionRows(static_cast<LinearUnitsType>(ShareMVSysVar::getLUNITS()),
+                                                   ShareMVSysVar::getUNITMODE());
+    list.SendMessage(CB_RESETCONTENT);
+    addRows(list, rows);
+    list.SendMessage(CB_SETCURSEL, rowParam(ShareMVSysVar::getLUPREC()));
 }
 
 int findRowByItemData(CWnd& list, std::uint32_t value) {
-    const LRESULT count = send(list, CB_GETCOUNT);
+    const LRESULT count = list.SendMessage(CB_GETCOUNT);
     if (count < 1) {
         return -1;
     }
     for (LRESULT row = 0; row < count; ++row) {
-        const LRESULT data = send(list, CB_GETITEMDATA, static_cast<WPARAM>(row));
+        const LRESULT data = list.SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(row));
         if (static_cast<std::uint32_t>(static_cast<std::uintptr_t>(data)) == value) {
             return static_cast<int>(row);
         }

@@ -1,29 +1,17 @@
 // The module's fixed knowledge of drawing units: the linear and angular units types, the entries
 // that the type lists show, the precision samples per type and display mode, the lighting-units
-// entries and the compass base angles. Constant data plus four small operations on combo boxes.
+// entries and the compass base angles. Constant data, the rows that the lists are made of, and
+// the small operations that fill combo boxes from them.
 #pragma once
 
+#include "resources/unitsres_ids.h"
+
+#include <host/mvunits.h>
 #include <mfc/afxwin.h>
 
 #include <cstdint>
-
-// LUNITS values.
-enum class LinearUnitsType : int {
-    Scientific = 1,
-    Decimal = 2,
-    FeetDecimalInches = 3,
-    FeetFractionalInches = 4,
-    Fractional = 5,
-};
-
-// AUNITS values.
-enum class AngularUnitsType : int {
-    DecimalDegrees = 0,
-    DegreesMinutesSeconds = 1,
-    Grads = 2,
-    Radians = 3,
-    SurveyorBearing = 4,
-};
+#include <optional>
+#include <vector>
 
 // A row of a type list: the resource string that names it and the system-variable value it stands
 // for. Lists end with an entry whose string id is 0.
@@ -32,16 +20,34 @@ struct UnitsListEntry {
     int value;
 };
 
+constexpr int valueOf(LinearUnitsType units) {
+    return static_cast<int>(units);
+}
+constexpr int valueOf(AngularUnitsType units) {
+    return static_cast<int>(units);
+}
+
 inline constexpr UnitsListEntry linearUnitsEntries[] = {
-    {27, 4}, {28, 2}, {29, 3}, {30, 5}, {31, 1}, {0, 0},
+    {IDS_ARCHITECTURAL, valueOf(LinearUnitsType::FeetFractionalInches)},
+    {IDS_DECIMAL, valueOf(LinearUnitsType::Decimal)},
+    {IDS_ENGINEERING, valueOf(LinearUnitsType::FeetDecimalInches)},
+    {IDS_FRACTIONAL, valueOf(LinearUnitsType::Fractional)},
+    {IDS_SCIENTIFIC, valueOf(LinearUnitsType::Scientific)},
+    {0, 0},
 };
 inline constexpr UnitsListEntry angularUnitsEntries[] = {
-    {32, 0}, {33, 1}, {34, 2}, {35, 3}, {36, 4}, {0, 0},
+    {IDS_DECIMAL_DEGREES, valueOf(AngularUnitsType::DecimalDegrees)},
+    {IDS_DEG_MIN_SEC, valueOf(AngularUnitsType::DegreesMinutesSeconds)},
+    {IDS_GRADS, valueOf(AngularUnitsType::Grads)},
+    {IDS_RADIANS, valueOf(AngularUnitsType::Radians)},
+    {IDS_SURVEYORS_UNITS, valueOf(AngularUnitsType::SurveyorBearing)},
+    {0, 0},
 };
+// LIGHTINGUNITS 2, 1 and 0.
 inline constexpr UnitsListEntry lightingUnitsEntries[] = {
-    {504, 2},
-    {505, 1},
-    {506, 0},
+    {IDS_LIGHTING_INTERNATIONAL, 2},
+    {IDS_LIGHTING_AMERICAN, 1},
+    {IDS_LIGHTING_GENERIC, 0},
     {0, 0},
 };
 
@@ -80,6 +86,26 @@ enum class DirectionIndex : int {
 
 // π as 4 × atan(1), computed once and shared by the module.
 double unitsPi();
+
+// A row of a combo box as the catalogue hands it out: its text and, in a list that offers the
+// values of a system variable, the value as item data.
+struct UnitsListRow {
+    CString text;
+    std::optional<std::int32_t> itemData;
+};
+using UnitsListRows = std::vector<UnitsListRow>;
+
+// One row per entry whose string loads through the resource search, in table order.
+UnitsListRows rowsOf(const UnitsListEntry* entries);
+// One row per INSUNITS value offered whose name the host knows, in value order.
+UnitsListRows insertionUnitsRows();
+// The samples of a type in a UNITMODE, with the AUPREC of each row; none for a value that is no
+// type.
+UnitsListRows angularPrecisionRows(AngularUnitsType units, int unitMode);
+// The samples of a type in a UNITMODE; their rows are the LUPREC values and carry no item data.
+UnitsListRows linearPrecisionRows(LinearUnitsType units, int unitMode);
+// Appends `rows` to the combo box `list`, each with its item data when it has one.
+void addRows(CWnd& list, const UnitsListRows& rows);
 
 // Refills `list` with the samples of the current AUNITS and UNITMODE (item data: the AUPREC of
 // each row) and selects the row of the current AUPREC, or of the next lower one.

@@ -25,10 +25,7 @@ std::string testModule(const std::string& name) {
     return fs::canonical(kBin / "testmodules" / ("mvt_" + name + ".mvx")).string();
 }
 
-struct Session {
-    std::string output;  // standard output and standard error
-    int status = -1;
-};
+using morvtest::Session;
 
 class AppTest : public ::testing::Test {
   protected:
@@ -41,24 +38,14 @@ class AppTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs morv in the test's folder with `input` on a pipe.
+    // Runs morv in the test's folder with `input` on a pipe; `args` are words split at spaces.
     Session run(const std::string& args, const std::string& input) {
-        { std::ofstream(dir / "input.txt", std::ios::binary) << input; }
-        const std::string command = "cd '" + dir.string() + "' && cat input.txt | '" +
-                                    (kBin / "morv").string() + "' " + args + " 2>&1";
-        Session session;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            ADD_FAILURE() << "cannot run " << command;
-            return session;
+        std::vector<std::string> words;
+        std::istringstream split(args);
+        for (std::string word; split >> word;) {
+            words.push_back(word);
         }
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            session.output.append(buffer, n);
-        }
-        const int status = pclose(pipe);
-        session.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return session;
+        return morvtest::runMorv(words, input, dir);
     }
 
     fs::path dir;

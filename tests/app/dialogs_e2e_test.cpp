@@ -27,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using morvtest::linesOf;
 using morvtest::occurrences;
-using morvtest::quoted;
 using morvtest::readFile;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -152,25 +151,21 @@ class DialogsEndToEndTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    // Runs morv with `input` on a pipe (or as the script, with `asScript`) and --trace; answers
-    // standard output and error together. The trace is in trace_.
-    std::string run(const std::string& input, bool asScript = false, const std::string& options = {}) {
-        const fs::path in = folder_ / "input.txt";
-        const fs::path out = folder_ / "output.txt";
+    // Runs morv with `input` on its standard input (or as the script, with `asScript`) and
+    // --trace; answers standard output and error together. The trace is in trace_.
+    std::string run(const std::string& input, bool asScript = false,
+                    const std::vector<std::string>& options = {}) {
         const fs::path trace = folder_ / "trace.txt";
-        std::ofstream(in, std::ios::binary) << input;
-        std::string command = quoted((fs::path(MV_BIN_DIR) / "morv").string());
-        command += " --trace " + quoted(trace.string()) + options;
+        std::vector<std::string> arguments{"--trace", trace.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
         if (asScript) {
-            command += " --script " + quoted(in.string()) + " < /dev/null";
-        } else {
-            command += " < " + quoted(in.string());
+            arguments.insert(arguments.end(), {"--script", (folder_ / "input.txt").string()});
         }
-        command += " > " + quoted(out.string()) + " 2>&1";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        const auto session = morvtest::runMorv(arguments, input, folder_,
+                                               asScript ? morvtest::Input::Nothing : morvtest::Input::File);
+        EXPECT_EQ(session.status, 0);
         trace_ = linesOf(readFile(trace));
-        return readFile(out);
+        return session.output;
     }
 
     fs::path folder_;
@@ -308,9 +303,9 @@ TEST_F(DialogsEndToEndTest, AModuleLoadedFromElsewhereFindsTheTaskDialogsBesideT
     const fs::path moduleFolder = folder_ / "elsewhere";
     fs::create_directory(moduleFolder);
     fs::copy_file(fs::path(MV_BIN_DIR) / "units.mvx", moduleFolder / "units.mvx");
-    const std::string output = run("INSUNITSWARN\n2\n", false,
-                                   " --module " + quoted((moduleFolder / "units.mvx").string()) +
-                                       " --library-path " + quoted(MV_BIN_DIR));
+    const std::string output =
+        run("INSUNITSWARN\n2\n", false,
+            {"--module", (moduleFolder / "units.mvx").string(), "--library-path", MV_BIN_DIR});
     EXPECT_THAT(output, HasSubstr("Insertion Units - Unitless\n"));
     EXPECT_THAT(output, HasSubstr("showInsUnitsWarning=2\n"));
 }

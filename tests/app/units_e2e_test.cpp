@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvtest::occurrences;
-using morvtest::quoted;
 using morvtest::readFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -34,19 +33,11 @@ class UnitsEndToEndTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    // Runs morv with `input` on a pipe; answers standard output and error together.
+    // Runs morv with `input` on its standard input; answers standard output and error together.
     std::string run(const std::vector<std::string>& arguments, const std::string& input) {
-        const fs::path in = folder_ / "input.txt";
-        const fs::path out = folder_ / "output.txt";
-        std::ofstream(in, std::ios::binary) << input;
-        std::string command = quoted((fs::path(MV_BIN_DIR) / "morv").string());
-        for (const std::string& argument : arguments) {
-            command += " " + quoted(argument);
-        }
-        command += " < " + quoted(in.string()) + " > " + quoted(out.string()) + " 2>&1";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-        return readFile(out);
+        const auto session = morvtest::runMorv(arguments, input, folder_, morvtest::Input::File);
+        EXPECT_EQ(session.status, 0);
+        return session.output;
     }
 
     fs::path folder_;

@@ -6,7 +6,7 @@
 #include <host/kstaskdialog.h>
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
-#include <morvane/test_ui.h>
+#include "tests/support/test_ui.h"
 #include <mfc/afxwin.h>
 #include <win32/window.h>
 

@@ -7,9 +7,9 @@
 #include "tests/support/attached_module.h"
 
 #include <morvane/drawing.h>
-#include <morvane/dump.h>
+#include <script/dump.h>
 #include <morvane/host_state.h>
-#include <morvane/test_ui.h>
+#include "tests/support/test_ui.h"
 #include <win32/library.h>
 #include <win32/ui.h>
 
@@ -18,8 +18,23 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
+
+using DrawingSettings = std::vector<std::pair<const wchar_t*, const wchar_t*>>;
+
+// How a parameter's settings print in a test's listing: NAME=value, blank-separated.
+inline void printSettings(const DrawingSettings& settings, std::ostream* out) {
+    if (settings.empty()) {
+        *out << "as opened";
+    }
+    for (const auto& [name, value] : settings) {
+        *out << (&name == &settings.front().first ? "" : " ") << win32::toUtf8(name) << '='
+             << win32::toUtf8(value);
+    }
+}
 
 class UnitsDialogTest : public AttachedModuleTest {
   protected:

@@ -80,14 +80,18 @@ TEST_F(UnitsDialogTest, DefaultDrawingOpensWithEveryListFilledAndSelected) {
 
 struct OpeningCase {
     const char* name;
-    std::vector<std::pair<const wchar_t*, const wchar_t*>> settings;
+    DrawingSettings settings;
     int control;
     std::wstring expected;  // the control's dump line up to its rows
 };
 
+void PrintTo(const OpeningCase& c, std::ostream* out) {
+    printSettings(c.settings, out);
+}
+
 class UnitsDialogOpeningTest : public UnitsDialogTest, public ::testing::WithParamInterface<OpeningCase> {};
 
-TEST_P(UnitsDialogOpeningTest, SelectsAndEnablesFromTheDrawing) {
+TEST_P(UnitsDialogOpeningTest, Selects) {
     const OpeningCase& c = GetParam();
     for (const auto& [name, value] : c.settings) {
         set(name, value);
@@ -98,7 +102,7 @@ TEST_P(UnitsDialogOpeningTest, SelectsAndEnablesFromTheDrawing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UnitsDialogOpeningTest,
+    Drawing, UnitsDialogOpeningTest,
     ::testing::Values(
         // The lighting list follows INSUNITS 0 (disabled) or any other value (enabled).
         OpeningCase{

@@ -15,9 +15,13 @@ namespace {
 
 struct SampleCase {
     const char* name;
-    std::vector<std::pair<const wchar_t*, const wchar_t*>> settings;
+    DrawingSettings settings;
     std::wstring expected;  // empty: only checked against the host's conversions
 };
+
+void PrintTo(const SampleCase& c, std::ostream* out) {
+    printSettings(c.settings, out);
+}
 
 class UnitsDialogSampleTest : public UnitsDialogTest, public ::testing::WithParamInterface<SampleCase> {
   protected:
@@ -36,7 +40,7 @@ std::wstring length(double value) {
     return text;
 }
 
-TEST_P(UnitsDialogSampleTest, ShowsThePointAndTheDistanceAtAnAngleAsTheHostWritesThem) {
+TEST_P(UnitsDialogSampleTest, Shows) {
     const SampleCase& c = GetParam();
     for (const auto& [name, value] : c.settings) {
         set(name, value);

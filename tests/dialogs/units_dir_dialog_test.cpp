@@ -33,7 +33,8 @@ class DirDialogTest : public DialogHandlersTest {
     }
     static double angBase() { return ShareMVSysVar::getANGBASE(); }
     static std::wstring absolute(double radians, int units, int precision) {
-        return morvane::formatAngle(radians, units, precision, 0, 0.0).value_or(L"?");
+        return morvane::formatAngle(radians, static_cast<AngularUnitsType>(units), precision, 0, 0.0)
+            .value_or(L"?");
     }
     static std::wstring g17(double value) {
         wchar_t buffer[40];
@@ -142,8 +143,8 @@ TEST_F(DirDialogTest, TheLabelsShowTheCompassAnglesAtPrecisionTwo) {
 
 TEST_F(DirDialogTest, OtherKeepsTheAngleAndATypedAngleIsReadAsAnAbsoluteAngle) {
     drawing({{L"ANGBASE", L"1.5708"}});
-    const double deg45 = morvane::parseAngle(L"45", 0, 0.0).value();
-    const double north = morvane::parseAngle(L"N", 0, 0.0).value();
+    const double deg45 = morvane::parseAngle(L"45", AngularUnitsType::DecimalDegrees, 0.0).value();
+    const double north = morvane::parseAngle(L"N", AngularUnitsType::DecimalDegrees, 0.0).value();
     ui_.click(IDC_OTHER, IDD_DIRECTION).then([](HWND dialog) {
         // The dialog's own text ("90") is not read back: ANGBASE keeps its full precision.
         EXPECT_EQ(ShareMVSysVar::getANGBASE(), 1.5708);

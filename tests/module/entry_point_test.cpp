@@ -11,7 +11,7 @@
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
 #include <morvane/registry.h>
-#include <morvane/test_ui.h>
+#include "tests/support/test_ui.h"
 #include <win32/library.h>
 
 #include <gmock/gmock.h>

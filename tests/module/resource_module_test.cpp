@@ -3,7 +3,7 @@
 #include <host/mvexport.h>
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
-#include <morvane/test_ui.h>
+#include "tests/support/test_ui.h"
 #include <win32/library.h>
 
 #include <gtest/gtest.h>

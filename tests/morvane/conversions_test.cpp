@@ -7,11 +7,19 @@
 #include <string>
 #include <vector>
 
-using morvane::formatAngle;
-using morvane::formatLength;
-using morvane::parseAngle;
-
 namespace {
+
+// The tables give units types as the drawing stores them, numbers that need not name a type.
+std::optional<std::wstring> formatLength(double value, int units, int precision, int unitMode) {
+    return morvane::formatLength(value, static_cast<LinearUnitsType>(units), precision, unitMode);
+}
+std::optional<std::wstring> formatAngle(double radians, int units, int precision, int unitMode,
+                                        double angBase) {
+    return morvane::formatAngle(radians, static_cast<AngularUnitsType>(units), precision, unitMode, angBase);
+}
+std::optional<double> parseAngle(std::wstring_view text, int units, double angBase) {
+    return morvane::parseAngle(text, static_cast<AngularUnitsType>(units), angBase);
+}
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

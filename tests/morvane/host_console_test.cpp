@@ -1,6 +1,6 @@
 // The drawing's conversions through the host (current settings, buffers), mvutPrintf with the
 // host's %q conversion, and the insertion-units names.
-#include "host_fake_ui.h"
+#include "host_fixture.h"
 
 #include <host/mvhost.h>
 
@@ -141,26 +141,26 @@ TEST_F(ConsoleTest, PrintfWritesLengthsAsRToSDoesAndHostileFormatsAsText) {
         {L"%n%q2", L"%n15.5000"},
     };
     for (const Case& c : cases) {
-        ui.written.clear();
+        ui.clearOutput();
         EXPECT_EQ(mvutPrintf(c.format, 15.5), static_cast<int>(c.expected.size())) << c.format;
-        EXPECT_EQ(ui.written, c.expected) << c.format;
+        EXPECT_EQ(ui.output(), c.expected) << c.format;
     }
 
-    ui.written.clear();
+    ui.clearOutput();
     mvutPrintf(L"%q2 %q2 %d", 1.5);  // missing arguments are text
-    EXPECT_EQ(ui.written, L"1.5000 %q2 %d");
-    ui.written.clear();
+    EXPECT_EQ(ui.output(), L"1.5000 %q2 %d");
+    ui.clearOutput();
     mvutPrintf(L"%q2|%s|%d", 7, L"wide", 3);  // an integer is not a real for %q: used up as text
-    EXPECT_EQ(ui.written, L"%q2|wide|3");
-    ui.written.clear();
+    EXPECT_EQ(ui.output(), L"%q2|wide|3");
+    ui.clearOutput();
     mvutPrintf(L"%5.3lq2|%q9|%s", 1.0, 2.0, L"next");
-    EXPECT_EQ(ui.written, L"%5.3lq2|%q9|next");
-    ui.written.clear();
+    EXPECT_EQ(ui.output(), L"%5.3lq2|%q9|next");
+    ui.clearOutput();
     mvutPrintf(L" %.20q2:", 0.0);
-    EXPECT_EQ(ui.written, L" 0.00000000:");
-    ui.written.clear();
+    EXPECT_EQ(ui.output(), L" 0.00000000:");
+    ui.clearOutput();
     EXPECT_EQ(mvutPrintf(L"%s\n", L"plain"), 6);
-    EXPECT_EQ(ui.written, L"plain\n");
+    EXPECT_EQ(ui.output(), L"plain\n");
     EXPECT_EQ(mvutPrintfArgs(nullptr, {}), 0);
 }
 
@@ -168,7 +168,7 @@ TEST_F(ConsoleTest, TextScreenAndStatusAreasAreQuiet) {
     EXPECT_EQ(mvedTextScr(), MVRT_NORM);
     mvedGrText(-3, L"", 0);
     mvedGrText(-3, nullptr, 0);
-    EXPECT_TRUE(ui.written.empty());
+    EXPECT_TRUE(ui.output().empty());
 }
 
 TEST(InsertionUnitsNames, AllTwentyOneAndNullOutside) {

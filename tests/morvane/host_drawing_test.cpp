@@ -1,6 +1,6 @@
 // The drawing's variables through every interface, the journal and trace, the session state and
 // the resource-module stack.
-#include "host_fake_ui.h"
+#include "host_fixture.h"
 
 #include <host/mvhost.h>
 #include <morvane/drawing.h>

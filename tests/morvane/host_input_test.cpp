@@ -1,5 +1,5 @@
 // The host's input functions: their own re-asking, Enter, cancel, keywords and orientations.
-#include "host_fake_ui.h"
+#include "host_fixture.h"
 
 #include <host/mvhost.h>
 
@@ -19,7 +19,8 @@ class InputTest : public HostTest {
   protected:
     int count(std::wstring_view what) const {
         int n = 0;
-        for (auto at = ui.written.find(what); at != std::wstring::npos; at = ui.written.find(what, at + 1)) {
+        for (auto at = ui.output().find(what); at != std::wstring::npos;
+             at = ui.output().find(what, at + 1)) {
             ++n;
         }
         return n;
@@ -32,12 +33,12 @@ TEST_F(InputTest, GetIntAsksAgainUntilItHasAnInteger) {
     // The empty line ends the question before -42 is read.
     EXPECT_EQ(mvedGetInt(L"Number: ", &value), MVRT_NONE);
     EXPECT_EQ(value, 7);
-    EXPECT_EQ(ui.prompts.size(), 5u);
-    EXPECT_EQ(ui.prompts.front(), L"Number: ");
+    EXPECT_EQ(ui.prompts().size(), 5u);
+    EXPECT_EQ(ui.prompts().front(), L"Number: ");
     EXPECT_EQ(count(L"Requires an integer value."), 4);
     EXPECT_EQ(mvedGetInt(nullptr, &value), MVRT_NORM);
     EXPECT_EQ(value, -42);
-    EXPECT_EQ(ui.prompts.back(), L"");
+    EXPECT_EQ(ui.prompts().back(), L"");
 
     for (const wchar_t* typed : {L"+2147483647", L"-2147483648"}) {
         ui.line(typed);
@@ -65,7 +66,7 @@ TEST_F(InputTest, CancelAndEndOfInputAnswerCanAndLeaveTheResult) {
     EXPECT_EQ(value, 7);
     EXPECT_EQ(angle, 1.0);
     EXPECT_EQ(std::wstring(answer), L"old");
-    EXPECT_TRUE(ui.written.empty());
+    EXPECT_TRUE(ui.output().empty());
 }
 
 TEST_F(InputTest, KeywordsAnswerTheGlobalKeywordForEveryForm) {
@@ -78,14 +79,16 @@ TEST_F(InputTest, KeywordsAnswerTheGlobalKeywordForEveryForm) {
         {L"n", L"No"},    {L"_Yes", L"Yes"},   {L"_no", L"No"},    {L"_y", L"Yes"}, {L"eXit", L"Quit"},
         {L"x", L"Quit"},  {L"_QUIT", L"Quit"}, {L" oui ", L"Yes"},
     };
+    std::wstring promptsOnly;
     for (const Case& c : cases) {
         ui.line(c.typed);
         mvedInitGet(0, L"Oui Non eXit _Yes No Quit");
         wchar_t answer[16] = L"";
         EXPECT_EQ(mvedGetKword(L"Sure? ", answer), MVRT_NORM) << c.typed;
         EXPECT_EQ(std::wstring(answer), c.global) << c.typed;
+        promptsOnly += L"Sure? ";
     }
-    EXPECT_TRUE(ui.written.empty());
+    EXPECT_EQ(ui.output(), promptsOnly);  // no complaint about any of them
 }
 
 TEST_F(InputTest, UnknownKeywordsAreAskedAgain) {
@@ -97,7 +100,7 @@ TEST_F(InputTest, UnknownKeywordsAreAskedAgain) {
     EXPECT_EQ(mvedGetKword(L"Sure? ", answer), MVRT_NORM);
     EXPECT_EQ(std::wstring(answer), L"No");
     EXPECT_EQ(count(L"Invalid option keyword."), 5);
-    EXPECT_EQ(ui.prompts.size(), 6u);
+    EXPECT_EQ(ui.prompts().size(), 6u);
 }
 
 TEST_F(InputTest, KeywordRequestsWithoutListOrBufferFailAndTheListServesOneRequest) {
@@ -114,7 +117,7 @@ TEST_F(InputTest, KeywordRequestsWithoutListOrBufferFailAndTheListServesOneReque
     EXPECT_EQ(mvedGetKword(L"", nullptr, 4), MVRT_ERROR);
     mvedInitGet(0, L"Yes");
     EXPECT_EQ(mvedGetKword(L"", answer, 0), MVRT_ERROR);
-    EXPECT_EQ(ui.prompts.size(), 1u);  // none of the failed requests asked
+    EXPECT_EQ(ui.prompts().size(), 1u);  // none of the failed requests asked
 }
 
 TEST_F(InputTest, LocalKeywordsAnswerThemselvesCutToTheBuffer) {
@@ -160,7 +163,7 @@ TEST_F(InputTest, OrientTakesTwoPoints) {
         EXPECT_NEAR(angle, c.expected, 1e-12) << c.first << " " << c.second;
         EXPECT_GE(angle, 0.0);
         EXPECT_LT(angle, 2 * kPi);
-        EXPECT_EQ(ui.prompts.back(), L"Second point: ");
+        EXPECT_EQ(ui.prompts().back(), L"Second point: ");
     }
 }
 
@@ -181,7 +184,7 @@ TEST_F(InputTest, OrientAsksAgainForABadOrSameSecondPoint) {
     ui.line(L"1,1").line(L"2,1");
     EXPECT_EQ(mvedGetOrient(base, L"Angle: ", &angle), MVRT_NORM);
     EXPECT_DOUBLE_EQ(angle, 0.0);
-    EXPECT_EQ(ui.prompts.back(), L"Angle: ");  // the base point is the first: no second prompt
+    EXPECT_EQ(ui.prompts().back(), L"Angle: ");  // the base point is the first: no second prompt
     EXPECT_EQ(count(L"The second point must differ from the first."), 2);
 }
 

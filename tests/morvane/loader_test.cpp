@@ -2,7 +2,7 @@
 // reported with its reason, everything done before it is undone, and the host can go on.
 #include <morvane/loader.h>
 #include <morvane/registry.h>
-#include <morvane/test_ui.h>
+#include "tests/support/test_ui.h"
 #include <win32/library.h>
 #include <win32/ui.h>
 

@@ -8,7 +8,7 @@
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
-#include <morvane/test_ui.h>
+#include "tests/support/test_ui.h"
 #include <win32/library.h>
 #include <win32/ui.h>
 

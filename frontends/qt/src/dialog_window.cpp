@@ -1,5 +1,6 @@
 #include "dialog_window.h"
 
+#include <win32/dialog_queries.h>
 #include <win32/window.h>
 
 #include <QCheckBox>
@@ -57,13 +58,9 @@ bool isRadioType(DWORD type) {
 
 void setRows(QComboBox& combo, HWND control) {
     combo.clear();
-    const auto count = SendMessageW(control, CB_GETCOUNT, 0, 0);
-    for (LRESULT row = 0; row < count; ++row) {
-        const auto length = SendMessageW(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
-        std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
-        SendMessageW(control, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
-        text.resize(text.find(L'\0'));
-        combo.addItem(toQt(text));
+    const auto count = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        combo.addItem(toQt(win32::comboRowText(control, row)));
     }
 }
 
@@ -351,48 +348,30 @@ void DialogWindow::pressDefault() {
     enqueue_([dialog = dialog_] { pressCommand(dialog, IDOK); });
 }
 
-bool DialogWindow::moveInRadioGroup(int step) {
-    // Arrows move among the radio buttons of the focused one's group, round it, and check the
-    // one they reach, as in a dialog box. The group runs from a WS_GROUP control to the next one.
-    std::size_t at = controls_.size();
-    for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (controls_[i].second->hasFocus() && qobject_cast<QRadioButton*>(controls_[i].second) != nullptr) {
-            at = i;
+bool DialogWindow::moveInRadioGroup(bool previous) {
+    // Arrows move round the focused radio button's group and check the button they reach, as in
+    // a dialog box.
+    for (const auto& [control, widget] : controls_) {
+        if (!widget->hasFocus() || qobject_cast<QRadioButton*>(widget) == nullptr) {
+            continue;
         }
-    }
-    if (at == controls_.size()) {
-        return false;
-    }
-    std::size_t first = at;
-    while (first > 0 && (win32::windowStyle(controls_[first].first) & WS_GROUP) == 0) {
-        --first;
-    }
-    std::vector<std::size_t> group;
-    for (std::size_t i = first; i < controls_.size(); ++i) {
-        if (i != first && (win32::windowStyle(controls_[i].first) & WS_GROUP) != 0) {
-            break;
+        const HWND next = win32::nextGroupItem(control, previous);
+        if (QWidget* target = widgetFor(next); target != nullptr && next != control) {
+            target->setFocus(Qt::TabFocusReason);
+            if (qobject_cast<QRadioButton*>(target) != nullptr) {
+                enqueue_([next] { win32::userClick(next); });
+            }
         }
-        if (qobject_cast<QRadioButton*>(controls_[i].second) != nullptr && usable(controls_[i].first)) {
-            group.push_back(i);
-        }
+        return true;
     }
-    const auto self = std::find(group.begin(), group.end(), at);
-    if (self == group.end()) {
-        return false;
-    }
-    const auto count = static_cast<std::ptrdiff_t>(group.size());
-    const std::ptrdiff_t index = ((self - group.begin()) + step + count) % count;
-    const auto& [control, widget] = controls_[group[static_cast<std::size_t>(index)]];
-    widget->setFocus(Qt::TabFocusReason);
-    enqueue_([control = control] { win32::userClick(control); });
-    return true;
+    return false;
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_Right) &&
-            moveInRadioGroup(key == Qt::Key_Down || key == Qt::Key_Right ? 1 : -1)) {
+            moveInRadioGroup(key == Qt::Key_Up || key == Qt::Key_Left)) {
             return true;
         }
     }

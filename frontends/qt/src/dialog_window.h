@@ -57,7 +57,7 @@ class DialogWindow : public QDialog {
     QWidget* makeControl(HWND control, const win32::DialogItemTemplate& item, const DialogUnits& units);
     void connectControl(HWND control, QWidget* widget);
     void pressDefault();
-    bool moveInRadioGroup(int step);
+    bool moveInRadioGroup(bool previous);
 
     HWND dialog_;
     Enqueue enqueue_;

@@ -3,7 +3,7 @@
 
 #include <morvane/host_state.h>
 #include <morvane/registry.h>
-#include <mvfe/qt_ui.h>
+#include <qt/qt_ui.h>
 #include <win32/window.h>
 #include <win32/window_changes.h>
 

@@ -2,6 +2,7 @@
 #include <mfc/afx.h>
 
 #include <win32/library.h>
+#include <win32/text.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -78,16 +79,7 @@ int CString::Compare(const wchar_t* text) const {
 }
 
 int CString::CompareNoCase(const wchar_t* text) const {
-    const std::wstring_view other = text != nullptr ? text : L"";
-    const std::size_t n = std::min(m_text.size(), other.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto a = std::towlower(m_text[i]);
-        const auto b = std::towlower(other[i]);
-        if (a != b) {
-            return a < b ? -1 : 1;
-        }
-    }
-    return m_text.size() == other.size() ? 0 : (m_text.size() < other.size() ? -1 : 1);
+    return win32::compareNoCase(m_text, text != nullptr ? text : L"");
 }
 
 int CString::Find(wchar_t ch, int start) const {

@@ -537,7 +537,7 @@ bool bearing(Reader& r, bool north, double& out) {
 }
 
 // The angle in `text`, in radians.
-bool readAngle(std::wstring_view text, int units, double& radians) {
+bool readAngle(std::wstring_view text, AngularUnitsType units, double& radians) {
     Reader r(text);
     r.skipBlanks();
     const wchar_t first = upper(r.peek());
@@ -570,9 +570,9 @@ bool readAngle(std::wstring_view text, int units, double& radians) {
             radians = amount * kRadPerGrad;
         } else if (r.take(L'R')) {
             radians = amount;
-        } else if (units == 2) {
+        } else if (units == AngularUnitsType::Grads) {
             radians = amount * kRadPerGrad;
-        } else if (units == 3) {
+        } else if (units == AngularUnitsType::Radians) {
             radians = amount;
         } else {
             radians = amount * kRadPerDeg;
@@ -585,10 +585,23 @@ bool readAngle(std::wstring_view text, int units, double& radians) {
     return r.atEnd();
 }
 
+// Whether `units` is one of the types; a drawing's AUNITS may hold any value.
+bool isAngularUnitsType(AngularUnitsType units) {
+    switch (units) {
+        case AngularUnitsType::DecimalDegrees:
+        case AngularUnitsType::DegreesMinutesSeconds:
+        case AngularUnitsType::Grads:
+        case AngularUnitsType::Radians:
+        case AngularUnitsType::SurveyorBearing:
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-std::optional<std::wstring> formatLength(double value, int units, int precision, int unitMode) {
-    if (!std::isfinite(value) || precision < 0 || units < 1 || units > 5) {
+std::optional<std::wstring> formatLength(double value, LinearUnitsType units, int precision, int unitMode) {
+    if (!std::isfinite(value) || precision < 0) {
         return std::nullopt;
     }
     const int p = std::min(precision, kMaxPrecision);
@@ -596,23 +609,24 @@ std::optional<std::wstring> formatLength(double value, int units, int precision,
     const double mag = std::fabs(value);
     const bool joined = unitMode != 0;
     switch (units) {
-        case 1:
+        case LinearUnitsType::Scientific:
             return scientific(mag, negative, p);
-        case 2:
+        case LinearUnitsType::Decimal:
             return decimalOrFeet(mag, negative, p, false, joined);
-        case 3:
+        case LinearUnitsType::FeetDecimalInches:
             return decimalOrFeet(mag, negative, p, true, joined);
-        case 4:
+        case LinearUnitsType::FeetFractionalInches:
             return fractional(mag, negative, p, true, joined);
-        default:
+        case LinearUnitsType::Fractional:
             return fractional(mag, negative, p, false, joined);
     }
+    return std::nullopt;
 }
 
-std::optional<std::wstring> formatAngle(double radians, int units, int precision, int unitMode,
+std::optional<std::wstring> formatAngle(double radians, AngularUnitsType units, int precision, int unitMode,
                                         double angBase) {
     const double shown = radians - angBase;
-    if (!std::isfinite(shown) || !std::isfinite(angBase) || precision < 0 || units < 0 || units > 4) {
+    if (!std::isfinite(shown) || !std::isfinite(angBase) || precision < 0 || !isAngularUnitsType(units)) {
         return std::nullopt;
     }
     const int p = std::min(precision, kMaxPrecision);
@@ -623,30 +637,30 @@ std::optional<std::wstring> formatAngle(double radians, int units, int precision
     };
     Text t;
     switch (units) {
-        case 0:
+        case AngularUnitsType::DecimalDegrees:
             t.putFixed(turnSteps(inUnits(kDegPerRad, 360.0), 360.0, static_cast<double>(kPow10[p])), p);
             break;
-        case 1: {
+        case AngularUnitsType::DegreesMinutesSeconds: {
             const auto perDeg = dmsStepsPerDegree(p);
             putDms(t, turnSteps(inUnits(kDegPerRad, 360.0), 360.0, static_cast<double>(perDeg)), p);
             break;
         }
-        case 2:
+        case AngularUnitsType::Grads:
             t.putFixed(turnSteps(inUnits(kGradPerRad, 400.0), 400.0, static_cast<double>(kPow10[p])), p);
             t.put('g');
             break;
-        case 3:
+        case AngularUnitsType::Radians:
             t.putFixed(turnSteps(intoTurn(shown, kTwoPi), kTwoPi, static_cast<double>(kPow10[p])), p);
             t.put('r');
             break;
-        default:
+        case AngularUnitsType::SurveyorBearing:
             return surveyor(inUnits(kDegPerRad, 360.0), p, unitMode != 0);
     }
     return t.wide();
 }
 
-std::optional<double> parseAngle(std::wstring_view text, int units, double angBase) {
-    if (units < 0 || units > 4 || !std::isfinite(angBase)) {
+std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase) {
+    if (!isAngularUnitsType(units) || !std::isfinite(angBase)) {
         return std::nullopt;
     }
     double radians = 0;

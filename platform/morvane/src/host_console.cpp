@@ -5,6 +5,7 @@
 #include <morvane/host_state.h>
 
 #include <win32/format.h>
+#include <win32/text.h>
 #include <win32/ui.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ std::optional<std::wstring> lengthText(double value, int units, int precision) {
     if (precision == -1) {
         precision = intVariable(Var::LUPrec);
     }
-    return formatLength(value, units, precision, intVariable(Var::UnitMode));
+    return formatLength(value, static_cast<LinearUnitsType>(units), precision, intVariable(Var::UnitMode));
 }
 
 std::optional<std::wstring> angleText(double angle, int units, int precision) {
@@ -30,7 +31,8 @@ std::optional<std::wstring> angleText(double angle, int units, int precision) {
     if (precision == -1) {
         precision = intVariable(Var::AUPrec);
     }
-    return formatAngle(angle, units, precision, intVariable(Var::UnitMode), angBase());
+    return formatAngle(angle, static_cast<AngularUnitsType>(units), precision, intVariable(Var::UnitMode),
+                       angBase());
 }
 
 std::optional<double> readAngle(const wchar_t* text, int units) {
@@ -40,7 +42,7 @@ std::optional<double> readAngle(const wchar_t* text, int units) {
     if (units == -1) {
         units = intVariable(Var::AUnits);
     }
-    return parseAngle(text, units, angBase());
+    return parseAngle(text, static_cast<AngularUnitsType>(units), angBase());
 }
 
 }  // namespace morvane::detail
@@ -186,10 +188,7 @@ int mvedGetVar(const wchar_t* name, mvresbuf* result) {
     if (name == nullptr || result == nullptr) {
         return MVRT_ERROR;
     }
-    std::wstring wanted(name);
-    for (wchar_t& c : wanted) {
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    }
+    const std::wstring wanted = win32::upperCase(name);
     auto setShort = [result](int value) {
         result->rbnext = nullptr;
         result->restype = MVRT_SHORT;

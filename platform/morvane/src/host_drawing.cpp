@@ -4,7 +4,7 @@
 
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
-#include <morvane/text.h>
+#include <win32/text.h>
 
 #include <win32/format.h>
 
@@ -20,6 +20,9 @@ namespace morvane {
 namespace {
 
 using detail::Var;
+using win32::printableAscii;
+using win32::readDecimalReal;
+using win32::trimBlanks;
 
 struct VarInfo {
     Var var;
@@ -72,18 +75,8 @@ const wchar_t* nameOf(Var var) {
     return kVars[static_cast<std::size_t>(var)].name;
 }
 
-std::wstring upper(std::wstring_view text) {
-    std::wstring out(text);
-    for (wchar_t& c : out) {
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
-    }
-    return out;
-}
-
 std::optional<Var> findVar(std::wstring_view name) {
-    const std::wstring wanted = upper(name);
+    const std::wstring wanted = win32::asciiUpper(name);
     for (const VarInfo& v : kVars) {
         if (wanted == v.name) {
             return v.var;
@@ -162,7 +155,7 @@ void resetHostForTests() {
 }
 
 std::wstring canonicalVariableName(std::wstring_view name) {
-    if (upper(name) == kCmdActive) {
+    if (win32::asciiUpper(name) == kCmdActive) {
         return std::wstring(kCmdActive);
     }
     const auto var = findVar(name);
@@ -170,7 +163,7 @@ std::wstring canonicalVariableName(std::wstring_view name) {
 }
 
 VariableResult setVariableFromText(std::wstring_view name, std::wstring_view value) {
-    if (upper(name) == kCmdActive) {
+    if (win32::asciiUpper(name) == kCmdActive) {
         return {false, L"CMDACTIVE is read-only."};
     }
     const auto var = findVar(name);
@@ -205,7 +198,7 @@ VariableResult setVariableFromText(std::wstring_view name, std::wstring_view val
 }
 
 VariableResult getVariableText(std::wstring_view name) {
-    if (upper(name) == kCmdActive) {
+    if (win32::asciiUpper(name) == kCmdActive) {
         return {true, std::to_wstring(cmdActive())};
     }
     const auto var = findVar(name);

@@ -2,7 +2,7 @@
 // and asks again, with a message of the host's own, until it gets an answer it can take.
 #include "host_internal.h"
 
-#include <morvane/text.h>
+#include <win32/text.h>
 
 #include <win32/ui.h>
 
@@ -14,9 +14,9 @@
 
 namespace {
 
-using morvane::readDecimalInt32;
-using morvane::readDecimalReal;
-using morvane::trimBlanks;
+using win32::readDecimalInt32;
+using win32::readDecimalReal;
+using win32::trimBlanks;
 
 struct PendingRequest {
     int flags = 0;
@@ -33,22 +33,6 @@ PendingRequest takePending() {
     PendingRequest request = std::move(pending());
     pending() = PendingRequest();
     return request;
-}
-
-wchar_t upper(wchar_t c) {
-    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
-}
-
-bool equalNoCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // One answer from the user: nullopt for a cancel (^C) or the end of input.
@@ -135,11 +119,11 @@ struct Keywords {
     }
 
     static bool matches(std::wstring_view typed, std::wstring_view keyword) {
-        if (equalNoCase(typed, keyword)) {
+        if (win32::equalAsciiNoCase(typed, keyword)) {
             return true;
         }
         const std::wstring abbr = abbreviation(keyword);
-        return !abbr.empty() && equalNoCase(typed, abbr);
+        return !abbr.empty() && win32::equalAsciiNoCase(typed, abbr);
     }
 
     // The global keyword that the typed text chooses.

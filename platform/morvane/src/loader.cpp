@@ -1,6 +1,7 @@
 // Loading and unloading modules: the shared object, its process attach, the API-version
 // handshake and the initialise and unload messages.
 #include <morvane/loader.h>
+#include <win32/text.h>
 
 #include <morvane/registry.h>
 #include <host/mvapiversion.h>
@@ -54,14 +55,6 @@ struct Module {
 std::vector<std::unique_ptr<Module>>& modules() {
     static std::vector<std::unique_ptr<Module>> list;
     return list;
-}
-
-std::wstring folded(std::wstring_view text) {
-    std::wstring out(text);
-    for (wchar_t& c : out) {
-        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
-    }
-    return out;
 }
 
 // Paths go through our own UTF-8 conversion: the library's throws on text it cannot convert.
@@ -213,11 +206,11 @@ Module* findModule(std::wstring_view name) {
     if (name.empty()) {
         return nullptr;
     }
-    const std::wstring wanted = folded(name);
+    const std::wstring wanted = win32::upperCase(name);
     std::error_code error;
     const auto path = std::filesystem::weakly_canonical(narrowPath(name), error);
     for (auto& m : modules()) {
-        if (folded(m->name) == wanted || folded(widePath(m->file.filename())) == wanted ||
+        if (win32::upperCase(m->name) == wanted || win32::upperCase(widePath(m->file.filename())) == wanted ||
             (!error && path == m->file)) {
             return m.get();
         }

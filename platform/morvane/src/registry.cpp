@@ -1,6 +1,7 @@
 // The system registry: a dictionary of the command stack, the dynamic linker and the service
 // dictionary, as modules find them with typed look-ups.
 #include <morvane/registry.h>
+#include <win32/text.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -15,16 +16,8 @@ constexpr int kOk = 0;
 constexpr int kInvalidInput = 3;
 constexpr int kNotApplicable = 5;
 
-std::wstring folded(std::wstring_view text) {
-    std::wstring out(text);
-    for (wchar_t& c : out) {
-        c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
-    }
-    return out;
-}
-
 bool sameName(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() && folded(a) == folded(b);
+    return a.size() == b.size() && win32::upperCase(a) == win32::upperCase(b);
 }
 
 const MvRxClass* rootClass() {

@@ -4,6 +4,7 @@
 #include <win32/library.h>
 
 #include "byte_reader.h"
+#include "code_library.h"
 #include "pe_image.h"
 
 #include <algorithm>
@@ -58,8 +59,9 @@ struct Registry {
     }
 };
 
+// Never destroyed: modules may free their libraries while the program's statics go away.
 Registry& registry() {
-    static Registry instance;
+    static Registry& instance = *new Registry;
     return instance;
 }
 
@@ -267,6 +269,23 @@ std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE instance, int id) {
     return dialogTemplate;
 }
 
+namespace detail {
+
+HMODULE findLoadedModule(const std::filesystem::path& name) {
+    std::error_code error;
+    const auto file = name.has_parent_path() ? std::filesystem::weakly_canonical(name, error) : name;
+    auto& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    for (auto& [value, module] : reg.modules) {
+        if (name.has_parent_path() ? module.file == file : module.file.filename() == file) {
+            return reinterpret_cast<HMODULE>(value);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace detail
+
 }  // namespace win32
 
 using win32::Module;
@@ -280,6 +299,9 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
     const auto name = win32::pathFromWide(fileName);
     const auto file = win32::locate(name, win32::librarySearchPath());
     if (file.empty()) {
+        if (!name.has_parent_path()) {
+            return win32::detail::loadCodeLibrary(name);
+        }
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
@@ -296,6 +318,9 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
             ++reg.find(existing)->references;
             return existing;
         }
+    }
+    if (win32::detail::isCodeLibraryFile(canonical)) {
+        return win32::detail::loadCodeLibrary(canonical);
     }
     // Read and check outside the lock; a second loader racing for the same file is settled below.
     auto bytes = win32::readFile(canonical);
@@ -314,15 +339,20 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
 
 BOOL FreeLibrary(HMODULE module) {
     auto& reg = registry();
-    std::lock_guard lock(reg.mutex);
-    const auto found = reg.modules.find(reinterpret_cast<std::uintptr_t>(module));
-    if (found == reg.modules.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (--found->second.references == 0) {
+    {
+        std::lock_guard lock(reg.mutex);
+        const auto found = reg.modules.find(reinterpret_cast<std::uintptr_t>(module));
+        if (found == reg.modules.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (--found->second.references != 0) {
+            return TRUE;
+        }
         reg.modules.erase(found);
     }
+    // Outside the lock: closing runs the library's own clean-up, which may free modules too.
+    win32::detail::closeCodeLibrary(module);
     return TRUE;
 }
 

@@ -1,6 +1,8 @@
 // The handle table, dialog creation and destruction, and the window functions of windows.h.
 #include "window_model.h"
 
+#include <win32/text.h>
+
 #include <win32/ui.h>
 
 #include <algorithm>
@@ -23,8 +25,7 @@ WindowTable& table() {
 }
 
 bool sameClass(std::wstring_view a, std::wstring_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](wchar_t x, wchar_t y) { return std::towlower(x) == std::towlower(y); });
+    return equalNoCase(a, b);
 }
 
 WindowKind kindOfClass(std::wstring_view className) {

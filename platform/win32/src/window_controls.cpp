@@ -2,6 +2,8 @@
 // them notifies, except BM_CLICK, which is a click.
 #include "window_model.h"
 
+#include <win32/text.h>
+
 #include <algorithm>
 #include <cwctype>
 
@@ -19,9 +21,7 @@ bool hasRow(const Window& combo, int row) {
 }
 
 bool lessNoCase(const std::wstring& a, const std::wstring& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
-        return std::towlower(x) < std::towlower(y);
-    });
+    return compareNoCase(a, b) < 0;
 }
 
 LRESULT addString(Window& combo, LPARAM lParam) {

@@ -1,6 +1,8 @@
 // The user's actions on controls, and the combo-box introspection and test hooks.
 #include "window_model.h"
 
+#include <win32/dialog_queries.h>
+
 #include <algorithm>
 
 namespace win32 {
@@ -27,25 +29,8 @@ Window* acceptingInput(HWND control, WindowKind kind) {
 // it that starts a group, to the control before the next one that does.
 std::vector<Window*> radioGroupOf(const Window& button) {
     std::vector<Window*> group;
-    const Window* dialog = find(button.parent);
-    if (dialog == nullptr) {
-        return group;
-    }
-    const std::vector<HWND>& controls = dialog->children;
-    const auto self = std::find(controls.begin(), controls.end(), button.handle);
-    if (self == controls.end()) {
-        return group;
-    }
-    auto first = self;
-    while (first != controls.begin() && (find(*first)->style & WS_GROUP) == 0) {
-        --first;
-    }
-    for (auto it = first; it != controls.end(); ++it) {
-        Window* control = find(*it);
-        if (it != first && (control->style & WS_GROUP) != 0) {
-            break;
-        }
-        if (control->kind == WindowKind::Button && control->buttonType() == BS_AUTORADIOBUTTON) {
+    for (HWND radio : radioGroup(button.handle)) {
+        if (Window* control = find(radio); control->buttonType() == BS_AUTORADIOBUTTON) {
             group.push_back(control);
         }
     }

@@ -7,7 +7,7 @@
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
-#include <mvfe/qt_ui.h>
+#include <qt/qt_ui.h>
 #include <win32/format.h>
 #include <win32/library.h>
 #include <win32/ui.h>

@@ -4,27 +4,27 @@
 // arguments.
 #pragma once
 
+#include <host/mvunits.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace morvane {
 
-// Length in the form of linear units type `units` (1 scientific, 2 decimal, 3 engineering,
-// 4 architectural, 5 fractional) at `precision` (0 to 8; above 8 counts as 8). `unitMode` 0
-// gives the separated forms, any other value the joined ones. nullopt for an unknown type, a
-// negative precision or a value that is not finite.
-std::optional<std::wstring> formatLength(double value, int units, int precision, int unitMode);
+// Length in the form of linear units type `units` at `precision` (0 to 8; above 8 counts as 8).
+// `unitMode` 0 gives the separated forms, any other value the joined ones. nullopt for a value of
+// `units` that is no type, a negative precision or a value that is not finite.
+std::optional<std::wstring> formatLength(double value, LinearUnitsType units, int precision, int unitMode);
 
 // Angle in radians, shown relative to `angBase` and brought into [0, 360 degrees), in angular
-// units type `units` (0 decimal degrees, 1 deg/min/sec, 2 grads, 3 radians, 4 surveyor) at
-// `precision` (0 to 8; above 8 counts as 8). nullopt as for formatLength.
-std::optional<std::wstring> formatAngle(double radians, int units, int precision, int unitMode,
+// units type `units` at `precision` (0 to 8; above 8 counts as 8). nullopt as for formatLength.
+std::optional<std::wstring> formatAngle(double radians, AngularUnitsType units, int precision, int unitMode,
                                         double angBase);
 
 // Reads an angle typed in `units` (a bare number in those units, or any form formatAngle
 // writes, with blanks around its parts) and answers it plus `angBase`, in radians. nullopt for
 // anything else.
-std::optional<double> parseAngle(std::wstring_view text, int units, double angBase);
+std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase);
 
 }  // namespace morvane

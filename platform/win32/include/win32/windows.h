@@ -22,6 +22,7 @@ using LRESULT = std::intptr_t;
 using WCHAR = wchar_t;
 using LPWSTR = wchar_t*;
 using LPCWSTR = const wchar_t*;
+using LPCSTR = const char*;
 using LPVOID = void*;
 
 struct HWND__;
@@ -29,6 +30,8 @@ using HWND = HWND__*;
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
+// An exported function as GetProcAddress hands it out; the caller casts it to its real type.
+using FARPROC = void (*)();
 
 #ifndef TRUE
 #define TRUE 1
@@ -108,7 +111,10 @@ constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
@@ -181,6 +187,22 @@ void SetLastError(DWORD error);
 // and answers its length, 0 when missing. With max 0 the buffer receives a read-only pointer to
 // the string, which is not terminated, and the answer is its length.
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int max);
+
+// Code libraries (shared objects) load through LoadLibraryW too; a bare name that the search list
+// does not find is left to the system's own search. GetProcAddress finds a function that a code
+// module exports by name.
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+// The handle of a loaded module named by its file (with or without a folder), without counting a
+// reference; null names the program.
+HMODULE GetModuleHandleW(LPCWSTR moduleName);
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+// GetModuleHandleW, or with FROM_ADDRESS the module whose code holds the address passed as
+// `moduleName`; counts a reference unless told not to.
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module);
+// The file of a module (null: the program), cut to `size` characters with the terminator;
+// answers the characters copied, or `size` when cut.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 
 // --- Windows ----------------------------------------------------------------------------------
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

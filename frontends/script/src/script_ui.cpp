@@ -1,0 +1,298 @@
+// The script user interface: everything the user would do comes from lines of text.
+#include <script/dump.h>
+#include <script/script_ui.h>
+#include <win32/text.h>
+
+#include <win32/dialog_queries.h>
+#include <win32/format.h>
+#include <win32/window.h>
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+namespace morvane {
+namespace {
+
+using win32::trimBlanks;
+
+// Splits off the first blank-separated word; `rest` keeps what follows the one blank after it.
+std::wstring_view takeWord(std::wstring_view& rest) {
+    const auto start = rest.find_first_not_of(win32::kFieldBlanks);
+    if (start == std::wstring_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const auto end = std::min(rest.find_first_of(win32::kFieldBlanks), rest.size());
+    const std::wstring_view word = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (!rest.empty()) {
+        rest.remove_prefix(1);
+    }
+    return word;
+}
+
+// Control ids, rows and choices are written without a plus sign.
+std::optional<int> number(std::wstring_view text) {
+    if (text.find(L'+') != std::wstring_view::npos) {
+        return std::nullopt;
+    }
+    return win32::readDecimalInt32(text);
+}
+
+// Performs one dialog line; answers the message for a line that does not fit, empty when done.
+class DialogLine {
+  public:
+    DialogLine(HWND dialog, std::wstring_view line) : dialog_(dialog), rest_(line) {}
+
+    std::wstring perform(std::wstring& output) {
+        const std::wstring verb(takeWord(rest_));
+        if (win32::equalAsciiNoCase(verb, L"dump")) {
+            if (!trimBlanks(rest_).empty()) {
+                return L"dump takes nothing after it.";
+            }
+            output = dumpDialog(dialog_);
+            return {};
+        }
+        if (win32::equalAsciiNoCase(verb, L"ok") || win32::equalAsciiNoCase(verb, L"cancel")) {
+            if (!trimBlanks(rest_).empty()) {
+                return verb + L" takes nothing after it.";
+            }
+            return pressDefault(win32::equalAsciiNoCase(verb, L"ok") ? IDOK : IDCANCEL);
+        }
+        const bool select = win32::equalAsciiNoCase(verb, L"select");
+        const bool click = win32::equalAsciiNoCase(verb, L"click");
+        const bool type = win32::equalAsciiNoCase(verb, L"type");
+        if (!select && !click && !type) {
+            return L"Unknown dialog action \"" + verb + L"\": use select, click, type, ok, cancel or dump.";
+        }
+        const std::wstring_view idText = takeWord(rest_);
+        const auto id = number(idText);
+        if (!id) {
+            return verb + L" needs a control id, not \"" + std::wstring(idText) + L"\".";
+        }
+        HWND control = GetDlgItem(dialog_, *id);
+        if (control == nullptr) {
+            return L"There is no control " + std::to_wstring(*id) + L" in this dialog.";
+        }
+        const win32::WindowKind wanted = select  ? win32::WindowKind::ComboBox
+                                         : click ? win32::WindowKind::Button
+                                                 : win32::WindowKind::Edit;
+        if (win32::windowKind(control) != wanted) {
+            return L"Control " + std::to_wstring(*id) +
+                   (select  ? L" is not a combo box."
+                    : click ? L" is not a button."
+                            : L" is not an edit box.");
+        }
+        if (IsWindowEnabled(control) == FALSE) {
+            return L"Control " + std::to_wstring(*id) + L" is disabled.";
+        }
+        if (IsWindowVisible(control) == FALSE) {
+            return L"Control " + std::to_wstring(*id) + L" is hidden.";
+        }
+        bool done = false;
+        if (select) {
+            const auto row = findRow(control, trimBlanks(rest_));
+            if (!row) {
+                return L"Combo box " + std::to_wstring(*id) + L" has no row \"" +
+                       std::wstring(trimBlanks(rest_)) + L"\".";
+            }
+            done = win32::userSelectRow(control, *row);
+        } else if (click) {
+            if (!trimBlanks(rest_).empty()) {
+                return L"click takes only a control id.";
+            }
+            done = win32::userClick(control);
+        } else {
+            done = win32::userType(control, std::wstring(rest_));
+        }
+        return done ? std::wstring() : L"Control " + std::to_wstring(*id) + L" does not take that.";
+    }
+
+  private:
+    // "#N" is row N; any other text is the first row with exactly that text.
+    static std::optional<int> findRow(HWND combo, std::wstring_view text) {
+        const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+        if (text.starts_with(L'#')) {
+            const auto row = number(text.substr(1));
+            if (row && *row >= 0 && *row < count) {
+                return row;
+            }
+            return std::nullopt;
+        }
+        const int row = win32::findComboRow(combo, text);
+        return row >= 0 ? std::optional<int>(row) : std::nullopt;
+    }
+
+    // OK and Cancel click the dialog's button; without one, the dialog gets the command as
+    // Enter or Esc would send it.
+    std::wstring pressDefault(int id) {
+        HWND button = GetDlgItem(dialog_, id);
+        if (button == nullptr) {
+            SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
+            return {};
+        }
+        if (IsWindowEnabled(button) == FALSE || IsWindowVisible(button) == FALSE) {
+            return std::wstring(id == IDOK ? L"OK" : L"Cancel") + L" is not available now.";
+        }
+        return win32::userClick(button) ? std::wstring() : L"The dialog did not take that.";
+    }
+
+    HWND dialog_;
+    std::wstring_view rest_;
+};
+
+}  // namespace
+
+ScriptUserInterface::ScriptUserInterface(std::istream& in, std::ostream& out, bool echo)
+    : in_(in), out_(out), echo_(echo) {}
+
+std::optional<std::wstring> ScriptUserInterface::nextLine() {
+    if (ended_) {
+        return std::nullopt;
+    }
+    std::string line;
+    if (!std::getline(in_, line)) {
+        ended_ = true;
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return win32::fromUtf8(line);
+}
+
+void ScriptUserInterface::echoLine(std::wstring_view line) {
+    if (echo_) {
+        write(std::wstring(line) + L"\n");
+    }
+}
+
+void ScriptUserInterface::write(std::wstring_view text) {
+    out_ << win32::toUtf8(text);
+    out_.flush();
+}
+
+bool ScriptUserInterface::inputPending() {
+    // Only what can be read without waiting counts: at the other end of a pipe a person or a
+    // program may be waiting for our output before it writes the next line.
+    if (ended_ || !in_.good()) {
+        return false;
+    }
+    return in_.rdbuf()->in_avail() > 0;
+}
+
+std::optional<std::wstring> ScriptUserInterface::readLine(std::wstring_view prompt) {
+    write(prompt);
+    auto line = nextLine();
+    if (!line) {
+        if (echo_ && !prompt.empty()) {
+            write(L"\n");  // the next output starts on a line of its own
+        }
+        return std::nullopt;
+    }
+    echoLine(*line);
+    return line;
+}
+
+bool ScriptUserInterface::dialogAction(HWND dialog) {
+    const auto line = nextLine();
+    if (!line) {
+        return false;
+    }
+    echoLine(*line);
+    const std::wstring_view text = trimBlanks(*line);
+    if (text.empty() || text.starts_with(L';')) {
+        return true;
+    }
+    std::wstring output;
+    // Only the leading blanks go: the text typed into an edit keeps its trailing ones.
+    const std::wstring_view action = std::wstring_view(*line).substr(line->find_first_not_of(L" \t"));
+    const std::wstring message = DialogLine(dialog, action).perform(output);
+    write(message.empty() ? output : message + L"\n");
+    return true;
+}
+
+int ScriptUserInterface::choose(std::wstring_view heading, const std::vector<Choice>& choices, int fallback) {
+    std::wstring menu(heading);
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        menu += L"  ";
+        menu += L"[" + std::to_wstring(choices[i].result) + L"] " + choices[i].text;
+    }
+    write(menu + L"\n");
+    while (true) {
+        const auto line = readLine(L"Choice: ");
+        if (!line || trimBlanks(*line) == L"^C") {
+            return fallback;
+        }
+        if (const auto picked = number(trimBlanks(*line))) {
+            for (const Choice& c : choices) {
+                if (c.result == *picked) {
+                    return c.result;
+                }
+            }
+        }
+        write(L"Type the number of one of the choices.\n");
+    }
+}
+
+int ScriptUserInterface::messageBox(std::wstring_view text, std::wstring_view caption, UINT type) {
+    std::vector<Choice> choices;
+    switch (type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            choices = {{L"OK", IDOK}, {L"Cancel", IDCANCEL}};
+            break;
+        case 0x2:  // abort, retry, ignore
+            choices = {{L"Abort", IDABORT}, {L"Retry", IDRETRY}, {L"Ignore", IDIGNORE}};
+            break;
+        case MB_YESNOCANCEL:
+            choices = {{L"Yes", IDYES}, {L"No", IDNO}, {L"Cancel", IDCANCEL}};
+            break;
+        case MB_YESNO:
+            choices = {{L"Yes", IDYES}, {L"No", IDNO}};
+            break;
+        case 0x5:  // retry, cancel
+            choices = {{L"Retry", IDRETRY}, {L"Cancel", IDCANCEL}};
+            break;
+        default:
+            choices = {{L"OK", IDOK}};
+            break;
+    }
+    std::wstring heading;
+    if (!caption.empty()) {
+        heading = std::wstring(caption) + L": ";
+    }
+    heading += text;
+    heading += L"\n";
+    int fallback = choices.back().result;
+    for (const Choice& c : choices) {
+        if (c.result == IDCANCEL) {
+            fallback = IDCANCEL;
+        }
+    }
+    return choose(heading, choices, fallback);
+}
+
+int ScriptUserInterface::taskDialog(std::wstring_view title, std::wstring_view text,
+                                    const std::vector<Choice>& choices) {
+    std::vector<Choice> offered = choices;
+    if (offered.empty()) {
+        offered.push_back({L"OK", IDOK});
+    }
+    std::wstring heading;
+    if (!title.empty()) {
+        heading = std::wstring(title) + L"\n";
+    }
+    heading += text;
+    heading += L"\n";
+    int fallback = offered.back().result;
+    for (const Choice& c : offered) {
+        if (c.result == IDCANCEL) {
+            fallback = IDCANCEL;
+        }
+    }
+    return choose(heading, offered, fallback);
+}
+
+}  // namespace morvane

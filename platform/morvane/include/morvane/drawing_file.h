@@ -1,0 +1,82 @@
+// Drawings on disk: the unit variables of a text drawing file, read without loading the file and
+// written back by streaming it, with only the changed value lines replaced.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace morvane {
+
+// The unit variables as a drawing holds them. A variable that a file lacks has the value of a new
+// drawing (these defaults).
+struct DrawingUnits {
+    short lunits = 2;
+    short luprec = 4;
+    short aunits = 0;
+    short auprec = 0;
+    double angbase = 0.0;  // radians (the file holds degrees)
+    short angdir = 0;
+    short insunits = 4;
+    short lightingunits = 2;
+    short unitmode = 0;
+    bool operator==(const DrawingUnits&) const = default;
+};
+
+// The current drawing's unit variables, and putting a whole set into it (each a journalled write,
+// as SETVAR's are).
+DrawingUnits currentDrawingUnits();
+void loadDrawingUnits(const DrawingUnits& units);
+
+// The steps of a save, in order; a failure names its step.
+enum class SaveStep { None, Reading, Creating, Writing, Flushing, Renaming };
+
+struct SaveResult {
+    bool ok = false;
+    std::wstring message;                // why the save failed, naming the step
+    std::vector<std::wstring> warnings;  // saved, but something could not be written
+};
+
+class DrawingFile {
+  public:
+    struct Layout;
+
+    // Reads the unit variables of a text drawing file. On failure answers null and sets `error`
+    // to "FILE:LINE: reason".
+    static std::unique_ptr<DrawingFile> open(const std::filesystem::path& file, std::wstring& error);
+
+    ~DrawingFile();
+    DrawingFile(const DrawingFile&) = delete;
+    DrawingFile& operator=(const DrawingFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // What the file holds now (defaults for what it lacks).
+    const DrawingUnits& units() const { return units_; }
+    bool changedBy(const DrawingUnits& units) const { return !(units == units_); }
+    // False when the file has no dictionary for LIGHTINGUNITS: its value then cannot be saved.
+    bool hasLightingUnitsPlace() const;
+
+    // Writes the file anew with `units` (to its own path, or to `target`, which then becomes this
+    // drawing's file). Only the value lines that differ from what the file holds are replaced;
+    // unchanged units give an identical file. The new file is written beside the target, flushed
+    // and renamed over it, so that on failure the target is untouched. `failAt` is a test seam:
+    // that step fails as if the system had refused it (Writing fails part-way).
+    SaveResult save(const DrawingUnits& units, SaveStep failAt = SaveStep::None);
+    SaveResult saveAs(const DrawingUnits& units, const std::filesystem::path& target,
+                      SaveStep failAt = SaveStep::None);
+
+  private:
+    DrawingFile();
+    std::filesystem::path path_;
+    DrawingUnits units_;
+    std::unique_ptr<Layout> layout_;
+};
+
+// The shortest decimal degrees that read back (as the file reader converts them) to exactly
+// these radians.
+std::string degreesText(double radians);
+double radiansFromDegrees(double degrees);
+
+}  // namespace morvane

@@ -1,0 +1,112 @@
+#include <win32/dialog_queries.h>
+#include <win32/window.h>
+
+#include <algorithm>
+
+namespace win32 {
+namespace {
+
+bool startsGroup(HWND control) {
+    return (windowStyle(control) & WS_GROUP) != 0;
+}
+
+// By the control's own state, as a dialog manager walks a dialog that is not shown yet.
+bool takesInput(HWND control) {
+    const DWORD style = windowStyle(control);
+    return (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0;
+}
+
+bool isRadioButton(HWND control) {
+    const DWORD type = windowStyle(control) & BS_TYPEMASK;
+    return windowKind(control) == WindowKind::Button &&
+           (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+}
+
+// The controls of the group that `control` belongs to, in dialog order.
+std::vector<HWND> groupOf(HWND control) {
+    std::vector<HWND> group;
+    const std::vector<HWND> controls = childWindows(GetParent(control));
+    const auto self = std::find(controls.begin(), controls.end(), control);
+    if (control == nullptr || self == controls.end()) {
+        return group;
+    }
+    auto first = self;
+    while (first != controls.begin() && !startsGroup(*first)) {
+        --first;
+    }
+    for (auto it = first; it != controls.end() && (it == first || !startsGroup(*it)); ++it) {
+        group.push_back(*it);
+    }
+    return group;
+}
+
+// The next entry after `from` (or before it) in `order` that `accept` takes, round the end;
+// from nowhere, the first (or last) one.
+template <class Accept>
+HWND nextRound(const std::vector<HWND>& order, HWND from, bool previous, Accept accept) {
+    const int count = static_cast<int>(order.size());
+    if (count == 0) {
+        return nullptr;
+    }
+    const auto self = std::find(order.begin(), order.end(), from);
+    const int start = self == order.end() ? (previous ? count : -1) : static_cast<int>(self - order.begin());
+    const int step = previous ? -1 : 1;
+    for (int i = 1; i <= count; ++i) {
+        HWND candidate = order[static_cast<std::size_t>(((start + step * i) % count + count) % count)];
+        if (accept(candidate)) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::wstring comboRowText(HWND combo, int row) {
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
+    if (length <= 0) {
+        return {};
+    }
+    // As in Windows, the caller sizes the buffer from CB_GETLBTEXTLEN.
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT copied =
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(buffer.data()));
+    if (copied <= 0) {
+        return {};
+    }
+    return std::wstring(buffer.data(),
+                        std::min(static_cast<std::size_t>(copied), static_cast<std::size_t>(length)));
+}
+
+int findComboRow(HWND combo, std::wstring_view text) {
+    const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (int row = 0; row < count; ++row) {
+        if (comboRowText(combo, row) == text) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+std::vector<HWND> radioGroup(HWND button) {
+    std::vector<HWND> radios = groupOf(button);
+    std::erase_if(radios, [](HWND control) { return !isRadioButton(control); });
+    return radios;
+}
+
+HWND nextTabItem(HWND dialog, HWND control, bool previous) {
+    return nextRound(childWindows(dialog), control, previous, [](HWND candidate) {
+        return (windowStyle(candidate) & WS_TABSTOP) != 0 && takesInput(candidate);
+    });
+}
+
+HWND nextGroupItem(HWND control, bool previous) {
+    const std::vector<HWND> group = groupOf(control);
+    if (group.empty()) {
+        return nullptr;
+    }
+    HWND next = nextRound(group, control, previous, takesInput);
+    return next != nullptr ? next : control;
+}
+
+}  // namespace win32

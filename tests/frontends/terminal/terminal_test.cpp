@@ -1,0 +1,641 @@
+// The terminal user interface. First its screen model on a dialog of our own: what a dialog
+// looks like on the cells, and what the keys do to the window model. Then morv itself at a
+// terminal: a tmux session of fixed size, keys sent to it and the screen read back.
+#include "screen.h"
+
+#include <terminal/terminal_ui.h>
+#include <win32/library.h>
+#include <win32/window.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::terminal::Canvas;
+using morvane::terminal::DialogView;
+using morvane::terminal::Key;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// --- The screen model ---------------------------------------------------------------------------
+
+constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+
+enum : int {
+    kAlpha = 101,
+    kBeta = 102,
+    kGamma = 103,
+    kCheck = 120,
+    kCombo = 130,
+    kEdit = 140,
+    kSample = 150,
+    kHidden = 160,
+    kDisabledEdit = 170,
+};
+
+win32::DialogItemTemplate item(const wchar_t* className, int id, DWORD style, const wchar_t* title, short x,
+                               short y, short cx, short cy) {
+    win32::DialogItemTemplate t;
+    t.className = className;
+    t.id = static_cast<DWORD>(id);
+    t.style = style;
+    t.title = title;
+    t.x = x;
+    t.y = y;
+    t.cx = cx;
+    t.cy = cy;
+    return t;
+}
+
+// Positions in dialog units: four a character, eight a line.
+win32::DialogTemplate ownTemplate(bool withHelp = true) {
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    t.cx = 200;
+    t.cy = 120;
+    t.title = L"Own Dialog";
+    t.items = {
+        item(L"Button", -1, kShown | BS_GROUPBOX, L"Direction", 4, 0, 92, 48),
+        item(L"Button", kAlpha, kShown | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, L"Alpha", 8, 16, 60, 8),
+        item(L"Button", kBeta, kShown | BS_AUTORADIOBUTTON, L"Beta", 8, 24, 60, 8),
+        item(L"Button", kGamma, kShown | BS_AUTORADIOBUTTON | WS_DISABLED, L"Gamma", 8, 32, 60, 8),
+        item(L"Static", -1, kShown | WS_GROUP, L"Type:", 104, 8, 40, 8),
+        item(L"ComboBox", kCombo, kShown | CBS_DROPDOWNLIST | WS_TABSTOP, L"", 104, 16, 80, 60),
+        item(L"Button", kCheck, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, L"Clockwise", 104, 32, 80, 8),
+        item(L"Edit", kEdit, kShown | WS_BORDER | WS_TABSTOP, L"0", 8, 56, 60, 8),
+        item(L"Edit", kDisabledEdit, kShown | WS_BORDER | WS_TABSTOP | WS_DISABLED, L"9", 104, 56, 60, 8),
+        item(L"Static", kSample, kShown, L"1.5,2.0\r\n3.0<45", 8, 72, 120, 16),
+        item(L"Button", kHidden, WS_CHILD | WS_TABSTOP, L"Hidden", 104, 72, 40, 14),
+        item(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK", 8, 100, 40, 14),
+        item(L"Button", IDCANCEL, kShown | WS_TABSTOP, L"Cancel", 56, 100, 40, 14),
+    };
+    if (withHelp) {
+        t.items.push_back(item(L"Button", ID_HELP, kShown | WS_TABSTOP, L"Help", 104, 100, 40, 14));
+    }
+    return t;
+}
+
+class TerminalScreen : public ::testing::Test {
+  protected:
+    void SetUp() override { open(ownTemplate()); }
+    void TearDown() override { DestroyWindow(dialog); }
+
+    void open(const win32::DialogTemplate& t) {
+        if (dialog != nullptr) {
+            DestroyWindow(dialog);
+        }
+        dialog = win32::createDialog(t, nullptr);
+        ASSERT_NE(dialog, nullptr);
+        win32::setMessageHandler(dialog, [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            if (message == WM_COMMAND) {
+                const HWND control = GetDlgItem(dialog, LOWORD(wParam));
+                commands.push_back(
+                    std::to_string(LOWORD(wParam)) + ":" + std::to_string(HIWORD(wParam)) +
+                    (HIWORD(wParam) == EN_CHANGE ? "=" + narrow(win32::windowText(control)) : ""));
+            }
+            return 0;
+        });
+        for (const wchar_t* row : {L"Decimal", L"Engineering", L"Fractional", L"Scientific"}) {
+            SendMessageW(control(kCombo), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+        }
+        SendMessageW(control(kCombo), CB_SETCURSEL, 0, 0);
+        SendMessageW(control(kAlpha), BM_SETCHECK, BST_CHECKED, 0);
+        ShowWindow(dialog, SW_SHOW);
+        view = DialogView(dialog);
+        commands.clear();
+    }
+
+    static std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+    HWND control(int id) const { return GetDlgItem(dialog, id); }
+
+    Canvas draw(int width = 80, int height = 24) {
+        Canvas canvas(width, height);
+        morvane::terminal::drawDialog(canvas, view, true);
+        return canvas;
+    }
+
+    bool press(Key::Code code, bool alt = false) {
+        Key key;
+        key.code = code;
+        key.alt = alt;
+        return morvane::terminal::handleDialogKey(view, key);
+    }
+    void type(std::wstring_view text) {
+        for (wchar_t c : text) {
+            Key key;
+            key.code = Key::Character;
+            key.ch = c;
+            morvane::terminal::handleDialogKey(view, key);
+        }
+    }
+    int focusId() const { return view.focus != nullptr ? GetDlgCtrlID(view.focus) : 0; }
+    LRESULT selection() const { return SendMessageW(control(kCombo), CB_GETCURSEL, 0, 0); }
+    LRESULT checked(int id) const { return SendMessageW(control(id), BM_GETCHECK, 0, 0); }
+
+    // The screen cell where a control's text starts.
+    std::pair<int, int> cellOf(const Canvas& canvas, std::wstring_view text) const {
+        for (int y = 0; y < canvas.height(); ++y) {
+            const auto x = canvas.row(y).find(text);
+            if (x != std::wstring::npos) {
+                return {static_cast<int>(x), y};
+            }
+        }
+        return {-1, -1};
+    }
+
+    HWND dialog = nullptr;
+    DialogView view{nullptr};
+    std::vector<std::string> commands;
+};
+
+TEST_F(TerminalScreen, DrawsTheTemplateAtTheScaleOfDialogUnits) {
+    const Canvas canvas = draw();
+    const std::wstring text = canvas.text();
+    // Framed, with the caption in the frame; 200 x 120 units are 50 x 15 cells inside it.
+    EXPECT_EQ(view.frame.width, 52);
+    EXPECT_EQ(view.frame.height, 17);
+    EXPECT_THAT(canvas.row(view.frame.y), HasSubstr(L" Own Dialog "));
+    const int left = view.frame.x + 1;
+    const int top = view.frame.y + 1;
+    EXPECT_EQ(cellOf(canvas, L"(*) Alpha"), std::make_pair(left + 2, top + 2));
+    EXPECT_EQ(cellOf(canvas, L"( ) Beta"), std::make_pair(left + 2, top + 3));
+    EXPECT_EQ(cellOf(canvas, L"Type:"), std::make_pair(left + 26, top + 1));
+    EXPECT_EQ(cellOf(canvas, L"[Decimal"), std::make_pair(left + 26, top + 2));
+    EXPECT_EQ(cellOf(canvas, L"[ ] Clockwise"), std::make_pair(left + 26, top + 4));
+    // The group box frames its radio buttons, its caption in the top line.
+    EXPECT_EQ(cellOf(canvas, L" Direction "), std::make_pair(left + 2, top + 1));
+    // The sample's two lines, one under the other; the hidden button is not drawn.
+    const auto first = cellOf(canvas, L"1.5,2.0");
+    EXPECT_EQ(cellOf(canvas, L"3.0<45"), std::make_pair(first.first, first.second + 1));
+    EXPECT_THAT(text, Not(HasSubstr(L"Hidden")));
+    EXPECT_THAT(text, HasSubstr(L"[> OK <]"));
+    EXPECT_THAT(text, HasSubstr(L"[ Cancel ]"));
+
+    // The disabled radio button is dimmed; the focused control (the checked radio) is reversed.
+    const auto gamma = cellOf(canvas, L"( ) Gamma");
+    EXPECT_NE(canvas.at(gamma.first, gamma.second).attributes & morvane::terminal::kDim, 0U);
+    const auto alpha = cellOf(canvas, L"(*) Alpha");
+    EXPECT_NE(canvas.at(alpha.first, alpha.second).attributes & morvane::terminal::kReverse, 0U);
+    EXPECT_EQ(canvas.at(gamma.first, gamma.second).attributes & morvane::terminal::kReverse, 0U);
+}
+
+TEST_F(TerminalScreen, TabVisitsEnabledVisibleTabStopsAndEntersARadioGroupAtItsCheckedButton) {
+    draw();
+    std::vector<int> order{focusId()};
+    for (int i = 0; i < 7; ++i) {
+        press(Key::Tab);
+        order.push_back(focusId());
+    }
+    EXPECT_THAT(order, ElementsAre(kAlpha, kCombo, kCheck, kEdit, IDOK, IDCANCEL, ID_HELP, kAlpha));
+    press(Key::BackTab);
+    EXPECT_EQ(focusId(), ID_HELP);
+
+    SendMessageW(control(kBeta), BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(control(kAlpha), BM_SETCHECK, BST_UNCHECKED, 0);
+    press(Key::Tab);
+    EXPECT_EQ(focusId(), kBeta);
+    EXPECT_TRUE(commands.empty()) << "moving the focus notifies nobody";
+}
+
+TEST_F(TerminalScreen, ArrowsInARadioGroupCheckTheNextUsableButton) {
+    draw();
+    press(Key::Down);
+    EXPECT_EQ(focusId(), kBeta);
+    EXPECT_EQ(checked(kBeta), static_cast<LRESULT>(BST_CHECKED));
+    EXPECT_EQ(checked(kAlpha), static_cast<LRESULT>(BST_UNCHECKED));
+    press(Key::Down);  // past the disabled Gamma, round to Alpha
+    press(Key::Up);
+    EXPECT_THAT(commands, ElementsAre("102:0", "101:0", "102:0"));
+    EXPECT_EQ(focusId(), kBeta);
+}
+
+TEST_F(TerminalScreen, ArrowsOnAClosedListChooseRowsAndAnOpenListChoosesOnEnter) {
+    draw();
+    press(Key::Tab);
+    ASSERT_EQ(focusId(), kCombo);
+    press(Key::Down);
+    press(Key::Down);
+    EXPECT_EQ(selection(), 2);
+    press(Key::End);
+    press(Key::Down);  // already at the last row: nothing to tell
+    press(Key::Home);
+    EXPECT_THAT(commands, ElementsAre("130:1", "130:1", "130:1", "130:1"));
+    EXPECT_EQ(selection(), 0);
+    commands.clear();
+
+    // Open with Alt-Down: arrows move the highlight only; Esc leaves the selection.
+    press(Key::Down, true);
+    EXPECT_EQ(view.openList, control(kCombo));
+    press(Key::Down);
+    press(Key::Down);
+    EXPECT_THAT(draw().text(), HasSubstr(L"Fractional"));
+    press(Key::Escape);
+    EXPECT_EQ(view.openList, nullptr);
+    EXPECT_EQ(selection(), 0);
+    EXPECT_TRUE(commands.empty());
+
+    // Open with Enter, choose with Enter.
+    press(Key::Enter);
+    press(Key::Down);
+    press(Key::Enter);
+    EXPECT_EQ(view.openList, nullptr);
+    EXPECT_EQ(selection(), 1);
+    EXPECT_THAT(commands, ElementsAre("130:1"));
+
+    // A letter jumps to the next row that starts with it.
+    type(L"s");
+    EXPECT_EQ(selection(), 3);
+}
+
+TEST_F(TerminalScreen, SpaceEnterEscAndF1PressWhatAWindowsDialogPresses) {
+    draw();
+    press(Key::Tab);
+    press(Key::Tab);
+    ASSERT_EQ(focusId(), kCheck);
+    type(L" ");
+    EXPECT_EQ(checked(kCheck), static_cast<LRESULT>(BST_CHECKED));
+    EXPECT_THAT(draw().text(), HasSubstr(L"[x] Clockwise"));
+    press(Key::Enter);  // the default button
+    press(Key::Escape);
+    press(Key::Help);
+    EXPECT_THAT(commands, ElementsAre("120:0", "1:0", "2:0", "57670:0"));
+
+    // A focused push button is the default one: Enter presses it, and it is drawn so.
+    commands.clear();
+    press(Key::Tab);
+    press(Key::Tab);
+    press(Key::Tab);
+    ASSERT_EQ(focusId(), IDCANCEL);
+    const std::wstring text = draw().text();
+    EXPECT_THAT(text, HasSubstr(L"[>Cancel<]"));
+    EXPECT_THAT(text, HasSubstr(L"[ OK ]"));
+    press(Key::Enter);
+    EXPECT_THAT(commands, ElementsAre("2:0"));
+
+    // A disabled default button takes no Enter; without a Help button F1 does nothing.
+    commands.clear();
+    open(ownTemplate(false));
+    EnableWindow(control(IDOK), FALSE);
+    draw();
+    press(Key::Enter);
+    press(Key::Help);
+    EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(TerminalScreen, TypingInAnEditReplacesTheSelectionThenEditsAtTheCursor) {
+    draw();
+    for (int i = 0; i < 3; ++i) {
+        press(Key::Tab);
+    }
+    ASSERT_EQ(focusId(), kEdit);
+    type(L"45");  // tabbing in selected the "0"
+    press(Key::Left);
+    press(Key::Left);
+    type(L"-");
+    press(Key::End);
+    press(Key::Backspace);
+    EXPECT_THAT(commands, ElementsAre("140:768=4", "140:768=45", "140:768=-45", "140:768=-4"));
+    const Canvas canvas = draw();
+    ASSERT_TRUE(canvas.cursor.has_value());
+    EXPECT_EQ(canvas.at(canvas.cursor->first - 2, canvas.cursor->second).ch, L'-');
+}
+
+TEST_F(TerminalScreen, TheFocusMovesOnFromAControlThatCanNoLongerTakeIt) {
+    draw();
+    press(Key::Tab);
+    press(Key::Tab);
+    ASSERT_EQ(focusId(), kCheck);
+    EnableWindow(control(kCheck), FALSE);
+    EnableWindow(control(kDisabledEdit), TRUE);
+    draw();
+    EXPECT_EQ(focusId(), kEdit);
+    // Disabled controls refuse keys that reach them anyway.
+    EXPECT_FALSE(win32::userClick(control(kCheck)));
+}
+
+TEST_F(TerminalScreen, MouseClicksFocusAndActOnControls) {
+    const Canvas canvas = draw();
+    auto click = [&](std::wstring_view text, int dx = 0) {
+        const auto cell = cellOf(canvas, text);
+        Key key;
+        key.code = Key::Click;
+        key.x = cell.first + dx;
+        key.y = cell.second;
+        return morvane::terminal::handleDialogKey(view, key);
+    };
+    click(L"[ ] Clockwise");
+    EXPECT_EQ(checked(kCheck), static_cast<LRESULT>(BST_CHECKED));
+    EXPECT_EQ(focusId(), kCheck);
+    click(L"[Decimal", 1);
+    ASSERT_EQ(view.openList, control(kCombo));
+    const Canvas dropped = draw();
+    const auto row = cellOf(dropped, L"Scientific");
+    Key key;
+    key.code = Key::Click;
+    key.x = row.first;
+    key.y = row.second;
+    morvane::terminal::handleDialogKey(view, key);
+    EXPECT_EQ(selection(), 3);
+    EXPECT_THAT(commands, ElementsAre("120:0", "130:1"));
+}
+
+TEST_F(TerminalScreen, ATerminalTooSmallSaysSoAndEscStillCancels) {
+    Canvas small(40, 12);
+    EXPECT_FALSE(morvane::terminal::fitsOn(small, dialog));
+    morvane::terminal::drawTooSmall(small, dialog);
+    EXPECT_THAT(small.text(), HasSubstr(L"too small"));
+    Key enter;
+    enter.code = Key::Enter;
+    EXPECT_FALSE(morvane::terminal::handleTooSmallKey(dialog, enter));
+    Key escape;
+    escape.code = Key::Escape;
+    EXPECT_TRUE(morvane::terminal::handleTooSmallKey(dialog, escape));
+    EXPECT_THAT(commands, ElementsAre("2:0"));
+}
+
+TEST(TerminalChoiceBox, KeysChooseAndEscAnswersOnlyWhereABoxCanBeClosed) {
+    using morvane::terminal::handleChoiceKey;
+    Key right{Key::Right};
+    Key enter{Key::Enter};
+    Key escape{Key::Escape};
+
+    auto yesNo = morvane::terminal::messageChoiceBox(L"Save?", L"Units", MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(handleChoiceKey(yesNo, escape), std::nullopt);
+    EXPECT_EQ(handleChoiceKey(yesNo, right), std::nullopt);
+    EXPECT_EQ(handleChoiceKey(yesNo, enter), IDNO);
+    EXPECT_EQ(morvane::terminal::choiceFallback(yesNo), IDNO);
+
+    auto okCancel = morvane::terminal::messageChoiceBox(L"Go on?", L"", MB_OKCANCEL);
+    EXPECT_EQ(handleChoiceKey(okCancel, escape), IDCANCEL);
+    auto plain = morvane::terminal::messageChoiceBox(L"Done.", L"", MB_OK);
+    EXPECT_EQ(handleChoiceKey(plain, escape), IDOK);
+
+    auto task = morvane::terminal::taskChoiceBox(L"Title", L"Text", {{L"Set it", 1}, {L"Keep it", 2}});
+    Canvas canvas(80, 24);
+    morvane::terminal::drawChoiceBox(canvas, task);
+    EXPECT_THAT(canvas.text(), HasSubstr(L"Title"));
+    EXPECT_THAT(canvas.text(), HasSubstr(L"[ Keep it ]"));
+    EXPECT_EQ(handleChoiceKey(task, escape), 2);
+    Key click{Key::Click};
+    click.x = task.drawnChoices.at(1).x;
+    click.y = task.drawnChoices.at(1).y;
+    EXPECT_EQ(handleChoiceKey(task, click), 2);
+    EXPECT_EQ(morvane::terminal::choiceFallback(morvane::terminal::taskChoiceBox(L"", L"", {{L"Only", 7}})),
+              7);
+}
+
+// --- morv at a terminal -------------------------------------------------------------------------
+
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A tmux server of our own with one session of fixed size that runs morv; the server goes when
+// the test ends, however it ends.
+class TmuxSession {
+  public:
+    TmuxSession(int width, int height) {
+        static int counter = 0;
+        socket_ = "mvterm-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        folder_ = fs::temp_directory_path() / socket_;
+        fs::create_directories(folder_);
+        trace_ = folder_ / "trace.txt";
+        const fs::path morv = fs::path(MV_BIN_DIR) / "morv";
+        const std::string command = "env -u TMUX LANG=C.UTF-8 TERM=screen " + shellQuoted(morv.string()) +
+                                    " --trace " + shellQuoted(trace_.string()) +
+                                    "; echo \"morv exit $?\" > " + shellQuoted((folder_ / "exit").string()) +
+                                    "; sleep 600";
+        run("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
+            " -s morv " + shellQuoted(command));
+    }
+    ~TmuxSession() {
+        run("kill-server");
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    int run(const std::string& arguments) const {
+        const std::string line = "tmux -L " + socket_ + " " + arguments + " >/dev/null 2>&1";
+        return std::system(line.c_str());
+    }
+    void keys(const std::string& names) const { run("send-keys -t morv " + names); }
+    void typeLine(const std::string& text) const {
+        run("send-keys -t morv -l " + shellQuoted(text));
+        keys("Enter");
+    }
+
+    std::string screen() const {
+        const std::string line = "tmux -L " + socket_ + " capture-pane -p -t morv 2>/dev/null";
+        std::string out;
+        if (FILE* pipe = popen(line.c_str(), "r")) {
+            std::array<char, 4096> buffer{};
+            std::size_t count = 0;
+            while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+                out.append(buffer.data(), count);
+            }
+            pclose(pipe);
+        }
+        return out;
+    }
+    std::string trace() const { return slurp(trace_); }
+    std::string exitNote() const { return slurp(folder_ / "exit"); }
+
+    // Polls until the condition holds; false after the time is up.
+    static bool waitFor(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        return true;
+    }
+    bool screenShows(const std::string& text) const {
+        return waitFor([&] { return screen().find(text) != std::string::npos; });
+    }
+    bool traceHas(const std::string& text) const {
+        return waitFor([&] { return trace().find(text) != std::string::npos; });
+    }
+
+  private:
+    std::string socket_;
+    fs::path folder_;
+    fs::path trace_;
+};
+
+bool tmuxAvailable() {
+    return std::system("tmux -V >/dev/null 2>&1") == 0;
+}
+
+// The lines of the trace from `from` on.
+std::vector<std::string> traceLinesAfter(const std::string& trace, std::size_t from) {
+    std::vector<std::string> lines;
+    std::stringstream rest(trace.substr(std::min(from, trace.size())));
+    for (std::string line; std::getline(rest, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class TerminalMorv : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!tmuxAvailable()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+    }
+};
+
+TEST_F(TerminalMorv, TheUnitsDialogIsDrawnChangesWithKeysAndEscRestoresTheSavedValues) {
+    // An ordinary 80 x 24 terminal is enough for the Drawing Units dialog.
+    TmuxSession tmux(80, 24);
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeLine("UNITS");
+    ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
+    const std::string screen = tmux.screen();
+    for (const char* text : {"Drawing Units",
+                             "Length",
+                             "Angle",
+                             "Type:",
+                             "Precision:",
+                             "Clockwise",
+                             "Insertion scale",
+                             "Units to scale inserted content:",
+                             "Lighting",
+                             "Units for specifying the intensity of lighting:",
+                             "[Decimal ",
+                             "[0.0000 ",
+                             "[Decimal Degrees ",
+                             "[0 ",
+                             "[ ] Clockwise",
+                             "[Millimeters ",
+                             "[International ",
+                             "1.5000,2.0039,0.0000",
+                             "3.0000<45,0.0000",
+                             "[> OK <]",
+                             "[ Cancel ]",
+                             "Direction...",
+                             "[ Help ]"}) {
+        EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    }
+
+    // The linear units type has the focus: Down chooses the next row, Engineering.
+    const std::size_t opened = tmux.trace().size();
+    tmux.keys("Down");
+    ASSERT_TRUE(tmux.traceHas("LUNITS=3")) << tmux.trace();
+    EXPECT_TRUE(tmux.screenShows("0'-1.5000\",0'-2.0039\",0'-0.0000\"")) << tmux.screen();
+    EXPECT_TRUE(tmux.screenShows("[Engineering ")) << tmux.screen();
+
+    const std::size_t changed = tmux.trace().size();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.traceHas("LIGHTINGUNITS=2")) << tmux.trace();
+    EXPECT_THAT(traceLinesAfter(tmux.trace(), changed),
+                ::testing::UnorderedElementsAre("ANGDIR=0", "AUNITS=0", "AUPREC=0", "INSUNITS=4", "LUNITS=2",
+                                                "LUPREC=4", "LIGHTINGUNITS=2"));
+    EXPECT_GT(changed, opened);
+    // Back at the plain command line.
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Sample Output") == std::string::npos; }));
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.exitNote();
+}
+
+TEST_F(TerminalMorv, TheDirectionDialogTakesWestFromTheArrowKeysAndAPickOnTheCommandLine) {
+    TmuxSession tmux(100, 40);
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeLine("UNITS");
+    ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
+    // Nine stops on from the linear units type, the direction button, marked as the default.
+    tmux.keys("Tab Tab Tab Tab Tab Tab Tab Tab Tab");
+    ASSERT_TRUE(tmux.screenShows(">Direction...<")) << tmux.screen();
+    tmux.keys("Space");
+    ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
+    EXPECT_TRUE(tmux.screenShows("(*) East")) << tmux.screen();
+
+    tmux.keys("Down");
+    ASSERT_TRUE(tmux.screenShows("(*) North")) << tmux.screen();
+    tmux.keys("Down");
+    ASSERT_TRUE(tmux.traceHas("ANGBASE=3.1415926535897931")) << tmux.trace();
+    EXPECT_TRUE(tmux.screenShows("(*) West")) << tmux.screen();
+
+    // Other, then the pick button: the dialog steps aside for a prompt and comes back.
+    tmux.keys("Down Down");
+    ASSERT_TRUE(tmux.screenShows("(*) Other")) << tmux.screen();
+    tmux.keys("Tab Tab");
+    ASSERT_TRUE(tmux.screenShows(">Pick<")) << tmux.screen();
+    const std::size_t beforePick = tmux.trace().size();
+    tmux.keys("Space");
+    ASSERT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Direction Control") == std::string::npos; }))
+        << tmux.screen();
+    EXPECT_TRUE(tmux.screenShows("Command: UNITS")) << tmux.screen();
+    tmux.typeLine("10");
+    ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
+    EXPECT_THAT(traceLinesAfter(tmux.trace(), beforePick),
+                ::testing::Contains(::testing::StartsWith("ANGBASE=")));
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Direction Control") == std::string::npos; }))
+        << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.traceHas("LIGHTINGUNITS=2")) << tmux.trace();
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.exitNote();
+}
+
+TEST_F(TerminalMorv, ATerminalTooSmallSaysSoRedrawsWhenResizedAndEscCancels) {
+    TmuxSession tmux(70, 20);
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeLine("UNITS");
+    ASSERT_TRUE(tmux.screenShows("too small")) << tmux.screen();
+    tmux.run("resize-window -t morv -x 90 -y 36");
+    ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
+    tmux.run("resize-window -t morv -x 70 -y 20");
+    ASSERT_TRUE(tmux.screenShows("too small")) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.traceHas("LIGHTINGUNITS=2")) << tmux.trace();
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.screen().find("too small") == std::string::npos; }));
+
+    // At the command line Esc cancels the line typed so far, and takes nothing after it.
+    tmux.run("send-keys -t morv -l GETVAR");
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.screenShows("GETVAR *Cancel*")) << tmux.screen();
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.screen();
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// Code libraries through the Windows calls: loading by the system's search, exported functions,
+// module handles by name and by address, and module file names.
+#include <win32/format.h>
+#include <win32/windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::wstring moduleFile(HMODULE module) {
+    wchar_t buffer[4096] = {};
+    const DWORD length = GetModuleFileNameW(module, buffer, 4096);
+    return std::wstring(buffer, length);
+}
+
+int localFunction() {
+    return 0;
+}
+
+TEST(CodeLibraryTest, ABareNameLoadsBySystemSearchAndHandsOutItsFunctions) {
+    const HMODULE library = LoadLibraryW(L"libm.so.6");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(GetModuleHandleW(L"libm.so.6"), library);
+    const std::filesystem::path file(win32::toUtf8(moduleFile(library)));
+    EXPECT_TRUE(file.is_absolute()) << file;
+    EXPECT_EQ(file.filename(), "libm.so.6");
+    EXPECT_EQ(GetModuleHandleW(moduleFile(library).c_str()), library);
+
+    using Cosine = double (*)(double);
+    const auto cosine = reinterpret_cast<Cosine>(GetProcAddress(library, "cos"));
+    ASSERT_NE(cosine, nullptr);
+    EXPECT_EQ(cosine(0.0), 1.0);
+
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetProcAddress(library, "noSuchFunction"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+    EXPECT_EQ(GetProcAddress(library, nullptr), nullptr);
+
+    // A second load counts a reference: the module stays until the last FreeLibrary.
+    EXPECT_EQ(LoadLibraryW(L"libm.so.6"), library);
+    EXPECT_TRUE(FreeLibrary(library));
+    EXPECT_EQ(GetModuleHandleW(L"libm.so.6"), library);
+    EXPECT_TRUE(FreeLibrary(library));
+    EXPECT_EQ(GetModuleHandleW(L"libm.so.6"), nullptr);
+    EXPECT_EQ(GetProcAddress(library, "cos"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(CodeLibraryTest, ThatWhichIsNoLibraryDoesNotLoad) {
+    for (const wchar_t* name : {L"noSuchLibrary.so", L"/no/such/folder/library.so"}) {
+        SCOPED_TRACE(win32::toUtf8(name));
+        EXPECT_EQ(LoadLibraryW(name), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+        EXPECT_EQ(GetModuleHandleW(name), nullptr);
+    }
+}
+
+TEST(CodeLibraryTest, TheProgramIsAModuleFoundByNameAndByAddress) {
+    const HMODULE program = GetModuleHandleW(nullptr);
+    ASSERT_NE(program, nullptr);
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(moduleFile(program), win32::fromUtf8(self.native()));
+    EXPECT_EQ(moduleFile(nullptr), moduleFile(program));
+    EXPECT_EQ(GetModuleHandleW(win32::fromUtf8(self.filename().native()).c_str()), program);
+
+    HMODULE holder = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&localFunction), &holder));
+    EXPECT_EQ(holder, program);
+    int data = 0;
+    EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&data),
+                                    &holder));
+    EXPECT_FALSE(GetModuleHandleExW(0, nullptr, nullptr));
+}
+
+TEST(CodeLibraryTest, AModuleFileNameIsCutToTheBufferAndAlwaysTerminated) {
+    const std::wstring whole = moduleFile(nullptr);
+    ASSERT_GT(whole.size(), 4u);
+    wchar_t buffer[5] = {L'x', L'x', L'x', L'x', L'x'};
+    EXPECT_EQ(GetModuleFileNameW(nullptr, buffer, 5), 5u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(std::wstring(buffer), whole.substr(0, 4));
+    EXPECT_EQ(GetModuleFileNameW(nullptr, buffer, 0), 0u);
+
+    EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(std::uintptr_t{0x8}), buffer, 5), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+}  // namespace

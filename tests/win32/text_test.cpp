@@ -1,0 +1,55 @@
+#include <win32/text.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Text, CaseFoldingForOutsideNamesAndForAsciiWords) {
+    EXPECT_EQ(win32::compareNoCase(L"Units.MVX", L"units.mvx"), 0);
+    EXPECT_EQ(win32::compareNoCase(L"abc", L"ABD"), -1);
+    EXPECT_EQ(win32::compareNoCase(L"abcd", L"ABC"), 1);
+    EXPECT_EQ(win32::compareNoCase(L"", L""), 0);
+    EXPECT_EQ(win32::upperCase(L"luPrec_1"), L"LUPREC_1");
+    EXPECT_TRUE(win32::equalAsciiNoCase(L"Select", L"sELECT"));
+    EXPECT_FALSE(win32::equalAsciiNoCase(L"ok", L"okay"));
+    EXPECT_FALSE(win32::equalAsciiNoCase(L"\u00e9", L"\u00c9"));  // only a-z fold
+    EXPECT_EQ(win32::asciiUpper(L"ang\u00e9base"), L"ANG\u00e9BASE");
+}
+
+TEST(Text, BlanksPerPurpose) {
+    for (wchar_t c : {L' ', L'\t', L'\r', L'\v', L'\f'}) {
+        EXPECT_TRUE(win32::isLineBlank(c)) << static_cast<int>(c);
+    }
+    EXPECT_FALSE(win32::isLineBlank(L'\n'));
+    EXPECT_FALSE(win32::isLineBlank(L'\0'));
+    EXPECT_TRUE(win32::isFieldBlank(L'\t'));
+    EXPECT_FALSE(win32::isFieldBlank(L'\r'));
+    EXPECT_EQ(win32::trimBlanks(L" \t 12 \r\f"), L"12");
+}
+
+TEST(Text, DecimalReadersTakeOnlyPlainDecimalNumbers) {
+    struct Case {
+        const wchar_t* text;
+        std::optional<std::int32_t> integer;
+        std::optional<double> real;
+    };
+    const Case cases[] = {
+        {L"42", 42, 42.0},
+        {L"+7", 7, 7.0},
+        {L"-2147483648", -2147483648, -2147483648.0},
+        {L"2147483648", std::nullopt, 2147483648.0},
+        {L"1.5e2", std::nullopt, 150.0},
+        {L"+-1", std::nullopt, std::nullopt},
+        {L"0x10", std::nullopt, std::nullopt},
+        {L"inf", std::nullopt, std::nullopt},
+        {L" 1", std::nullopt, std::nullopt},
+        {L"1\u0661", std::nullopt, std::nullopt},
+        {L"", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win32::readDecimalInt32(c.text), c.integer);
+        EXPECT_EQ(win32::readDecimalReal(c.text), c.real);
+    }
+}
+
+}  // namespace
