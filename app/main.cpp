@@ -5,6 +5,7 @@
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
+#include <qt/qt_ui.h>
 #include <script/script_ui.h>
 #include <terminal/terminal_ui.h>
 #include <win32/format.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,13 +30,16 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: morv [--script FILE] [--trace FILE] [--module FILE] [--library-path DIR]... [--no-module]\n";
+    "usage: morv [--script FILE] [--trace FILE] [--module FILE] [--library-path DIR]... [--no-module]\n"
+    "            [--gui [--screenshots DIR]]\n";
 
 struct Options {
     std::optional<fs::path> script;
     std::optional<fs::path> trace;
     std::optional<fs::path> module;
     bool noModule = false;
+    bool gui = false;
+    std::optional<fs::path> screenshots;
     std::vector<fs::path> libraryPath;
 };
 
@@ -49,10 +54,11 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             }
             return fs::path(argv[++i]);
         };
-        std::optional<fs::path>* target = arg == "--script"   ? &options.script
-                                          : arg == "--trace"  ? &options.trace
-                                          : arg == "--module" ? &options.module
-                                                              : nullptr;
+        std::optional<fs::path>* target = arg == "--script"        ? &options.script
+                                          : arg == "--trace"       ? &options.trace
+                                          : arg == "--module"      ? &options.module
+                                          : arg == "--screenshots" ? &options.screenshots
+                                                                   : nullptr;
         if (target != nullptr || arg == "--library-path") {
             auto path = value();
             if (!path) {
@@ -67,12 +73,18 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             } else {
                 options.libraryPath.push_back(*path);
             }
+        } else if (arg == "--gui") {
+            options.gui = true;
         } else if (arg == "--no-module") {
             options.noModule = true;
         } else {
             std::cerr << "morv: unknown option " << arg << "\n" << kUsage;
             return std::nullopt;
         }
+    }
+    if (options.screenshots && !options.gui) {
+        std::cerr << "morv: --screenshots needs --gui\n" << kUsage;
+        return std::nullopt;
     }
     return options;
 }
@@ -113,7 +125,16 @@ int run(const Options& options) {
     std::optional<morvane::TerminalUserInterface> terminal;
     std::optional<morvane::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
-    if (!options.script && morvane::TerminalUserInterface::available()) {
+    std::unique_ptr<win32::UserInterface> gui;
+    if (options.gui) {
+        std::string why;
+        gui = mvfe::qt::startGui(options.screenshots, why);
+        if (!gui) {
+            std::cerr << "morv: " << why << "\n";
+            return 1;
+        }
+        ui = gui.get();
+    } else if (!options.script && morvane::TerminalUserInterface::available()) {
         ui = &terminal.emplace();
     } else {
         const bool echo = options.script || isatty(STDIN_FILENO) == 0;

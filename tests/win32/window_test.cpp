@@ -1,4 +1,5 @@
 #include <win32/window.h>
+#include <win32/window_changes.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -388,6 +389,43 @@ TEST_F(WindowTest, EditTextChangesNotifyAndTrackModified) {
     EXPECT_EQ(send(kEdit, EM_GETMODIFY), TRUE);
     send(kEdit, EM_SETMODIFY, FALSE);
     EXPECT_EQ(send(kEdit, EM_GETMODIFY), FALSE);
+}
+
+TEST_F(WindowTest, UserEditSendsUpdateThenChange) {
+    EXPECT_TRUE(win32::userEdit(at(kEdit), L"1"));
+    EXPECT_EQ(send(kEdit, EM_GETMODIFY), TRUE);
+    EXPECT_EQ(win32::windowText(at(kEdit)), L"1");
+    EXPECT_FALSE(win32::userEdit(at(kDisabledEdit), L"1"));
+    EXPECT_THAT(commands,
+                ElementsAre(Command{kEdit, EN_UPDATE, at(kEdit)}, Command{kEdit, EN_CHANGE, at(kEdit)}));
+}
+
+// Every change that a front end must show reaches the listener, from messages and user actions
+// alike; a radio click reports the button it unchecked too.
+TEST_F(WindowTest, ChangeListenerHearsEveryVisibleChange) {
+    using win32::ControlChange;
+    std::vector<std::pair<HWND, ControlChange>> heard;
+    const auto previous =
+        win32::setChangeListener([&](HWND w, ControlChange c) { heard.emplace_back(w, c); });
+    addRow(kUnits, L"Decimal");
+    send(kUnits, CB_SETCURSEL, 0);
+    send(kUnits, CB_RESETCONTENT);
+    send(kCheck, BM_SETCHECK, BST_CHECKED);
+    win32::userClick(at(kRadioA));
+    win32::userClick(at(kRadioB));
+    SetWindowTextW(at(kLabel), L"x");
+    win32::userEdit(at(kEdit), L"5");
+    EnableWindow(at(kEdit), FALSE);
+    ShowWindow(at(kLabel), SW_HIDE);
+    win32::setChangeListener(previous);
+    using P = std::pair<HWND, ControlChange>;
+    EXPECT_THAT(heard,
+                ElementsAre(P{at(kUnits), ControlChange::Rows}, P{at(kUnits), ControlChange::Selection},
+                            P{at(kUnits), ControlChange::Rows}, P{at(kCheck), ControlChange::Check},
+                            P{at(kRadioA), ControlChange::Check}, P{at(kRadioA), ControlChange::Check},
+                            P{at(kRadioB), ControlChange::Check}, P{at(kLabel), ControlChange::Text},
+                            P{at(kEdit), ControlChange::Text}, P{at(kEdit), ControlChange::Enabled},
+                            P{at(kLabel), ControlChange::Shown}));
 }
 
 TEST_F(WindowTest, UnavailableControlsRefuseUserActions) {

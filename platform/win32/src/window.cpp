@@ -89,6 +89,7 @@ LRESULT setText(HWND handle, Window& window, LPARAM lParam) {
     }
     const auto* text = reinterpret_cast<const wchar_t*>(lParam);
     window.text = text != nullptr ? text : L"";
+    notifyChange(handle, win32::ControlChange::Text);
     if (window.kind == WindowKind::Edit) {
         window.modified = false;
         notifyTextChanged(handle);
@@ -205,6 +206,7 @@ BOOL EnableWindow(HWND handle, BOOL enable) {
     } else {
         window->style |= WS_DISABLED;
     }
+    win32::detail::notifyChange(handle, win32::ControlChange::Enabled);
     return wasDisabled ? TRUE : FALSE;
 }
 
@@ -242,6 +244,7 @@ BOOL ShowWindow(HWND handle, int command) {
     } else {
         window->style |= WS_VISIBLE;
     }
+    win32::detail::notifyChange(handle, win32::ControlChange::Shown);
     return wasVisible ? TRUE : FALSE;
 }
 

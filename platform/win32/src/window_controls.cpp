@@ -53,12 +53,14 @@ LRESULT addString(Window& combo, LPARAM lParam) {
     if (combo.selection >= index) {
         ++combo.selection;  // the selection stays on its row
     }
+    notifyChange(combo.handle, ControlChange::Rows);
     return index;
 }
 
 }  // namespace
 
 void setCheck(Window& button, WPARAM state) {
+    const bool changed = button.check != state;
     button.check = state;
     // Tab reaches a group of auto radio buttons at its checked one.
     if (button.buttonType() == BS_AUTORADIOBUTTON) {
@@ -67,6 +69,9 @@ void setCheck(Window& button, WPARAM state) {
         } else {
             button.style &= ~WS_TABSTOP;
         }
+    }
+    if (changed) {
+        notifyChange(button.handle, ControlChange::Check);
     }
 }
 
@@ -79,6 +84,7 @@ LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
             combo.rows.clear();
             combo.selection = -1;
             combo.text.clear();
+            notifyChange(combo.handle, ControlChange::Rows);
             return CB_OKAY;
         case CB_GETCOUNT:
             return static_cast<LRESULT>(combo.rows.size());
@@ -88,10 +94,12 @@ LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
             if (!hasRow(combo, row)) {
                 combo.selection = -1;
                 combo.text.clear();
+                notifyChange(combo.handle, ControlChange::Selection);
                 return CB_ERR;
             }
             combo.selection = row;
             combo.text = combo.rows[static_cast<std::size_t>(row)].text;
+            notifyChange(combo.handle, ControlChange::Selection);
             return row;
         case CB_GETLBTEXT: {
             auto* out = reinterpret_cast<wchar_t*>(lParam);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <win32/window.h>
+#include <win32/window_changes.h>
 
 #include <memory>
 #include <string>
@@ -63,6 +64,8 @@ void notifyTextChanged(HWND edit);
 
 // A button's check state, as BM_SETCHECK sets it (an auto radio button's tab stop follows it).
 void setCheck(Window& button, WPARAM state);
+// Tells the change listener, if any, that a window's visible state changed.
+void notifyChange(HWND window, ControlChange change);
 
 // Per-kind message handling, after the text messages common to every window.
 LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam);

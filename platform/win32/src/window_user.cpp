@@ -48,6 +48,7 @@ bool userSelectRow(HWND combo, int row) {
     window->text = window->rows[static_cast<std::size_t>(row)].text;
     // Windows notifies also when the user picks the row that was already selected. The choice is
     // final at once (CBN_SELENDOK), as with an arrow key on the closed list.
+    detail::notifyChange(combo, ControlChange::Selection);
     detail::notifyParent(combo, CBN_SELENDOK);
     if (find(combo) != nullptr) {
         detail::notifyParent(combo, CBN_SELCHANGE);
@@ -63,9 +64,11 @@ bool userClick(HWND button) {
     switch (window->buttonType()) {
         case BS_AUTOCHECKBOX:
             window->check = window->check == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED;
+            detail::notifyChange(button, ControlChange::Check);
             break;
         case BS_AUTO3STATE:
             window->check = (window->check + 1) % 3;
+            detail::notifyChange(button, ControlChange::Check);
             break;
         case BS_AUTORADIOBUTTON:
             for (Window* other : radioGroupOf(*window)) {
@@ -91,6 +94,7 @@ bool userEdit(HWND edit, std::wstring newText) {
     }
     window->text = std::move(newText);
     window->modified = true;
+    detail::notifyChange(edit, ControlChange::Text);
     detail::notifyTextChanged(edit);
     return true;
 }

@@ -1,0 +1,115 @@
+#include "command_window.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace mvfe::qt {
+
+CommandWindow::CommandWindow() : output_(new QPlainTextEdit), prompt_(new QLabel), input_(new QLineEdit) {
+    setWindowTitle(QStringLiteral("Morvane"));
+    setObjectName(QStringLiteral("command-window"));
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    output_->setReadOnly(true);
+    output_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    output_->setFocusPolicy(Qt::ClickFocus);
+    output_->setObjectName(QStringLiteral("output"));
+    column->addWidget(output_, 1);
+    auto* row = new QHBoxLayout;
+    prompt_->setObjectName(QStringLiteral("prompt"));
+    input_->setObjectName(QStringLiteral("input"));
+    row->addWidget(prompt_);
+    row->addWidget(input_, 1);
+    column->addLayout(row);
+    setCentralWidget(central);
+    resize(720, 420);
+
+    input_->installEventFilter(this);
+    connect(input_, &QLineEdit::returnPressed, this, [this] { enter(input_->text(), false); });
+}
+
+void CommandWindow::append(const QString& text) {
+    QTextCursor cursor = output_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    output_->setTextCursor(cursor);
+    output_->verticalScrollBar()->setValue(output_->verticalScrollBar()->maximum());
+}
+
+void CommandWindow::setPrompt(const QString& prompt) {
+    QString shown = prompt;
+    // A prompt's leading line breaks belong to the transcript; the label shows its last line.
+    const qsizetype lastBreak = shown.lastIndexOf(QLatin1Char('\n'));
+    if (lastBreak >= 0) {
+        append(shown.left(lastBreak + 1));
+        shown = shown.mid(lastBreak + 1);
+    }
+    prompt_->setText(shown);
+    input_->setFocus(Qt::OtherFocusReason);
+}
+
+std::wstring CommandWindow::takeLine() {
+    std::wstring line = std::move(lines_.front());
+    lines_.pop_front();
+    return line;
+}
+
+void CommandWindow::enter(const QString& line, bool cancelled) {
+    // The transcript reads as the session's history: the prompt and what was answered.
+    append(prompt_->text() + (cancelled ? line + QStringLiteral(" *Cancel*") : line) + QLatin1Char('\n'));
+    prompt_->clear();
+    input_->clear();
+    if (cancelled) {
+        lines_.push_back(L"^C");
+        return;
+    }
+    if (!line.isEmpty() && (history_.empty() || history_.back() != line)) {
+        history_.push_back(line);
+    }
+    historyAt_ = history_.size();
+    lines_.push_back(line.toStdWString());
+}
+
+bool CommandWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != input_ || event->type() != QEvent::KeyPress) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+        case Qt::Key_Escape:
+            enter(input_->text(), true);
+            return true;
+        case Qt::Key_Up:
+            if (historyAt_ > 0) {
+                if (historyAt_ == history_.size()) {
+                    typed_ = input_->text();
+                }
+                input_->setText(history_[--historyAt_]);
+            }
+            return true;
+        case Qt::Key_Down:
+            if (historyAt_ < history_.size()) {
+                ++historyAt_;
+                input_->setText(historyAt_ == history_.size() ? typed_ : history_[historyAt_]);
+            }
+            return true;
+        default:
+            return QMainWindow::eventFilter(watched, event);
+    }
+}
+
+void CommandWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (onClose) {
+        onClose();
+    }
+}
+
+}  // namespace mvfe::qt

@@ -1,0 +1,51 @@
+// The main window: what the host has written so far, the current prompt, and the input line with
+// its history.
+#pragma once
+
+#include <QMainWindow>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace mvfe::qt {
+
+class CommandWindow : public QMainWindow {
+  public:
+    CommandWindow();
+
+    void append(const QString& text);
+    void setPrompt(const QString& prompt);
+
+    // Lines the person has entered and the host has not read yet; Esc enters "^C".
+    bool hasLine() const { return !lines_.empty(); }
+    std::wstring takeLine();
+
+    // Called when the person closes the window: the input has ended.
+    std::function<void()> onClose;
+
+    QLineEdit* input() const { return input_; }
+    QPlainTextEdit* output() const { return output_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void enter(const QString& line, bool cancelled);
+
+    QPlainTextEdit* output_;
+    QLabel* prompt_;
+    QLineEdit* input_;
+    std::deque<std::wstring> lines_;
+    std::vector<QString> history_;
+    std::size_t historyAt_ = 0;  // history_.size(): the line being typed
+    QString typed_;              // what was typed before walking the history
+};
+
+}  // namespace mvfe::qt

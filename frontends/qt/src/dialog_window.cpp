@@ -1,0 +1,418 @@
+#include "dialog_window.h"
+
+#include <win32/dialog_queries.h>
+#include <win32/window.h>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <string>
+
+namespace mvfe::qt {
+namespace {
+
+// The closed part of a drop-down list, and the height of one-line edits: the template's height
+// of a combo box is that of its open list.
+constexpr int kComboHeight = 12;
+
+int mulDiv(int value, int numerator, int denominator) {
+    const long long product = static_cast<long long>(value) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
+
+QString toQt(const std::wstring& text) {
+    return QString::fromStdWString(text);
+}
+
+// A static's line breaks are "\r\n" in the model; Qt wants "\n".
+QString staticText(const std::wstring& text) {
+    QString out = toQt(text);
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+bool usable(HWND control) {
+    return IsWindowEnabled(control) != FALSE && IsWindowVisible(control) != FALSE;
+}
+
+bool isCheckType(DWORD type) {
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+}
+
+bool isRadioType(DWORD type) {
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+void setRows(QComboBox& combo, HWND control) {
+    combo.clear();
+    const auto count = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        combo.addItem(toQt(win32::comboRowText(control, row)));
+    }
+}
+
+}  // namespace
+
+QRect DialogUnits::toPixels(int x, int y, int cx, int cy) const {
+    return {mulDiv(x, baseX, 4), mulDiv(y, baseY, 8), mulDiv(cx, baseX, 4), mulDiv(cy, baseY, 8)};
+}
+
+QFont dialogFont(const win32::DialogTemplate& dialogTemplate) {
+    // The template names a Windows face; the application's sans face stands in for it, at the
+    // template's size on a 96 dpi screen, so that pictures come out alike everywhere.
+    QFont font = QApplication::font();
+    const int points = dialogTemplate.pointSize > 0 ? dialogTemplate.pointSize : 8;
+    font.setPixelSize(mulDiv(points, 96, 72));
+    font.setBold(dialogTemplate.weight >= 600);
+    font.setItalic(dialogTemplate.italic != 0);
+    return font;
+}
+
+DialogUnits dialogUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+void pressCommand(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    if (button == nullptr) {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
+    } else if (usable(button)) {
+        win32::userClick(button);
+    }
+}
+
+DialogWindow::DialogWindow(HWND dialog, QWidget* parent, Enqueue enqueue)
+    : QDialog(parent), dialog_(dialog), enqueue_(std::move(enqueue)) {
+    const win32::DialogTemplate* dialogTemplate = win32::dialogTemplateOf(dialog);
+    setObjectName(QStringLiteral("dialog-%1").arg(templateId()));
+    setWindowTitle(toQt(win32::windowText(dialog)));
+    setModal(true);
+    if (dialogTemplate == nullptr) {
+        return;
+    }
+    setFont(dialogFont(*dialogTemplate));
+    const DialogUnits units = dialogUnits(font());
+    setFixedSize(units.toPixels(0, 0, dialogTemplate->cx, dialogTemplate->cy).size());
+
+    const std::vector<HWND> children = win32::childWindows(dialog);
+    QWidget* previousStop = nullptr;
+    for (std::size_t i = 0; i < children.size() && i < dialogTemplate->items.size(); ++i) {
+        QWidget* widget = makeControl(children[i], dialogTemplate->items[i], units);
+        controls_.emplace_back(children[i], widget);
+        connectControl(children[i], widget);
+        if ((win32::windowStyle(children[i]) & WS_TABSTOP) != 0) {
+            widget->setFocusPolicy(Qt::StrongFocus);
+            if (previousStop != nullptr) {
+                setTabOrder(previousStop, widget);
+            }
+            previousStop = widget;
+        } else if (widget->focusPolicy() != Qt::NoFocus) {
+            widget->setFocusPolicy(Qt::ClickFocus);
+        }
+    }
+    // A label's mnemonic moves to the next control that takes the focus, as in a dialog box.
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        auto* label = qobject_cast<QLabel*>(controls_[i].second);
+        if (label == nullptr || !label->text().contains(QLatin1Char('&'))) {
+            continue;
+        }
+        for (std::size_t j = i + 1; j < controls_.size(); ++j) {
+            if ((win32::windowStyle(controls_[j].first) & WS_TABSTOP) != 0) {
+                label->setBuddy(controls_[j].second);
+                break;
+            }
+        }
+    }
+    applyAll();
+    // The first control that takes the focus has it when the dialog opens.
+    for (const auto& [control, widget] : controls_) {
+        if ((win32::windowStyle(control) & WS_TABSTOP) != 0 && usable(control)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
+int DialogWindow::templateId() const {
+    const win32::DialogTemplate* dialogTemplate = win32::dialogTemplateOf(dialog_);
+    return dialogTemplate != nullptr ? dialogTemplate->id : 0;
+}
+
+QWidget* DialogWindow::makeControl(HWND control, const win32::DialogItemTemplate& item,
+                                   const DialogUnits& units) {
+    const DWORD style = win32::windowStyle(control);
+    const QString text = toQt(item.title);
+    QRect rect = units.toPixels(item.x, item.y, item.cx, item.cy);
+    QWidget* widget = nullptr;
+    switch (win32::windowKind(control)) {
+        case win32::WindowKind::Button: {
+            const DWORD type = style & BS_TYPEMASK;
+            if (type == BS_GROUPBOX) {
+                auto* box = new QGroupBox(text, this);
+                box->setFocusPolicy(Qt::NoFocus);
+                widget = box;
+            } else if (isCheckType(type)) {
+                auto* check = new QCheckBox(text, this);
+                check->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
+                widget = check;
+            } else if (isRadioType(type)) {
+                auto* radio = new QRadioButton(text, this);
+                // The model keeps the groups; Qt would make all radio buttons of a window one.
+                radio->setAutoExclusive(false);
+                radio->installEventFilter(this);  // for the arrows
+                widget = radio;
+            } else {
+                auto* push = new QPushButton(text, this);
+                push->setAutoDefault(true);
+                push->setDefault(type == BS_DEFPUSHBUTTON);
+                widget = push;
+            }
+            break;
+        }
+        case win32::WindowKind::ComboBox: {
+            auto* combo = new QComboBox(this);
+            combo->setEditable((style & 0x3) == CBS_DROPDOWN);
+            rect.setHeight(std::min(rect.height(), units.toPixels(0, 0, 0, kComboHeight).height()));
+            widget = combo;
+            break;
+        }
+        case win32::WindowKind::Edit: {
+            auto* edit = new QLineEdit(this);
+            edit->setFrame((style & WS_BORDER) != 0);
+            widget = edit;
+            break;
+        }
+        case win32::WindowKind::Static: {
+            auto* label = new QLabel(this);
+            const DWORD align = style & 0x3;
+            label->setAlignment((align == SS_CENTER  ? Qt::AlignHCenter
+                                 : align == SS_RIGHT ? Qt::AlignRight
+                                                     : Qt::AlignLeft) |
+                                Qt::AlignTop);
+            label->setWordWrap(true);
+            widget = label;
+            break;
+        }
+        default:
+            // A class that has no widget here still takes its place.
+            widget = new QWidget(this);
+            widget->setFocusPolicy(Qt::NoFocus);
+            break;
+    }
+    widget->setObjectName(QStringLiteral("control-%1").arg(static_cast<int>(item.id)));
+    widget->setGeometry(rect);
+    if (qobject_cast<QGroupBox*>(widget) != nullptr) {
+        widget->lower();  // beneath the controls it frames, whatever the template order
+    }
+    return widget;
+}
+
+void DialogWindow::connectControl(HWND control, QWidget* widget) {
+    auto later = [this](std::function<void()> act) { enqueue_(std::move(act)); };
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        connect(button, &QAbstractButton::clicked, this, [later, control] {
+            // Qt has already toggled its own state; the model's answer comes back as a change.
+            later([control] { win32::userClick(control); });
+        });
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        connect(combo, &QComboBox::activated, this,
+                [later, control](int row) { later([control, row] { win32::userSelectRow(control, row); }); });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        connect(edit, &QLineEdit::textEdited, this, [later, control](const QString& text) {
+            later([control, text = text.toStdWString()] { win32::userEdit(control, text); });
+        });
+    }
+}
+
+QWidget* DialogWindow::widgetFor(HWND control) const {
+    for (const auto& [handle, widget] : controls_) {
+        if (handle == control) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+void DialogWindow::apply(HWND window, win32::ControlChange change) {
+    using win32::ControlChange;
+    if (window == dialog_) {
+        // The dialog's own state: shown or hidden (a pick), its caption. While a nested dialog
+        // runs the model disables this one; the nested window's modality already keeps input
+        // away, and greying every control would only hide the settings.
+        if (change == ControlChange::Shown) {
+            setVisible(IsWindowVisible(dialog_) != FALSE);
+        } else if (change == ControlChange::Text) {
+            setWindowTitle(toQt(win32::windowText(dialog_)));
+        }
+        return;
+    }
+    QWidget* widget = widgetFor(window);
+    if (widget == nullptr) {
+        return;
+    }
+    const QSignalBlocker blocker(widget);
+    switch (change) {
+        case ControlChange::Enabled:
+            widget->setEnabled(IsWindowEnabled(window) != FALSE);
+            return;
+        case ControlChange::Shown:
+            widget->setVisible((win32::windowStyle(window) & WS_VISIBLE) != 0);
+            return;
+        default:
+            break;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        if (change == ControlChange::Rows) {
+            setRows(*combo, window);
+        }
+        if (change == ControlChange::Rows || change == ControlChange::Selection) {
+            combo->setCurrentIndex(static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0)));
+        }
+    } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+        if (change == ControlChange::Check) {
+            const auto state = SendMessageW(window, BM_GETCHECK, 0, 0);
+            check->setCheckState(state == BST_CHECKED         ? Qt::Checked
+                                 : state == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                              : Qt::Unchecked);
+        } else if (change == ControlChange::Text) {
+            check->setText(toQt(win32::windowText(window)));
+        }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (change == ControlChange::Check && button->isCheckable()) {
+            button->setChecked(SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        } else if (change == ControlChange::Text) {
+            button->setText(toQt(win32::windowText(window)));
+        }
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        const QString text = toQt(win32::windowText(window));
+        if (change == ControlChange::Text && edit->text() != text) {
+            edit->setText(text);
+        }
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (change == ControlChange::Text) {
+            label->setText(staticText(win32::windowText(window)));
+        }
+    } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+        if (change == ControlChange::Text) {
+            box->setTitle(toQt(win32::windowText(window)));
+        }
+    }
+}
+
+void DialogWindow::applyAll() {
+    using win32::ControlChange;
+    for (const auto& [control, widget] : controls_) {
+        for (ControlChange change : {ControlChange::Rows, ControlChange::Check, ControlChange::Text,
+                                     ControlChange::Enabled, ControlChange::Shown}) {
+            apply(control, change);
+        }
+    }
+}
+
+void DialogWindow::pressDefault() {
+    // A focused push button takes Enter; otherwise the default button, otherwise IDOK.
+    for (const auto& [control, widget] : controls_) {
+        if (widget->hasFocus() && qobject_cast<QPushButton*>(widget) != nullptr) {
+            enqueue_([control] { win32::userClick(control); });
+            return;
+        }
+    }
+    for (const auto& [control, widget] : controls_) {
+        const DWORD style = win32::windowStyle(control);
+        if (win32::windowKind(control) == win32::WindowKind::Button &&
+            (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            enqueue_([control] {
+                if (usable(control)) {
+                    win32::userClick(control);
+                }
+            });
+            return;
+        }
+    }
+    enqueue_([dialog = dialog_] { pressCommand(dialog, IDOK); });
+}
+
+bool DialogWindow::moveInRadioGroup(bool previous) {
+    // Arrows move round the focused radio button's group and check the button they reach, as in
+    // a dialog box.
+    for (const auto& [control, widget] : controls_) {
+        if (!widget->hasFocus() || qobject_cast<QRadioButton*>(widget) == nullptr) {
+            continue;
+        }
+        const HWND next = win32::nextGroupItem(control, previous);
+        if (QWidget* target = widgetFor(next); target != nullptr && next != control) {
+            target->setFocus(Qt::TabFocusReason);
+            if (qobject_cast<QRadioButton*>(target) != nullptr) {
+                enqueue_([next] { win32::userClick(next); });
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_Right) &&
+            moveInRadioGroup(key == Qt::Key_Up || key == Qt::Key_Left)) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+                pressDefault();
+                return;
+            }
+            break;
+        case Qt::Key_Escape:
+            reject();
+            return;
+        case Qt::Key_F1:
+            if (HWND help = GetDlgItem(dialog_, ID_HELP); help != nullptr) {
+                enqueue_([help] {
+                    if (usable(help)) {
+                        win32::userClick(help);
+                    }
+                });
+            }
+            return;
+        default:
+            break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+    // The window's close box is Esc; the model decides whether the dialog ends.
+    event->ignore();
+    reject();
+}
+
+void DialogWindow::reject() {
+    enqueue_([dialog = dialog_] { pressCommand(dialog, IDCANCEL); });
+}
+
+}  // namespace mvfe::qt

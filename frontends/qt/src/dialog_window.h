@@ -1,0 +1,67 @@
+// One modal dialog as a Qt window: the controls at their template rectangles, kept in step with
+// the window model. Widgets never call the model themselves: what a person does is handed to the
+// interface as an action, which the modal loop performs as its next user action.
+#pragma once
+
+#include <win32/library.h>
+#include <win32/window_changes.h>
+#include <win32/windows.h>
+
+#include <QDialog>
+#include <QFont>
+#include <QRect>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace mvfe::qt {
+
+// Dialog units to pixels for one font: four horizontal units are its average character width,
+// eight vertical units its height.
+struct DialogUnits {
+    int baseX = 0;
+    int baseY = 0;
+    QRect toPixels(int x, int y, int cx, int cy) const;
+};
+QFont dialogFont(const win32::DialogTemplate& dialogTemplate);
+DialogUnits dialogUnits(const QFont& font);
+
+// Presses the dialog's command `id` as Enter or Esc would: its button when it has one and the
+// button takes input, otherwise the command as the dialog manager sends it.
+void pressCommand(HWND dialog, int id);
+
+class DialogWindow : public QDialog {
+  public:
+    using Enqueue = std::function<void(std::function<void()>)>;
+
+    DialogWindow(HWND dialog, QWidget* parent, Enqueue enqueue);
+
+    HWND handle() const { return dialog_; }
+    // The template id (0 when unknown).
+    int templateId() const;
+    QWidget* widgetFor(HWND control) const;
+    const std::vector<std::pair<HWND, QWidget*>>& controls() const { return controls_; }
+
+    // Shows one change of the model on its widget, raising no signal.
+    void apply(HWND window, win32::ControlChange change);
+    void applyAll();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+  private:
+    QWidget* makeControl(HWND control, const win32::DialogItemTemplate& item, const DialogUnits& units);
+    void connectControl(HWND control, QWidget* widget);
+    void pressDefault();
+    bool moveInRadioGroup(bool previous);
+
+    HWND dialog_;
+    Enqueue enqueue_;
+    std::vector<std::pair<HWND, QWidget*>> controls_;
+};
+
+}  // namespace mvfe::qt
