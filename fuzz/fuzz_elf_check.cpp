@@ -1,6 +1,6 @@
 // Any bytes as a module file: the check answers without reading outside them, and a file it
 // passes has its header, program headers and loadable segments inside it.
-#include <morvane/elf_check.h>
+#include <win32/elf_check.h>
 
 #include <elf.h>
 #include <link.h>
@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A copy of exactly the input, so that the sanitizer sees any read past its end.
     const std::vector<unsigned char> bytes(data, data + size);
-    if (!morvane::elfProblem(std::span(bytes.data(), bytes.size())).empty()) {
+    if (!win32::elfProblem(std::span(bytes.data(), bytes.size())).empty()) {
         return 0;
     }
     ElfW(Ehdr) header;

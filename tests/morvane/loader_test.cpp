@@ -1,6 +1,6 @@
 // The module loader against the test modules, each of which fails at one step: the failure is
 // reported with its reason, everything done before it is undone, and the host can go on.
-#include <morvane/elf_check.h>
+#include <win32/elf_check.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
 #include "tests/support/test_ui.h"
@@ -180,10 +180,10 @@ TEST_F(LoaderTest, DamagedAndForeignObjectsAreRefusedBeforeTheyAreMapped) {
         EXPECT_FALSE(mapped(file));
         // The same check on the bytes themselves.
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        EXPECT_FALSE(morvane::elfProblem(std::span(data, bytes.size())).empty());
+        EXPECT_FALSE(win32::elfProblem(std::span(data, bytes.size())).empty());
     }
     EXPECT_TRUE(
-        morvane::elfProblem(std::span(reinterpret_cast<const unsigned char*>(whole.data()), whole.size()))
+        win32::elfProblem(std::span(reinterpret_cast<const unsigned char*>(whole.data()), whole.size()))
             .empty());
     EXPECT_TRUE(morvane::loadedModules().empty());
     fs::remove_all(folder);

@@ -1,11 +1,14 @@
 // Code libraries through the Windows calls: loading by the system's search, exported functions,
 // module handles by name and by address, and module file names.
 #include <win32/format.h>
+#include <win32/library.h>
 #include <win32/windows.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -91,3 +94,21 @@ TEST(CodeLibraryTest, AModuleFileNameIsCutToTheBufferAndAlwaysTerminated) {
 }
 
 }  // namespace
+
+// A truncated shared object faults inside the dynamic loader once mapped; it must be refused
+// before that, with its reason.
+TEST(CodeLibraryTest, ATruncatedObjectIsRefusedBeforeItIsMapped) {
+    const std::filesystem::path whole = std::filesystem::path(MV_BIN_DIR) / "KsApplicationFrame.so";
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 8000U);
+    const std::filesystem::path cut = std::filesystem::temp_directory_path() / "mv_truncated_library.so";
+    std::ofstream(cut, std::ios::binary).write(bytes.data(), 4000);
+    std::wstring reported;
+    win32::setProblemReporter([&](const std::wstring& line) { reported = line; });
+    EXPECT_EQ(LoadLibraryW(win32::fromUtf8(cut.native()).c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
+    win32::setProblemReporter(nullptr);
+    EXPECT_NE(reported.find(L"refused: "), std::wstring::npos) << win32::toUtf8(reported);
+    std::filesystem::remove(cut);
+}

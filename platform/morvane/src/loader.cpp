@@ -3,7 +3,7 @@
 #include <morvane/loader.h>
 #include <win32/text.h>
 
-#include <morvane/elf_check.h>
+#include <win32/elf_check.h>
 #include <morvane/registry.h>
 #include <host/mvapiversion.h>
 #include <host/mvrx.h>
@@ -246,7 +246,7 @@ ModuleResult loadModule(const std::filesystem::path& file) {
     }
 
     // The dynamic loader maps a damaged file as it is and faults on what is missing.
-    if (std::wstring problem = elfFileProblem(canonical); !problem.empty()) {
+    if (std::wstring problem = win32::elfFileProblem(canonical); !problem.empty()) {
         return failure(file, problem);
     }
     dlerror();

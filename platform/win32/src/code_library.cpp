@@ -2,6 +2,7 @@
 // functions, and the questions which module holds an address and where a module came from.
 #include "code_library.h"
 
+#include <win32/elf_check.h>
 #include <win32/format.h>
 #include <win32/library.h>
 
@@ -103,6 +104,14 @@ bool isCodeLibraryFile(const std::filesystem::path& file) {
 }
 
 HMODULE loadCodeLibrary(const std::filesystem::path& file) {
+    // A truncated or foreign object faults inside the dynamic loader: refuse it first. A bare name
+    // is left to the system's search, which finds the system's own libraries.
+    if (const std::wstring problem = file.has_parent_path() ? elfFileProblem(file) : std::wstring();
+        !problem.empty()) {
+        reportProblem(L"Library " + fromUtf8(file.native()) + L" refused: " + problem + L".");
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         SetLastError(ERROR_MOD_NOT_FOUND);

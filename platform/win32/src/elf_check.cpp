@@ -1,6 +1,6 @@
 // The loader's check of a module file before dlopen: header, program headers and every loadable
 // segment inside the file, and built for this machine.
-#include <morvane/elf_check.h>
+#include <win32/elf_check.h>
 
 #include <elf.h>
 #include <link.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace morvane {
+namespace win32 {
 namespace {
 
 using Header = ElfW(Ehdr);
@@ -159,4 +159,4 @@ std::wstring elfFileProblem(const std::filesystem::path& file) {
     });
 }
 
-}  // namespace morvane
+}  // namespace win32

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace morvane {
+namespace win32 {
 
 // Reads `size` bytes at `offset`; nothing when the file holds fewer.
 using ByteRangeReader =
@@ -22,4 +22,4 @@ std::wstring elfProblem(std::uint64_t fileSize, const ByteRangeReader& read);
 std::wstring elfProblem(std::span<const unsigned char> bytes);
 std::wstring elfFileProblem(const std::filesystem::path& file);
 
-}  // namespace morvane
+}  // namespace win32
