@@ -84,43 +84,56 @@ constexpr const char* kMinimalDrawing =
     "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nA\n  3\nLIGHTINGUNITS\n350\nB\n"
     "  0\nDICTIONARYVAR\n  5\nB\n330\nA\n280\n     0\n  1\n2\n  0\nENDSEC\n  0\nEOF\n";
 
-// Writes the minimal drawing beside `target` and opens it; the scratch file goes at once (the
-// engine reads it again only at a save, which then goes to `target`).
-std::unique_ptr<morvane::DrawingFile> minimalDrawingBeside(const fs::path& target, std::wstring& error) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string scratch = (folder / ("." + target.filename().string() + ".new-XXXXXX")).string();
-    const int fd = ::mkstemp(scratch.data());
-    if (fd < 0) {
-        error = shown(target) + L" not saved: creating the new file failed: " +
-                win32::fromUtf8(std::strerror(errno));
-        return nullptr;
+// The minimal drawing, written beside `target` for as long as it takes to save it there.
+class ScratchDrawing {
+  public:
+    explicit ScratchDrawing(const fs::path& target) {
+        const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        path_ = (folder / ("." + target.filename().string() + ".new-XXXXXX")).string();
+        const int fd = ::mkstemp(path_.data());
+        if (fd < 0) {
+            error_ = L"creating the new file failed: " + win32::fromUtf8(std::strerror(errno));
+            path_.clear();
+            return;
+        }
+        const std::string_view text = kMinimalDrawing;
+        if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            error_ = L"writing the new file failed: " + win32::fromUtf8(std::strerror(errno));
+        }
+        ::close(fd);
     }
-    struct Remove {
-        std::string path;
-        ~Remove() { ::unlink(path.c_str()); }
-    } remove{scratch};
-    const std::string_view text = kMinimalDrawing;
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const int writeError = errno;
-    ::close(fd);
-    if (!written) {
-        error = shown(target) + L" not saved: writing the new file failed: " +
-                win32::fromUtf8(std::strerror(writeError));
-        return nullptr;
+    ~ScratchDrawing() {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
     }
-    auto file = morvane::DrawingFile::open(scratch, error);
-    return file;
-}
+    ScratchDrawing(const ScratchDrawing&) = delete;
+    ScratchDrawing& operator=(const ScratchDrawing&) = delete;
+
+    // Opens it; null with `error` set when that fails.
+    std::unique_ptr<morvane::DrawingFile> open(std::wstring& error) const {
+        if (!error_.empty()) {
+            error = error_;
+            return nullptr;
+        }
+        return morvane::DrawingFile::open(path_, error);
+    }
+
+  private:
+    std::string path_;
+    std::wstring error_;
+};
 
 bool saveTo(const std::optional<fs::path>& target) {
     auto& file = drawingFile();
     std::unique_ptr<morvane::DrawingFile> fresh;
+    std::optional<ScratchDrawing> scratch;
     morvane::DrawingFile* into = file.get();
     if (into == nullptr) {
         std::wstring error;
-        fresh = minimalDrawingBeside(*target, error);
+        fresh = scratch.emplace(*target).open(error);
         if (!fresh) {
-            refuse(error);
+            refuse(shown(*target) + L" not saved: " + error);
             return false;
         }
         into = fresh.get();
