@@ -1,6 +1,8 @@
 // The host's own commands and the dispatch of module commands.
 #include "app/command_line.h"
 
+#include "app/drawing_commands.h"
+
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
@@ -223,7 +225,7 @@ bool runCommandLine(std::wstring_view line) {
     const auto args = words(rest);
     if (name == L"QUIT") {
         if (args.empty()) {
-            return false;
+            return !mayCloseDrawing();
         }
         say(L"Usage: QUIT");
     } else if (name == L"SETVAR") {
@@ -242,6 +244,12 @@ bool runCommandLine(std::wstring_view line) {
             say((name == L"APPLOAD" ? morvane::loadModule(moduleFile(file)) : morvane::unloadModule(file))
                     .message);
         }
+    } else if (name == L"OPEN") {
+        openCommand(fileArgument(rest));
+    } else if (name == L"SAVE") {
+        saveCommand(std::wstring(rest));
+    } else if (name == L"SAVEAS") {
+        saveAsCommand(fileArgument(rest));
     } else if (name == L"RTOS") {
         convert(L"RTOS", args, false);
     } else if (name == L"ANGTOS") {

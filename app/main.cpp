@@ -1,6 +1,8 @@
 // morv: the host program. Loads a module, then reads command lines from a script or from the
 // person at standard input.
+#include "app/batch.h"
 #include "app/command_line.h"
+#include "app/drawing_commands.h"
 
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +34,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: morv [--script FILE] [--trace FILE] [--module FILE] [--library-path DIR]... [--no-module]\n"
-    "            [--gui [--screenshots DIR]]\n";
+    "            [--gui [--screenshots DIR]] [DRAWING.dxf]...\n";
 
 struct Options {
     std::optional<fs::path> script;
@@ -41,6 +44,7 @@ struct Options {
     bool gui = false;
     std::optional<fs::path> screenshots;
     std::vector<fs::path> libraryPath;
+    std::vector<fs::path> drawings;
 };
 
 // Nullopt for a command line that does not fit; the usage has been printed then.
@@ -77,6 +81,14 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.gui = true;
         } else if (arg == "--no-module") {
             options.noModule = true;
+        } else if (!arg.empty() && !arg.starts_with('-')) {
+            // A name that is no file is a slip on the command line, not a drawing to report on.
+            std::error_code error;
+            if (!fs::is_regular_file(arg, error)) {
+                std::cerr << "morv: " << arg << " is not a drawing file\n" << kUsage;
+                return std::nullopt;
+            }
+            options.drawings.emplace_back(arg);
         } else {
             std::cerr << "morv: unknown option " << arg << "\n" << kUsage;
             return std::nullopt;
@@ -84,6 +96,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     }
     if (options.screenshots && !options.gui) {
         std::cerr << "morv: --screenshots needs --gui\n" << kUsage;
+        return std::nullopt;
+    }
+    if (options.drawings.size() > 1 && !options.script) {
+        std::cerr << "morv: several drawings need --script, which then runs once for each\n" << kUsage;
         return std::nullopt;
     }
     return options;
@@ -172,20 +188,40 @@ int run(const Options& options) {
         win32::setLibrarySearchPath({module.parent_path(), home});
     }
 
-    if (!options.noModule) {
-        const auto result = morvane::loadModule(module);
-        if (!result.ok) {
-            say(result.message);
+    const auto startHost = [&] {
+        if (!options.noModule) {
+            const auto result = morvane::loadModule(module);
+            if (!result.ok) {
+                say(result.message);
+            }
         }
-    }
+    };
 
-    morv::commandLoop();
+    int status = 0;
+    if (options.script && !options.drawings.empty()) {
+        const std::string text{std::istreambuf_iterator<char>(scriptFile), std::istreambuf_iterator<char>()};
+        for (const auto& drawing : options.drawings) {
+            const auto outcome =
+                morv::runScriptOverDrawing(text, *options.script, drawing, std::cout, startHost);
+            std::cout << win32::toUtf8(morv::outcomeLine(drawing, outcome)) << '\n';
+            if (outcome.kind == morv::DrawingOutcome::Kind::Failed) {
+                status = 1;
+            }
+        }
+    } else {
+        startHost();
+        if (!options.drawings.empty()) {
+            morv::openDrawing(options.drawings.front());
+        }
+        morv::commandLoop();
+        morv::endDrawingSession();
+    }
 
     morvane::unloadAllModules();
     morvane::setScriptRunning(false);
     morvane::stopTrace();
     std::cout.flush();
-    return 0;
+    return status;
 }
 
 }  // namespace

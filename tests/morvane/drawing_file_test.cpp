@@ -63,6 +63,9 @@ std::string lines(std::initializer_list<const char*> items, const std::string& n
 TEST_F(DrawingFileTest, DamagedFilesAreRefusedWithTheirLine) {
     const std::string header = lines({"  0", "SECTION", "  2", "HEADER"});
     const std::string end = lines({"  0", "ENDSEC", "  0", "EOF"});
+    const std::string entities = lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  8",
+                                        "a layer with a name longer than a short value"},
+                                       "\r\n");
     struct Case {
         const char* name;
         std::string bytes;
@@ -89,6 +92,11 @@ TEST_F(DrawingFileTest, DamagedFilesAreRefusedWithTheirLine) {
                 "  5", "B",       "280",           "0",       "  1", "lux"}) +
              end,
          ":20: ", "LIGHTINGUNITS"},
+        // Sections without unit variables are passed over quickly, but still checked pair by pair.
+        {"code not a number among entities", entities + lines({" 10", "1.5", " 2x", "0.0"}, "\r\n") + end,
+         ":11: ", "\"2x\" is not a number"},
+        {"entities cut after a code", entities + lines({" 10"}, "\r\n"), ":9: ", "truncated"},
+        {"entities cut inside a value", entities + " 10\r\n1.5", ":10: ", "ENTITIES"},
     };
     for (const Case& c : cases) {
         const fs::path p = write("damaged.dxf", c.bytes);

@@ -242,6 +242,80 @@ class LineReader {
         return true;
     }
 
+    // Skips whole pairs whose group code is a number other than 0, looking at nothing else: the
+    // sections without unit variables pass through here. Stops before a pair that next() must read
+    // (code 0, a code that is not a number, a line longer than the buffer, the end of the file).
+    void skipOtherPairs() {
+        for (;;) {
+            const char* base = buffer_.data();
+            const char* const end = base + end_;
+            const char* at = base + pos_;
+            for (;;) {
+                // The code line is read as it is scanned: no search for its end.
+                const char* const pairStart = at;
+                while (at < end && *at == ' ') {
+                    ++at;
+                }
+                const char* const digits = at;
+                char seen = 0;
+                while (at < end && *at >= '0' && *at <= '9') {
+                    seen |= static_cast<char>(*at - '0');
+                    ++at;
+                }
+                const bool number = at != digits && at - digits <= 9;
+                while (at < end && (*at == ' ' || *at == '\t' || *at == '\r')) {
+                    ++at;
+                }
+                if (at == end) {
+                    at = pairStart;
+                    break;
+                }
+                if (*at != '\n' || !number || seen == 0) {
+                    pos_ = static_cast<std::size_t>(pairStart - base);
+                    return;
+                }
+                ++at;
+                // Most values are short: a plain scan beats a call; longer ones get memchr.
+                const char* const shortEnd = std::min(end, at + 24);
+                while (at < shortEnd && *at != '\n') {
+                    ++at;
+                }
+                if (at == shortEnd) {
+                    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+                    if (at == nullptr) {
+                        at = pairStart;
+                        break;
+                    }
+                }
+                ++at;
+                nextLine_ += 2;
+            }
+            pos_ = static_cast<std::size_t>(at - base);
+            // The pair runs past the buffer: move what is left to the front and read on.
+            if (pos_ == 0 && end_ == buffer_.size()) {
+                return;
+            }
+            std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+            bufferOffset_ += pos_;
+            end_ -= pos_;
+            pos_ = 0;
+            ssize_t got = 0;
+            do {
+                got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0) {
+                if (got < 0) {
+                    error_ = errno;
+                }
+                return;
+            }
+            end_ += static_cast<std::size_t>(got);
+        }
+    }
+
+    // The number of the last line read.
+    std::uint64_t lastLine() const { return nextLine_ - 1; }
+
     int error() const { return error_; }
 
   private:
@@ -303,7 +377,6 @@ struct DrawingFile::Layout {
     std::optional<std::uint64_t> headerEnd;  // the header's closing `0` code line
     std::optional<std::uint64_t> firstSection;
     std::uint64_t eofLine = 0;  // the closing `0` code line of the file
-    std::uint64_t maxHandle = 0;
     // LIGHTINGUNITS: its dictionary variable, or the dictionary to add one to.
     std::optional<DictVar> lighting;
     std::optional<DictVar> pattern;  // another variable of the same dictionary
@@ -386,7 +459,14 @@ class Scanner {
         Line codeLine, value;
         std::optional<Failure> failure;
         std::uint64_t lastLine = 0;
-        while (pair(reader, code, codeLine, value, failure)) {
+        for (;;) {
+            if (inSection && !header && !objects && !awaitingName) {
+                reader.skipOtherPairs();
+                lastLine = std::max(lastLine, reader.lastLine());
+            }
+            if (!pair(reader, code, codeLine, value, failure)) {
+                break;
+            }
             lastLine = value.number;
             if (first) {
                 layout_.ending = std::string(codeLine.ending.empty() ? "\n" : codeLine.ending);
@@ -459,13 +539,14 @@ class Scanner {
                 }
                 continue;
             }
-            if (code == 5 || code == 105) {
-                if (const auto h = hexHandle(v)) {
-                    layout_.maxHandle = std::max(layout_.maxHandle, *h);
-                    if (object && code == 5 && !object->handleLine) {
-                        object->handle = *h;
-                        object->handleLine = ValueLine{value.offset, std::string(value.text)};
-                    }
+            if (!object) {
+                continue;
+            }
+            if (code == 5) {
+                const auto h = hexHandle(v);
+                if (h && !object->handleLine) {
+                    object->handle = *h;
+                    object->handleLine = ValueLine{value.offset, std::string(value.text)};
                 }
             } else if (object && code == 1 && !object->valueLine) {
                 object->valueLine = ValueLine{value.offset, std::string(value.text)};
@@ -643,6 +724,24 @@ class Scanner {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> objectsStart_;
     std::string codeText_;
 };
+
+// The highest handle in the file (the seed's own line aside), read only when a new object needs
+// one: the seed may lag behind.
+std::optional<std::uint64_t> highestHandle(int fd, std::optional<std::uint64_t> seedLine) {
+    LineReader reader(fd, 0, 1);
+    std::uint64_t highest = 0;
+    Line codeLine, value;
+    while (reader.next(codeLine) && reader.next(value)) {
+        const auto code = groupCode(codeLine.text);
+        if (code && (*code == 5 || *code == 105) && value.offset != seedLine) {
+            highest = std::max(highest, hexHandle(value.text).value_or(0));
+        }
+    }
+    if (reader.error() != 0) {
+        return std::nullopt;
+    }
+    return highest;
+}
 
 // A binary drawing starts with a line of text followed by control bytes.
 bool looksBinary(int fd) {
@@ -995,7 +1094,12 @@ SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem:
             }
             const std::uint64_t seed =
                 L.handSeed ? hexHandle(L.handSeed->text).value_or(0) : std::uint64_t{0};
-            const std::uint64_t handle = std::max(seed, L.maxHandle + 1);
+            const auto highest =
+                highestHandle(in.fd, L.handSeed ? std::optional(L.handSeed->offset) : std::nullopt);
+            if (!highest) {
+                return fail(SaveStep::Reading, errno);
+            }
+            const std::uint64_t handle = std::max(seed, *highest + 1);
             const std::string handleText = hexText(handle);
             const std::size_t valueAt = p.valueLine->offset - p.start;
             const std::size_t handleAt = p.handleLine->offset - p.start;

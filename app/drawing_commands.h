@@ -1,0 +1,34 @@
+// The drawing in use and its file: OPEN, SAVE, SAVEAS and the question about unsaved changes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace morvane {
+class DrawingFile;
+}
+
+namespace morv {
+
+// Opens a drawing file: its unit variables become the drawing's. A file that cannot be read is
+// refused with `FILE:LINE: reason` and the drawing in use stays. Answers whether it opened.
+bool openDrawing(const std::filesystem::path& file);
+
+// OPEN FILE, SAVE and SAVEAS FILE: `file` is the file name as typed, unquoted (empty: none).
+void openCommand(const std::wstring& file);
+void saveCommand(const std::wstring& rest);
+void saveAsCommand(const std::wstring& file);
+
+// The file of the drawing in use; null for the built-in drawing.
+const morvane::DrawingFile* drawingFileInUse();
+// Whether the units differ from what the drawing's file holds (the built-in drawing: never).
+bool drawingChanged();
+// Before the drawing goes (QUIT, OPEN): asks whether to save unsaved changes. Answers false when
+// the person cancelled, or when saving failed; the drawing then stays.
+bool mayCloseDrawing();
+// The session ends without a question (the input has ended): says what was not saved.
+void endDrawingSession();
+// Back to the built-in drawing, with no file.
+void forgetDrawing();
+
+}  // namespace morv
