@@ -3,6 +3,7 @@
 
 #include "morv_test_support.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -429,6 +430,80 @@ TEST_F(AppTest, TheCommandLineOfMorvIsChecked) {
         EXPECT_EQ(s.status, c.status) << c.args;
         EXPECT_TRUE(contains(s.output, c.says)) << c.args << "\n" << s.output;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, AScriptStopsAtItsFirstRefusedLineAndAPipeGoesOn) {
+    const std::string lines = "SETVAR LUPREC 3\nGETVAR LUPREC\nFROB\nSETVAR LUPREC 5\nGETVAR LUPREC\n";
+    std::ofstream(dir / "s.scr") << lines;
+    const auto script = run("--no-module --script s.scr", "");
+    EXPECT_EQ(script.status, 1);
+    EXPECT_TRUE(contains(script.output, "s.scr:3: Unknown command \"FROB\".\n")) << script.output;
+    EXPECT_FALSE(contains(script.output, "LUPREC 5")) << script.output;
+
+    const auto piped = run("--no-module", lines);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_TRUE(contains(piped.output, "Unknown command \"FROB\".\nCommand: SETVAR LUPREC 5\n"))
+        << piped.output;
+    EXPECT_TRUE(contains(piped.output, "LUPREC=5\n"));
+
+    // A dialog line naming no control stops it too; the dialog is cancelled as at the end.
+    std::ofstream(dir / "d.scr") << "DDUNITS\nclick 4242\nok\nGETVAR LUNITS\n";
+    const auto dialog = run("--script d.scr", "");
+    EXPECT_EQ(dialog.status, 1);
+    EXPECT_TRUE(contains(dialog.output, "d.scr:2: There is no control 4242 in this dialog.\n"))
+        << dialog.output;
+    EXPECT_FALSE(contains(dialog.output, "LUNITS=")) << dialog.output;
+}
+
+TEST_F(AppTest, HelpAndVersionAnswerAndExitZero) {
+    const auto help = run("--help", "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(contains(help.output, "usage: morv [--script FILE]")) << help.output;
+    EXPECT_TRUE(contains(help.output, "--trace FILE")) << help.output;
+    const auto version = run("--version", "");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(contains(version.output, "morv ")) << version.output;
+
+    const auto listed = run("", "HELP\n");
+    EXPECT_EQ(listed.status, 0);
+    for (const char* line : {"  SETVAR NAME VALUE ", "  HELP ", "Commands of ", "  DDUNITS", "  -UNITS"}) {
+        EXPECT_TRUE(contains(listed.output, line)) << line << "\n" << listed.output;
+    }
+}
+
+TEST_F(AppTest, ATraceThatCannotBeWrittenIsReportedOnceAndFailsTheSession) {
+    const auto full = run("--no-module --trace /dev/full", "SETVAR LUPREC 3\nSETVAR LUPREC 4\n");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(morvtest::occurrences(full.output, "morv: cannot write the trace file /dev/full"), 1u)
+        << full.output;
+
+    std::ofstream(dir / "s.scr") << "SETVAR LUPREC 3\n";
+    const auto same = run("--no-module --trace ./s.scr --script s.scr", "");
+    EXPECT_EQ(same.status, 2);
+    EXPECT_TRUE(contains(same.output, "the trace file cannot be the script")) << same.output;
+    EXPECT_EQ(readFile(dir / "s.scr"), "SETVAR LUPREC 3\n");
+
+    // Nobody reads the FIFO: the open must not wait for a reader.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const auto fifo = run("--no-module --trace fifo", "GETVAR LUPREC\n");
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_TRUE(contains(fifo.output, "cannot open the trace file fifo (no one reads that FIFO)"))
+        << fifo.output;
+    EXPECT_TRUE(contains(fifo.output, "LUPREC=4\n")) << fifo.output;
+}
+
+TEST_F(AppTest, AModuleLoadedLaterFindsItsResourceLibraryInItsOwnFolder) {
+    fs::create_directories(dir / "other");
+    fs::copy_file(kBin / "units.mvx", dir / "other" / "units.mvx");
+    std::ofstream(dir / "other" / "unitsRes.dll", std::ios::binary) << "MZ";
+    // "1" answers the module's message that its library is missing.
+    const auto s = run("", "APPUNLOAD units\nAPPLOAD other/units.mvx\n1\n");
+    EXPECT_TRUE(contains(s.output, (fs::canonical(dir) / "other").string() + "/unitsRes.dll refused"))
+        << s.output;
 }
 
 }  // namespace
