@@ -20,16 +20,6 @@
 namespace morv {
 namespace {
 
-// The number of the line last read: the line ends before the reading position.
-std::size_t lineNumber(std::istringstream& in, const std::string& text) {
-    const auto at = in.tellg();
-    if (at < 0) {
-        const auto ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-        return text.empty() || text.back() == '\n' ? ends : ends + 1;
-    }
-    return static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
-}
-
 // Every way out of a drawing's run leaves the host as a fresh start would find it.
 struct SessionEnd {
     ~SessionEnd() {
@@ -46,6 +36,9 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
                                     const std::function<void()>& startHost) {
     std::istringstream in(script);
     morvane::ScriptUserInterface ui(in, out, true);
+    // The first refused line stops the script; its report, FILE:LINE: reason, is the outcome.
+    std::ostringstream refusal;
+    ui.stopAtFirstRefusal(scriptName.string(), refusal);
     win32::ScopedUserInterface installed(ui);
     const SessionEnd end;
     forgetDrawing();
@@ -60,7 +53,6 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
         return {DrawingOutcome::Kind::Failed, morvane::takeLineRefusal().value_or(L"cannot open")};
     }
     const morvane::DrawingUnits before = drawingFileInUse()->units();
-    const std::wstring name = win32::fromUtf8(scriptName.string());
     for (;;) {
         const auto line = ui.readLine(L"Command: ");
         if (!line) {
@@ -75,13 +67,15 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
         } catch (const std::exception& e) {
             morvane::refuseLine(L"The command line failed: " + win32::fromUtf8(e.what()));
         }
-        if (const auto refused = morvane::takeLineRefusal()) {
-            return {DrawingOutcome::Kind::Failed,
-                    name + L":" + std::to_wstring(lineNumber(in, script)) + L": " + *refused};
-        }
-        if (!goOn) {
+        if (ui.settleRefusal() || !goOn) {
             break;
         }
+    }
+    if (std::string report = refusal.str(); !report.empty()) {
+        while (!report.empty() && report.back() == '\n') {
+            report.pop_back();
+        }
+        return {DrawingOutcome::Kind::Failed, win32::fromUtf8(report)};
     }
     // What the file holds now against what it held: only a SAVE changes it.
     DrawingOutcome outcome;

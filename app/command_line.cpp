@@ -13,6 +13,7 @@
 #include <win32/library.h>
 #include <win32/ui.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cwctype>
@@ -32,6 +33,12 @@ void say(std::wstring_view text) {
     std::wstring line(text);
     line += L'\n';
     win32::currentUserInterface().write(line);
+}
+
+// Shows why the line cannot be done and records the refusal for whoever runs the lines.
+void refuse(std::wstring_view reason) {
+    say(reason);
+    morvane::refuseLine(std::wstring(reason));
 }
 
 std::wstring_view takeWord(std::wstring_view& rest) {
@@ -79,12 +86,12 @@ std::filesystem::path moduleFile(const std::wstring& typed) {
 
 void setVar(const std::vector<std::wstring_view>& args) {
     if (args.size() != 2) {
-        say(L"Usage: SETVAR NAME VALUE");
+        refuse(L"Usage: SETVAR NAME VALUE");
         return;
     }
     const auto result = morvane::setVariableFromText(args[0], args[1]);
     if (!result.ok) {
-        say(result.text);
+        refuse(result.text);
         return;
     }
     // Drawings from elsewhere hold such values and the module copes, but no command offers them.
@@ -109,21 +116,21 @@ void setVar(const std::vector<std::wstring_view>& args) {
 
 void getVar(const std::vector<std::wstring_view>& args) {
     if (args.size() != 1) {
-        say(L"Usage: GETVAR NAME");
+        refuse(L"Usage: GETVAR NAME");
         return;
     }
     const auto result = morvane::getVariableText(args[0]);
     if (result.ok) {
         say(morvane::canonicalVariableName(args[0]) + L"=" + result.text);
     } else {
-        say(result.text);
+        refuse(result.text);
     }
 }
 
 void cmdVersion(const std::vector<std::wstring_view>& args) {
     const auto value = args.size() == 1 ? win32::readDecimalInt32(args[0]) : std::nullopt;
     if (!value || *value < 0 || *value > 255) {
-        say(L"Usage: CMDVERSION N, with N from 0 to 255");
+        refuse(L"Usage: CMDVERSION N, with N from 0 to 255");
         return;
     }
     morvane::setCommandVersion(static_cast<std::uint8_t>(*value));
@@ -132,27 +139,50 @@ void cmdVersion(const std::vector<std::wstring_view>& args) {
 void promptOutput(const std::vector<std::wstring_view>& args) {
     const auto value = args.size() == 1 ? win32::readDecimalInt32(args[0]) : std::nullopt;
     if (!value || (*value != 0 && *value != 1)) {
-        say(L"Usage: PROMPTOUTPUT 0 or PROMPTOUTPUT 1");
+        refuse(L"Usage: PROMPTOUTPUT 0 or PROMPTOUTPUT 1");
         return;
     }
     morvane::setPromptOutput(*value);
 }
 
-// RTOS and ANGTOS: a value, then optional units and precision (-1 by default).
+// RTOS and ANGTOS: a value, then optional units and precision (-1: the drawing's own).
 void convert(const wchar_t* name, const std::vector<std::wstring_view>& args, bool angle) {
-    const auto value = args.empty() ? std::nullopt : win32::readDecimalReal(args[0]);
-    const auto units = args.size() > 1 ? win32::readDecimalInt32(args[1]) : std::optional<int>(-1);
-    const auto precision = args.size() > 2 ? win32::readDecimalInt32(args[2]) : std::optional<int>(-1);
-    if (args.empty() || args.size() > 3 || !value || !units || !precision) {
-        say(std::wstring(L"Usage: ") + name + (angle ? L" RADIANS" : L" VALUE") + L" [UNITS [PRECISION]]");
+    const std::wstring usage =
+        std::wstring(L"Usage: ") + name + (angle ? L" RADIANS" : L" VALUE") + L" [UNITS [PRECISION]]";
+    if (args.empty() || args.size() > 3) {
+        refuse(usage);
         return;
     }
+    // Plain values rather than optionals: the optimiser cannot follow an optional's engaged flag
+    // through the early return and warns that the value may be used unset.
+    double value = 0.0;
+    int units = -1;
+    int precision = -1;
+    const auto readValue = win32::readDecimalReal(args[0]);
+    const auto readUnits = args.size() > 1 ? win32::readDecimalInt32(args[1]) : std::optional<int>(-1);
+    const auto readPrecision = args.size() > 2 ? win32::readDecimalInt32(args[2]) : std::optional<int>(-1);
+    if (!readValue || !readUnits || !readPrecision) {
+        refuse(usage);
+        return;
+    }
+    value = *readValue;
+    units = *readUnits;
+    precision = *readPrecision;
     wchar_t text[256] = {};
     const int status =
-        angle ? mvdbAngToS(*value, *units, *precision, text) : mvdbRToS(*value, *units, *precision, text);
+        angle ? mvdbAngToS(value, units, precision, text) : mvdbRToS(value, units, precision, text);
     if (status != MVRT_NORM) {
-        say(std::wstring(name) + L": cannot write " + std::wstring(args[0]) + L" in units " +
-            std::to_wstring(*units) + L" at precision " + std::to_wstring(*precision) + L".");
+        // -1 stands for the drawing's variable: name the value that was used.
+        auto used = [](int given, const wchar_t* variable) {
+            if (given != -1) {
+                return std::to_wstring(given);
+            }
+            const auto current = morvane::getVariableText(variable);
+            return (current.ok ? current.text : L"?") + L" (" + variable + L")";
+        };
+        refuse(std::wstring(name) + L": cannot write " + std::wstring(args[0]) + L" in units " +
+               used(units, angle ? L"AUNITS" : L"LUNITS") + L" at precision " +
+               used(precision, angle ? L"AUPREC" : L"LUPREC") + L".");
         return;
     }
     say(text);
@@ -161,7 +191,7 @@ void convert(const wchar_t* name, const std::vector<std::wstring_view>& args, bo
 void angToF(std::wstring_view rest) {
     const std::wstring text(trimBlanks(rest));
     if (text.empty()) {
-        say(L"Usage: ANGTOF TEXT");
+        refuse(L"Usage: ANGTOF TEXT");
         return;
     }
     double angle = 0.0;
@@ -180,38 +210,90 @@ bool guarded(std::wstring_view what, Work&& work) {
         work();
         return true;
     } catch (const std::exception& e) {
-        say(std::wstring(what) + L" failed: " + win32::fromUtf8(e.what()));
+        refuse(std::wstring(what) + L" failed: " + win32::fromUtf8(e.what()));
     } catch (...) {
-        say(std::wstring(what) + L" failed with an unknown exception.");
+        refuse(std::wstring(what) + L" failed with an unknown exception.");
     }
     return false;
 }
 
 void insUnitsWarn(const std::vector<std::wstring_view>& args) {
     if (!args.empty()) {
-        say(L"Usage: INSUNITSWARN");
+        refuse(L"Usage: INSUNITSWARN");
         return;
     }
     using Warning = std::int32_t (*)();
     auto* warning = reinterpret_cast<Warning>(morvane::findAnyModuleExport("showInsUnitsWarning"));
     if (warning == nullptr) {
-        say(L"No loaded module exports showInsUnitsWarning.");
+        refuse(L"No loaded module exports showInsUnitsWarning.");
         return;
     }
     std::int32_t answer = 0;
     morvane::CommandRunningScope running;
     if (guarded(L"showInsUnitsWarning", [&] { answer = warning(); })) {
-        say(L"showInsUnitsWarning=" + std::to_wstring(answer));
+        // Scripts read the number; the words are for the person.
+        const wchar_t* meaning = answer == 1   ? L" (set the insertion units to Unitless)"
+                                 : answer == 2 ? L" (keep the insertion units)"
+                                               : L" (not an answer the warning gives)";
+        say(L"showInsUnitsWarning=" + std::to_wstring(answer) + meaning);
     }
 }
 
 void moduleCommand(const morvane::RegisteredCommand& command, std::wstring_view rest) {
     if (!rest.empty()) {
-        say(command.globalName + L" takes nothing after its name on the command line.");
+        refuse(command.globalName + L" takes nothing after its name on the command line.");
         return;
     }
     morvane::CommandRunningScope running;
     guarded(L"Command " + command.globalName, command.function);
+}
+
+// The host's commands, then every loaded module's from the registry, one line each.
+void help(const std::vector<std::wstring_view>& args) {
+    if (!args.empty()) {
+        refuse(L"Usage: HELP");
+        return;
+    }
+    static constexpr const wchar_t* kHostCommands[][2] = {
+        {L"SETVAR NAME VALUE", L"set a system variable"},
+        {L"GETVAR NAME", L"show a system variable as NAME=VALUE"},
+        {L"CMDVERSION N", L"what commands are told the command version is"},
+        {L"PROMPTOUTPUT 0|1", L"whether commands may print their prompts"},
+        {L"APPLOAD FILE", L"load a module"},
+        {L"APPUNLOAD NAME", L"unload a module"},
+        {L"RTOS VALUE [UNITS [PRECISION]]", L"write a length as the drawing would"},
+        {L"ANGTOS RADIANS [UNITS [PRECISION]]", L"write an angle as the drawing would"},
+        {L"ANGTOF TEXT", L"read an angle in the current units and show its radians"},
+        {L"INSUNITSWARN", L"ask the module's insertion-units warning and show the answer"},
+        {L"HELP", L"this list"},
+        {L"QUIT", L"end the session"},
+        {L"; TEXT", L"a comment"},
+    };
+    std::wstring text = L"Host commands:\n";
+    for (const auto& c : kHostCommands) {
+        std::wstring left = std::wstring(L"  ") + c[0];
+        left.resize(std::max<std::size_t>(left.size() + 1, 38), L' ');
+        text += left + c[1] + L"\n";
+    }
+    for (const std::wstring& group : morvane::commandGroups()) {
+        const auto commands = morvane::commandsOf(group);
+        if (commands.empty()) {
+            continue;
+        }
+        text += L"Commands of " + group + L":\n";
+        for (const auto& command : commands) {
+            text += L"  " + command.globalName;
+            if (!command.localName.empty() && command.localName != command.globalName) {
+                text += L" (also " + command.localName + L")";
+            }
+            if (const auto bound = morvane::findHelpBinding(command.globalName);
+                bound && !bound->topic.empty()) {
+                text += L", help topic " + bound->topic;
+            }
+            text += L"\n";
+        }
+    }
+    win32::currentUserInterface().write(text);
 }
 
 }  // namespace
@@ -227,7 +309,7 @@ bool runCommandLine(std::wstring_view line) {
         if (args.empty()) {
             return !mayCloseDrawing();
         }
-        say(L"Usage: QUIT");
+        refuse(L"Usage: QUIT");
     } else if (name == L"SETVAR") {
         setVar(args);
     } else if (name == L"GETVAR") {
@@ -239,10 +321,15 @@ bool runCommandLine(std::wstring_view line) {
     } else if (name == L"APPLOAD" || name == L"APPUNLOAD") {
         const std::wstring file = fileArgument(rest);
         if (file.empty()) {
-            say(name == L"APPLOAD" ? L"Usage: APPLOAD FILE" : L"Usage: APPUNLOAD NAME");
+            refuse(name == L"APPLOAD" ? L"Usage: APPLOAD FILE" : L"Usage: APPUNLOAD NAME");
         } else {
-            say((name == L"APPLOAD" ? morvane::loadModule(moduleFile(file)) : morvane::unloadModule(file))
-                    .message);
+            const auto result =
+                name == L"APPLOAD" ? morvane::loadModule(moduleFile(file)) : morvane::unloadModule(file);
+            if (result.ok) {
+                say(result.message);
+            } else {
+                refuse(result.message);
+            }
         }
     } else if (name == L"OPEN") {
         openCommand(fileArgument(rest));
@@ -258,10 +345,12 @@ bool runCommandLine(std::wstring_view line) {
         angToF(rest);
     } else if (name == L"INSUNITSWARN") {
         insUnitsWarn(args);
+    } else if (name == L"HELP") {
+        help(args);
     } else if (const auto command = morvane::findCommand(name)) {
         moduleCommand(*command, rest);
     } else {
-        say(L"Unknown command \"" + name + L"\".");
+        refuse(L"Unknown command \"" + name + L"\".");
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/drawing_commands.h"
+#include "app/options.h"
 
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
@@ -20,8 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,79 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kUsage =
-    "usage: morv [--script FILE] [--trace FILE] [--module FILE] [--library-path DIR]... [--no-module]\n"
-    "            [--gui [--screenshots DIR]] [DRAWING.dxf]...\n";
-
-struct Options {
-    std::optional<fs::path> script;
-    std::optional<fs::path> trace;
-    std::optional<fs::path> module;
-    bool noModule = false;
-    bool gui = false;
-    std::optional<fs::path> screenshots;
-    std::vector<fs::path> libraryPath;
-    std::vector<fs::path> drawings;
-};
-
-// Nullopt for a command line that does not fit; the usage has been printed then.
-std::optional<Options> parseOptions(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&]() -> std::optional<fs::path> {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                return std::nullopt;
-            }
-            return fs::path(argv[++i]);
-        };
-        std::optional<fs::path>* target = arg == "--script"        ? &options.script
-                                          : arg == "--trace"       ? &options.trace
-                                          : arg == "--module"      ? &options.module
-                                          : arg == "--screenshots" ? &options.screenshots
-                                                                   : nullptr;
-        if (target != nullptr || arg == "--library-path") {
-            auto path = value();
-            if (!path) {
-                std::cerr << "morv: " << arg << " needs a value\n" << kUsage;
-                return std::nullopt;
-            }
-            if (target != nullptr) {
-                *target = std::move(path);
-                if (target == &options.module) {
-                    options.noModule = false;
-                }
-            } else {
-                options.libraryPath.push_back(*path);
-            }
-        } else if (arg == "--gui") {
-            options.gui = true;
-        } else if (arg == "--no-module") {
-            options.noModule = true;
-        } else if (!arg.empty() && !arg.starts_with('-')) {
-            // A name that is no file is a slip on the command line, not a drawing to report on.
-            std::error_code error;
-            if (!fs::is_regular_file(arg, error)) {
-                std::cerr << "morv: " << arg << " is not a drawing file\n" << kUsage;
-                return std::nullopt;
-            }
-            options.drawings.emplace_back(arg);
-        } else {
-            std::cerr << "morv: unknown option " << arg << "\n" << kUsage;
-            return std::nullopt;
-        }
-    }
-    if (options.screenshots && !options.gui) {
-        std::cerr << "morv: --screenshots needs --gui\n" << kUsage;
-        return std::nullopt;
-    }
-    if (options.drawings.size() > 1 && !options.script) {
-        std::cerr << "morv: several drawings need --script, which then runs once for each\n" << kUsage;
-        return std::nullopt;
-    }
-    return options;
-}
 
 fs::path executableFolder() {
     std::error_code error;
@@ -121,8 +49,17 @@ void say(const std::wstring& text) {
     win32::currentUserInterface().write(text + L"\n");
 }
 
+using morv::Options;
+
+// The trace would empty the script before a line of it is read.
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
 int run(const Options& options) {
     const fs::path home = executableFolder();
+    int status = 0;
 
     std::ifstream scriptFile;
     if (options.script) {
@@ -161,6 +98,9 @@ int run(const Options& options) {
         }
         ui = &script.emplace(options.script ? static_cast<std::istream&>(scriptFile) : std::cin, std::cout,
                              echo);
+        if (options.script) {
+            script->stopAtFirstRefusal(options.script->string(), std::cerr);
+        }
     }
     win32::ScopedUserInterface installed(*ui);
     // Why a damaged library or template cannot be used: the module's own messages cannot say.
@@ -170,22 +110,21 @@ int run(const Options& options) {
     morvane::setCommandVersion(options.script ? 1 : 2);
     morvane::setScriptRunning(options.script.has_value());
 
-    if (options.trace && !morvane::startTrace(*options.trace)) {
-        say(L"Cannot open the trace file " + win32::fromUtf8(options.trace->native()) +
-            L"; going on without it.");
+    std::wstring traceProblem;
+    if (options.trace && !morvane::startTrace(*options.trace, &traceProblem)) {
+        std::cerr << "morv: cannot open the trace file " << options.trace->string() << " ("
+                  << win32::toUtf8(traceProblem) << "); going on without it.\n";
+        status = 1;
     }
 
     const fs::path module = options.module ? absolutePath(*options.module) : home / "units.mvx";
+    // Without the option each module finds its libraries in its own folder, then beside morv.
     if (!options.libraryPath.empty()) {
         std::vector<fs::path> folders;
         for (const auto& folder : options.libraryPath) {
             folders.push_back(absolutePath(folder));
         }
         win32::setLibrarySearchPath(std::move(folders));
-    } else if (options.noModule || module.parent_path() == home) {
-        win32::setLibrarySearchPath({home});
-    } else {
-        win32::setLibrarySearchPath({module.parent_path(), home});
     }
 
     const auto startHost = [&] {
@@ -197,7 +136,6 @@ int run(const Options& options) {
         }
     };
 
-    int status = 0;
     if (options.script && !options.drawings.empty()) {
         const std::string text{std::istreambuf_iterator<char>(scriptFile), std::istreambuf_iterator<char>()};
         for (const auto& drawing : options.drawings) {
@@ -214,11 +152,17 @@ int run(const Options& options) {
             morv::openDrawing(options.drawings.front());
         }
         morv::commandLoop();
+        if (script) {
+            script->settleRefusal();  // the last line's, when the input ended right after it
+        }
         morv::endDrawingSession();
     }
 
     morvane::unloadAllModules();
     morvane::setScriptRunning(false);
+    if (morvane::traceFailed() || morvane::anyLineRefused()) {
+        status = 1;
+    }
     morvane::stopTrace();
     std::cout.flush();
     return status;
@@ -227,8 +171,21 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = parseOptions(argc, argv);
+    const auto options = morv::parseOptions(argc, argv, std::cerr);
     if (!options) {
+        return 2;
+    }
+    if (options->help) {
+        std::cout << morv::kUsage << morv::kHelp;
+        return 0;
+    }
+    if (options->version) {
+        std::cout << morv::kVersion;
+        return 0;
+    }
+    if (options->script && options->trace && sameFile(*options->script, *options->trace)) {
+        std::cerr << "morv: the trace file cannot be the script " << options->script->string() << "\n"
+                  << morv::kUsage;
         return 2;
     }
     try {

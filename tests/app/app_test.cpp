@@ -3,6 +3,7 @@
 
 #include "morv_test_support.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,7 +95,7 @@ TEST_F(AppTest, HostCommandsAnswerAndRefuseAsTheirLinesSay) {
                        "frobnicate now\n"
                        "QUIT please\n"
                        "GETVAR LUNITS\n");
-    EXPECT_EQ(s.status, 0);  // also at the end of input without QUIT
+    EXPECT_EQ(s.status, 1);  // lines were refused; also at the end of input without QUIT
     EXPECT_EQ(s.output,
               "Command: rtos 15.5\n"
               "15.5000\n"
@@ -104,7 +105,7 @@ TEST_F(AppTest, HostCommandsAnswerAndRefuseAsTheirLinesSay) {
               "Command: RTOS 15.5 5 4 extra\n"
               "Usage: RTOS VALUE [UNITS [PRECISION]]\n"
               "Command: RTOS 15.5 9\n"
-              "RTOS: cannot write 15.5 in units 9 at precision -1.\n"
+              "RTOS: cannot write 15.5 in units 9 at precision 4 (LUPREC).\n"
               "Command: RTOS abc\n"
               "Usage: RTOS VALUE [UNITS [PRECISION]]\n"
               "Command: ANGTOF 45d30'15\"\n"
@@ -175,7 +176,7 @@ TEST_F(AppTest, SetVarRefusalsSayWhyAndChangeNothing) {
     }
     input += "GETVAR LUPREC\nGETVAR ANGBASE\nQUIT\n";
     const auto s = run("--no-module --trace t.txt", input);
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.status, 1);
     const auto lines = linesOf(s.output);
     // Each refused line is followed by one message of its own.
     ASSERT_EQ(lines.size(), 2 * std::size(refused) + 5) << s.output;
@@ -218,7 +219,7 @@ TEST_F(AppTest, SetVarKeepsValuesNoCommandOffersButSaysSo) {
         expected += "Command: " + echo + "\n" + (c.answer ? std::string(c.answer) + "\n" : "");
     }
     const auto s = run("--no-module", input);
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.status, 1);
     EXPECT_EQ(s.output, expected + "Command: \n");
 }
 
@@ -232,7 +233,7 @@ TEST_F(AppTest, GarbageNeverStopsTheHost) {
     input += "RTOS 1e999\n";
     input += "GETVAR LUNITS\r\n";
     const auto s = run("--no-module", input);
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.status, 1);
     EXPECT_TRUE(contains(s.output, "\nLUNITS=2\n")) << s.output.substr(s.output.size() - 300);
 }
 
@@ -243,7 +244,7 @@ TEST_F(AppTest, ATruncatedModuleIsRefusedWithItsReason) {
         SCOPED_TRACE(length);
         { std::ofstream(dir / "t.mvx", std::ios::binary) << whole.substr(0, length); }
         const auto typed = run("--no-module", "APPLOAD t.mvx\nGETVAR LUNITS\n");
-        EXPECT_EQ(typed.status, 0);
+        EXPECT_EQ(typed.status, 1);
         EXPECT_TRUE(contains(typed.output, "t.mvx: its loadable segment ")) << typed.output;
         EXPECT_TRUE(contains(typed.output, "\nLUNITS=2\n")) << typed.output;
         const auto given = run("--module t.mvx", "GETVAR LUNITS\n");
@@ -275,7 +276,7 @@ TEST_F(AppTest, AppLoadAndAppUnloadOfAGoodModule) {
         run("--no-module", "HELLO\nAPPLOAD " + good +
                                "\nhello\nSALUT\nBOOM\nGETVAR LUNITS\nINSUNITSWARN\nAPPLOAD " + good +
                                "\nHELLO now\nAPPUNLOAD MVT_GOOD\nHELLO\nINSUNITSWARN\nQUIT\n");
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.status, 1);
     EXPECT_EQ(s.output,
               "Command: HELLO\nUnknown command \"HELLO\".\n"
               "Command: APPLOAD " +
@@ -285,7 +286,7 @@ TEST_F(AppTest, AppLoadAndAppUnloadOfAGoodModule) {
                   "Command: SALUT\n[good] Hello from the test module.\n"
                   "Command: BOOM\nCommand BOOM failed: boom went the command\n"
                   "Command: GETVAR LUNITS\nLUNITS=2\n"
-                  "Command: INSUNITSWARN\nshowInsUnitsWarning=7\n"
+                  "Command: INSUNITSWARN\nshowInsUnitsWarning=7 (not an answer the warning gives)\n"
                   "Command: APPLOAD " +
                   good + "\nCannot load " + good +
                   ": a module named mvt_good is loaded already.\n"
@@ -329,7 +330,7 @@ TEST_F(AppTest, EachFailingModuleIsReportedAndTheHostGoesOn) {
     }
     input += "APPLOAD " + (dir / "input.txt").string() + "\nAPPLOAD nowhere.mvx\nGETVAR LUNITS\n";
     const auto s = run("--no-module", input);
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.status, 1);
     for (const auto& c : cases) {
         const std::string report = "\nCannot load " + testModule(c.name) + ": " + c.reason;
         const auto at = s.output.find(report);
@@ -352,7 +353,7 @@ TEST_F(AppTest, AFailedStartIsReportedAndTheHostGoesOn) {
                                   ": no such file.\nCommand: GETVAR LUNITS\nLUNITS=2\nCommand: QUIT\n");
 
     const auto refused = run("--module " + testModule("refuse_init"), "MVTSTATE\nGETVAR LUNITS\n");
-    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(contains(refused.output, "it refused initialisation"));
     EXPECT_TRUE(
         contains(refused.output, "Unknown command \"MVTSTATE\".\nCommand: GETVAR LUNITS\nLUNITS=2\n"));
@@ -403,7 +404,8 @@ TEST_F(AppTest, ADamagedResourceLibrarySaysWhyOnStandardError) {
         { std::ofstream(dir / "lib" / "unitsRes.dll", std::ios::binary) << c.bytes; }
         // "1" answers the module's message that the library is missing.
         const auto s = run("--library-path lib", "1\nDDUNITS\nGETVAR LUNITS\n");
-        EXPECT_EQ(s.status, 0);
+        // Refused lines: DDUNITS where the module did not load, else the unasked "1".
+        EXPECT_EQ(s.status, 1);
         EXPECT_TRUE(contains(s.output, c.says)) << s.output;
         EXPECT_TRUE(contains(s.output, "LUNITS=2\n")) << s.output;
     }
@@ -416,18 +418,92 @@ TEST_F(AppTest, TheCommandLineOfMorvIsChecked) {
         const char* says;
     } cases[] = {
         {"--frobnicate", 2, "usage: morv [--script FILE]"},
-        {"extra", 2, "usage: morv"},
+        {"extra.dxf", 2, "usage: morv"},
         {"--script", 2, "--script needs a value"},
         {"--no-module --library-path", 2, "usage: morv"},
         {"--no-module --script missing.scr", 1, "cannot open the script missing.scr"},
         {"--no-module --script .", 1, "cannot open the script ."},
-        {"--no-module --trace nowhere/t.txt", 0, "Cannot open the trace file nowhere/t.txt"},
+        {"--no-module --trace nowhere/t.txt", 1, "morv: cannot open the trace file nowhere/t.txt (No such"},
     };
     for (const auto& c : cases) {
         const auto s = run(c.args, "QUIT\n");
         EXPECT_EQ(s.status, c.status) << c.args;
         EXPECT_TRUE(contains(s.output, c.says)) << c.args << "\n" << s.output;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, AScriptStopsAtItsFirstRefusedLineAndAPipeGoesOn) {
+    const std::string lines = "SETVAR LUPREC 3\nGETVAR LUPREC\nFROB\nSETVAR LUPREC 5\nGETVAR LUPREC\n";
+    std::ofstream(dir / "s.scr") << lines;
+    const auto script = run("--no-module --script s.scr", "");
+    EXPECT_EQ(script.status, 1);
+    EXPECT_TRUE(contains(script.output, "s.scr:3: Unknown command \"FROB\".\n")) << script.output;
+    EXPECT_FALSE(contains(script.output, "LUPREC 5")) << script.output;
+
+    const auto piped = run("--no-module", lines);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_TRUE(contains(piped.output, "Unknown command \"FROB\".\nCommand: SETVAR LUPREC 5\n"))
+        << piped.output;
+    EXPECT_TRUE(contains(piped.output, "LUPREC=5\n"));
+
+    // A dialog line naming no control stops it too; the dialog is cancelled as at the end.
+    std::ofstream(dir / "d.scr") << "DDUNITS\nclick 4242\nok\nGETVAR LUNITS\n";
+    const auto dialog = run("--script d.scr", "");
+    EXPECT_EQ(dialog.status, 1);
+    EXPECT_TRUE(contains(dialog.output, "d.scr:2: There is no control 4242 in this dialog.\n"))
+        << dialog.output;
+    EXPECT_FALSE(contains(dialog.output, "LUNITS=")) << dialog.output;
+}
+
+TEST_F(AppTest, HelpAndVersionAnswerAndExitZero) {
+    const auto help = run("--help", "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(contains(help.output, "usage: morv [--script FILE]")) << help.output;
+    EXPECT_TRUE(contains(help.output, "--trace FILE")) << help.output;
+    const auto version = run("--version", "");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(contains(version.output, "morv ")) << version.output;
+
+    const auto listed = run("", "HELP\n");
+    EXPECT_EQ(listed.status, 0);
+    for (const char* line : {"  SETVAR NAME VALUE ", "  HELP ", "Commands of ", "  DDUNITS", "  -UNITS"}) {
+        EXPECT_TRUE(contains(listed.output, line)) << line << "\n" << listed.output;
+    }
+}
+
+TEST_F(AppTest, ATraceThatCannotBeWrittenIsReportedOnceAndFailsTheSession) {
+    const auto full = run("--no-module --trace /dev/full", "SETVAR LUPREC 3\nSETVAR LUPREC 4\n");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(morvtest::occurrences(full.output, "morv: cannot write the trace file /dev/full"), 1u)
+        << full.output;
+
+    std::ofstream(dir / "s.scr") << "SETVAR LUPREC 3\n";
+    const auto same = run("--no-module --trace ./s.scr --script s.scr", "");
+    EXPECT_EQ(same.status, 2);
+    EXPECT_TRUE(contains(same.output, "the trace file cannot be the script")) << same.output;
+    EXPECT_EQ(readFile(dir / "s.scr"), "SETVAR LUPREC 3\n");
+
+    // Nobody reads the FIFO: the open must not wait for a reader.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const auto fifo = run("--no-module --trace fifo", "GETVAR LUPREC\n");
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_TRUE(contains(fifo.output, "cannot open the trace file fifo (no one reads that FIFO)"))
+        << fifo.output;
+    EXPECT_TRUE(contains(fifo.output, "LUPREC=4\n")) << fifo.output;
+}
+
+TEST_F(AppTest, AModuleLoadedLaterFindsItsResourceLibraryInItsOwnFolder) {
+    fs::create_directories(dir / "other");
+    fs::copy_file(kBin / "units.mvx", dir / "other" / "units.mvx");
+    std::ofstream(dir / "other" / "unitsRes.dll", std::ios::binary) << "MZ";
+    // "1" answers the module's message that its library is missing.
+    const auto s = run("", "APPUNLOAD units\nAPPLOAD other/units.mvx\n1\n");
+    EXPECT_TRUE(contains(s.output, (fs::canonical(dir) / "other").string() + "/unitsRes.dll refused"))
+        << s.output;
 }
 
 }  // namespace

@@ -300,11 +300,11 @@ TEST_F(DialogsEndToEndTest, OkAsksAboutFeetAndInchesAndStaysOpenOnCancel) {
 TEST_F(DialogsEndToEndTest, InsUnitsWarnAsksAPersonButNotAScript) {
     const std::string piped = run("INSUNITSWARN\n2\nINSUNITSWARN\n1\n");
     EXPECT_EQ(occurrences(piped, "Insertion Units - Unitless\n"), 2u);
-    EXPECT_THAT(piped, HasSubstr("Choice: 2\nshowInsUnitsWarning=2\n"));
-    EXPECT_THAT(piped, HasSubstr("Choice: 1\nshowInsUnitsWarning=1\n"));
+    EXPECT_THAT(piped, HasSubstr("Choice: 2\nshowInsUnitsWarning=2 (keep the insertion units)\n"));
+    EXPECT_THAT(piped, HasSubstr("Choice: 1\nshowInsUnitsWarning=1 (set the insertion units to Unitless)\n"));
 
     const std::string script = run("INSUNITSWARN\n", true);
-    EXPECT_THAT(script, HasSubstr("showInsUnitsWarning=1\n"));
+    EXPECT_THAT(script, HasSubstr("showInsUnitsWarning=1 ("));
     EXPECT_THAT(script, Not(HasSubstr("Insertion Units")));
     EXPECT_TRUE(trace_.empty());
 }
@@ -317,7 +317,7 @@ TEST_F(DialogsEndToEndTest, AModuleLoadedFromElsewhereFindsTheTaskDialogsBesideT
         run("INSUNITSWARN\n2\n", false,
             {"--module", (moduleFolder / "units.mvx").string(), "--library-path", MV_BIN_DIR});
     EXPECT_THAT(output, HasSubstr("Insertion Units - Unitless\n"));
-    EXPECT_THAT(output, HasSubstr("showInsUnitsWarning=2\n"));
+    EXPECT_THAT(output, HasSubstr("showInsUnitsWarning=2 ("));
 }
 
 }  // namespace

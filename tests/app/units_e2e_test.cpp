@@ -34,9 +34,9 @@ class UnitsEndToEndTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder_); }
 
     // Runs morv with `input` on its standard input; answers standard output and error together.
-    std::string run(const std::vector<std::string>& arguments, const std::string& input) {
+    std::string run(const std::vector<std::string>& arguments, const std::string& input, int status = 0) {
         const auto session = morvtest::runMorv(arguments, input, folder_, morvtest::Input::File);
-        EXPECT_EQ(session.status, 0);
+        EXPECT_EQ(session.status, status);
         return session.output;
     }
 
@@ -93,7 +93,7 @@ TEST_F(UnitsEndToEndTest, ModuleWithoutItsResourceLibraryIsReportedOnceAndTheHos
     fs::copy_file(fs::path(MV_BIN_DIR) / "units.mvx", module);
     // The first line answers the message box.
     const std::string output = run({"--module", module.string(), "--library-path", folder_.string()},
-                                   "1\nDDUNITS\nGETVAR LUNITS\nQUIT\n");
+                                   "1\nDDUNITS\nGETVAR LUNITS\nQUIT\n", 1);  // DDUNITS is unknown then
     EXPECT_EQ(occurrences(output, "unitsRes.dll not found"), 1u) << output;
     EXPECT_THAT(output, Not(HasSubstr("DIALOG 500")));
     EXPECT_THAT(output, HasSubstr("LUNITS=2"));

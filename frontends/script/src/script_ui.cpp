@@ -1,4 +1,5 @@
 // The script user interface: everything the user would do comes from lines of text.
+#include <morvane/host_state.h>
 #include <script/dump.h>
 #include <script/script_ui.h>
 #include <win32/text.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -150,29 +152,111 @@ class DialogLine {
 ScriptUserInterface::ScriptUserInterface(std::istream& in, std::ostream& out, bool echo)
     : in_(in), out_(out), echo_(echo) {}
 
+void ScriptUserInterface::stopAtFirstRefusal(std::string source, std::ostream& err) {
+    source_ = std::move(source);
+    stopReport_ = &err;
+}
+
+bool ScriptUserInterface::settleRefusal() {
+    const auto reason = morvane::takeLineRefusal();
+    if (!reason || stopReport_ == nullptr) {
+        return false;
+    }
+    *stopReport_ << source_ << ':' << lineNumber_ << ": " << win32::toUtf8(*reason) << '\n';
+    stopReport_->flush();
+    ended_ = true;
+    return true;
+}
+
+void ScriptUserInterface::refuse(const std::wstring& reason) {
+    write(reason + L"\n");
+    morvane::refuseLine(reason);
+}
+
+namespace {
+
+enum class RawLine { Line, End, TooLong };
+
+// One line without its '\n', read a byte at a time so that a line without an end (a device, a
+// huge file) never grows past the limit. A last line without '\n' still counts.
+RawLine readRawLine(std::istream& in, std::string& line, std::size_t limit, bool skipRest) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    if (buffer == nullptr) {
+        in.setstate(std::ios::eofbit | std::ios::failbit);
+        return RawLine::End;
+    }
+    bool any = false;
+    for (;;) {
+        int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any ? RawLine::Line : RawLine::End;
+        }
+        any = true;
+        if (c == '\n') {
+            return RawLine::Line;
+        }
+        if (line.size() == limit) {
+            while (skipRest && c != '\n' && c != std::char_traits<char>::eof()) {
+                c = buffer->sbumpc();
+            }
+            return RawLine::TooLong;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+}  // namespace
+
 std::optional<std::wstring> ScriptUserInterface::nextLine() {
-    if (ended_) {
+    if (settleRefusal() || ended_) {
         return std::nullopt;
     }
-    std::string line;
     while (true) {
-        if (!std::getline(in_, line)) {
+        RawLine read = RawLine::End;
+        try {
+            line_.reserve(kMaxLineBytes);
+            // A script stops at the long line anyway: the rest of it is not worth reading.
+            read = readRawLine(in_, line_, kMaxLineBytes, stopReport_ == nullptr);
+        } catch (const std::bad_alloc&) {
+            // Not the end of the input: say so, and stop, as nothing can be read reliably now.
+            ++lineNumber_;
+            refuse(L"Line " + std::to_wstring(lineNumber_) + L": out of memory while reading it.");
+            settleRefusal();
             ended_ = true;
             return std::nullopt;
         }
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+        if (read == RawLine::End) {
+            ended_ = true;
+            return std::nullopt;
+        }
+        ++lineNumber_;
+        if (read == RawLine::TooLong) {
+            refuse(L"Line " + std::to_wstring(lineNumber_) + L" refused: it is longer than " +
+                   std::to_wstring(kMaxLineBytes) + L" bytes.");
+            if (settleRefusal()) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (!line_.empty() && line_.back() == '\r') {
+            line_.pop_back();
         }
         // A control character would reach a prompt or a control unseen (a NUL cuts a text).
-        const auto control = std::find_if(line.begin(), line.end(), [](char c) {
+        const auto control = std::find_if(line_.begin(), line_.end(), [](char c) {
             return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7F';
         });
-        if (control == line.end()) {
-            return win32::fromUtf8(line);
+        if (control == line_.end()) {
+            return win32::fromUtf8(line_);
         }
         char code[8];
         std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(*control));
-        write(L"Line refused: it holds the control character " + win32::fromUtf8(code) + L".\n");
+        refuse(L"Line " + std::to_wstring(lineNumber_) + L" refused: it holds the control character " +
+               win32::fromUtf8(code) + L".");
+        if (settleRefusal()) {
+            return std::nullopt;
+        }
     }
 }
 
@@ -223,7 +307,11 @@ bool ScriptUserInterface::dialogAction(HWND dialog) {
     // Only the leading blanks go: the text typed into an edit keeps its trailing ones.
     const std::wstring_view action = std::wstring_view(*line).substr(line->find_first_not_of(L" \t"));
     const std::wstring message = DialogLine(dialog, action).perform(output);
-    write(message.empty() ? output : message + L"\n");
+    if (message.empty()) {
+        write(output);
+    } else {
+        refuse(message);
+    }
     return true;
 }
 
@@ -234,20 +322,20 @@ int ScriptUserInterface::choose(std::wstring_view heading, const std::vector<Cho
         menu += L"[" + std::to_wstring(choices[i].result) + L"] " + choices[i].text;
     }
     write(menu + L"\n");
-    while (true) {
-        const auto line = readLine(L"Choice: ");
-        if (!line || trimBlanks(*line) == L"^C") {
-            return fallback;
-        }
-        if (const auto picked = number(trimBlanks(*line))) {
-            for (const Choice& c : choices) {
-                if (c.result == *picked) {
-                    return c.result;
-                }
+    const auto line = readLine(L"Choice: ");
+    if (!line || trimBlanks(*line) == L"^C") {
+        return fallback;
+    }
+    if (const auto picked = number(trimBlanks(*line))) {
+        for (const Choice& c : choices) {
+            if (c.result == *picked) {
+                return c.result;
             }
         }
-        write(L"Type the number of one of the choices.\n");
     }
+    refuse(L"\"" + std::wstring(trimBlanks(*line)) + L"\" is not the number of a choice; answered " +
+           std::to_wstring(fallback) + L".");
+    return fallback;
 }
 
 int ScriptUserInterface::messageBox(std::wstring_view text, std::wstring_view caption, UINT type) {

@@ -8,11 +8,17 @@
 #include <win32/text.h>
 
 #include <win32/format.h>
+#include <win32/library.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -56,10 +62,73 @@ struct Drawing {
     }
 };
 
+// The trace is written with plain descriptor calls: a failed write must be seen (a stream
+// hides it), and opening must not wait for the reader of a FIFO.
+class TraceFile {
+  public:
+    TraceFile() = default;
+    ~TraceFile() { close(); }
+    TraceFile(const TraceFile&) = delete;
+    TraceFile& operator=(const TraceFile&) = delete;
+
+    // Empty when the file is open; otherwise why not.
+    std::wstring open(const std::filesystem::path& file) {
+        close();
+        failed_ = false;
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            return error == ENXIO ? L"no one reads that FIFO" : win32::fromUtf8(std::strerror(error));
+        }
+        // Once open, writes may wait like any output; only the open had to not block.
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) {
+            (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        }
+        fd_ = fd;
+        file_ = file;
+        return {};
+    }
+    void close() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    bool isOpen() const { return fd_ >= 0; }
+    bool failed() const { return failed_; }
+
+    void append(const std::string& line) {
+        if (fd_ < 0 || failed_) {
+            return;
+        }
+        for (std::size_t done = 0; done < line.size();) {
+            const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                // Reported once: every later write would fail the same way.
+                failed_ = true;
+                const std::string why = n < 0 ? std::strerror(errno) : "nothing was written";
+                win32::reportProblem(L"cannot write the trace file " + win32::fromUtf8(file_.native()) +
+                                     L" (" + win32::fromUtf8(why) + L"); the trace stops here.");
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+  private:
+    int fd_ = -1;
+    bool failed_ = false;
+    std::filesystem::path file_;
+};
+
 struct Recorder {
     std::vector<JournalEntry> journal;
     WriteObserver observer;
-    std::ofstream trace;
+    TraceFile trace;
 };
 
 Drawing& drawing() {
@@ -95,9 +164,8 @@ std::wstring realText(double value) {
 void record(Var var, std::wstring value) {
     Recorder& r = recorder();
     JournalEntry entry{nameOf(var), std::move(value)};
-    if (r.trace.is_open()) {
-        r.trace << win32::toUtf8(entry.name) << '=' << win32::toUtf8(entry.value) << '\n';
-        r.trace.flush();
+    if (r.trace.isOpen()) {
+        r.trace.append(win32::toUtf8(entry.name) + '=' + win32::toUtf8(entry.value) + '\n');
     }
     detail::keepRecent(r.journal, entry);
     if (r.observer) {
@@ -224,19 +292,20 @@ void setWriteObserver(WriteObserver observer) {
     recorder().observer = std::move(observer);
 }
 
-bool startTrace(const std::filesystem::path& file) {
-    Recorder& r = recorder();
-    r.trace = std::ofstream();
-    std::ofstream out(file, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out) {
-        return false;
+bool startTrace(const std::filesystem::path& file, std::wstring* problem) {
+    std::wstring why = recorder().trace.open(file);
+    if (problem != nullptr) {
+        *problem = why;
     }
-    r.trace = std::move(out);
-    return true;
+    return why.empty();
+}
+
+bool traceFailed() {
+    return recorder().trace.failed();
 }
 
 void stopTrace() {
-    recorder().trace = std::ofstream();
+    recorder().trace.close();
 }
 
 }  // namespace morvane

@@ -245,6 +245,7 @@ ModuleResult loadModule(const std::filesystem::path& file) {
         return failure(file, L"a module named " + module->name + L" is loaded already");
     }
 
+    const win32::ModuleFolderScope ownFolder(canonical.parent_path());
     // The dynamic loader maps a damaged file as it is and faults on what is missing.
     if (std::wstring problem = win32::elfFileProblem(canonical); !problem.empty()) {
         return failure(file, problem);

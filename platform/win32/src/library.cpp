@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace win32 {
 
@@ -42,6 +43,7 @@ struct Registry {
     std::map<std::uintptr_t, Module> modules;
     std::uintptr_t nextHandle = kFirstHandle;
     std::optional<std::vector<std::filesystem::path>> searchPath;
+    std::optional<std::filesystem::path> moduleFolder;
 
     HMODULE add(Module module) {
         const std::uintptr_t value = nextHandle;
@@ -205,7 +207,26 @@ std::vector<std::filesystem::path> librarySearchPath() {
     if (reg.searchPath) {
         return *reg.searchPath;
     }
-    return {executableFolder()};
+    std::vector<std::filesystem::path> folders;
+    if (reg.moduleFolder) {
+        folders.push_back(*reg.moduleFolder);
+    }
+    if (auto own = executableFolder(); folders.empty() || folders.front() != own) {
+        folders.push_back(std::move(own));
+    }
+    return folders;
+}
+
+ModuleFolderScope::ModuleFolderScope(std::filesystem::path folder) {
+    auto& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    previous_ = std::exchange(reg.moduleFolder, std::move(folder));
+}
+
+ModuleFolderScope::~ModuleFolderScope() {
+    auto& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    reg.moduleFolder = std::move(previous_);
 }
 
 HMODULE registerCodeModule(const std::filesystem::path& file) {

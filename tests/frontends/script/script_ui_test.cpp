@@ -1,5 +1,6 @@
 // The script user interface: prompts, dialog lines, message boxes and task dialogs from lines of
 // text, and the dump of a dialog.
+#include <morvane/host_state.h>
 #include <script/dump.h>
 #include <script/script_ui.h>
 
@@ -10,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,10 +56,110 @@ TEST(ScriptPrompts, LinesWithControlCharactersOtherThanTabAreRefused) {
     EXPECT_EQ(ui.readLine(L""), L"a\tb");
     EXPECT_EQ(ui.readLine(L""), L"next");
     EXPECT_EQ(out.str(),
-              "Line refused: it holds the control character 0x00.\n"
-              "Line refused: it holds the control character 0x07.\n"
-              "Line refused: it holds the control character 0x1B.\n"
-              "Line refused: it holds the control character 0x7F.\n");
+              "Line 1 refused: it holds the control character 0x00.\n"
+              "Line 2 refused: it holds the control character 0x07.\n"
+              "Line 3 refused: it holds the control character 0x1B.\n"
+              "Line 4 refused: it holds the control character 0x7F.\n");
+    EXPECT_TRUE(anyLineRefused());
+    resetHostState();
+}
+
+// Endless input without a line end, as a device gives it.
+class EndlessBuffer : public std::streambuf {
+  protected:
+    int_type underflow() override {
+        chunk_.assign(4096, 'x');
+        setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+        return 'x';
+    }
+
+  private:
+    std::string chunk_;
+};
+
+// Gives its text, then fails to allocate as a stream whose buffer cannot grow would.
+class StarvedBuffer : public std::streambuf {
+  public:
+    explicit StarvedBuffer(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+  protected:
+    int_type underflow() override { throw std::bad_alloc(); }
+
+  private:
+    std::string text_;
+};
+
+TEST(ScriptPrompts, ALineOverTheLimitIsRefusedWithItsNumberAndSkipped) {
+    const std::string tooLong(ScriptUserInterface::kMaxLineBytes + 1, 'x');
+    std::istringstream in("first\n" + tooLong + "\n" + std::string(ScriptUserInterface::kMaxLineBytes, 'y') +
+                          "\nnext\n");
+    std::ostringstream out;
+    ScriptUserInterface ui(in, out, false);
+    EXPECT_EQ(ui.readLine(L""), L"first");
+    EXPECT_EQ(ui.readLine(L"")->size(), ScriptUserInterface::kMaxLineBytes);  // at the limit: taken
+    EXPECT_EQ(ui.readLine(L""), L"next");
+    EXPECT_EQ(out.str(), "Line 2 refused: it is longer than 65536 bytes.\n");
+    EXPECT_TRUE(anyLineRefused());
+    resetHostState();
+}
+
+TEST(ScriptPrompts, AScriptStopsAtItsFirstRefusedLineWithoutReadingTheRest) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::function<void(ScriptUserInterface&)> work;
+        std::string report;
+    };
+    EndlessBuffer endless;
+    std::istream endlessIn(&endless);
+    std::istringstream controls("ok\nbell\a\nnever\n"s);
+    std::istringstream host("ok\nrefused by the host\nnever\n");
+    const Case cases[] = {
+        {"endless", [](ScriptUserInterface& ui) { EXPECT_EQ(ui.readLine(L""), std::nullopt); },
+         "dev:1: Line 1 refused: it is longer than 65536 bytes.\n"},
+        {"control",
+         [](ScriptUserInterface& ui) {
+             EXPECT_EQ(ui.readLine(L""), L"ok");
+             EXPECT_EQ(ui.readLine(L""), std::nullopt);
+         },
+         "dev:2: Line 2 refused: it holds the control character 0x07.\n"},
+        {"host",
+         [](ScriptUserInterface& ui) {
+             EXPECT_EQ(ui.readLine(L""), L"ok");
+             EXPECT_EQ(ui.readLine(L""), L"refused by the host");
+             refuseLine(L"Unknown command \"REFUSED\".");
+             EXPECT_EQ(ui.readLine(L""), std::nullopt);
+             EXPECT_FALSE(ui.settleRefusal());  // reported once
+         },
+         "dev:2: Unknown command \"REFUSED\".\n"},
+    };
+    std::istream* inputs[] = {&endlessIn, &controls, &host};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::ostringstream out;
+        std::ostringstream err;
+        ScriptUserInterface ui(*inputs[i], out, false);
+        ui.stopAtFirstRefusal("dev", err);
+        cases[i].work(ui);
+        EXPECT_EQ(err.str(), cases[i].report) << cases[i].name;
+        EXPECT_TRUE(ui.atEnd()) << cases[i].name;
+        resetHostState();
+    }
+    std::string rest;
+    EXPECT_TRUE(std::getline(controls, rest) && rest == "never");
+}
+
+TEST(ScriptPrompts, AFailedAllocationIsReportedNotTakenForTheEnd) {
+    StarvedBuffer starved("GETVAR LUNITS\nSETVAR LUPR");
+    std::istream in(&starved);
+    std::ostringstream out;
+    ScriptUserInterface ui(in, out, false);
+    EXPECT_EQ(ui.readLine(L""), L"GETVAR LUNITS");
+    EXPECT_EQ(ui.readLine(L""), std::nullopt);
+    EXPECT_EQ(out.str(), "Line 2: out of memory while reading it.\n");
+    EXPECT_TRUE(anyLineRefused());
+    resetHostState();
 }
 
 // A stream at the end of a pipe whose writer has not written yet: reading would wait.
@@ -312,20 +416,21 @@ ChoiceRun answer(const std::string& input, Show show) {
     return {result, out.str()};
 }
 
-TEST(ScriptMessageBoxes, TheNumberOfAChoiceAnswersAndAnythingElseAsksAgain) {
+TEST(ScriptMessageBoxes, TheNumberOfAChoiceAnswersAndAnythingElseIsRefusedAndCancels) {
     const auto okCancel = [](ScriptUserInterface& ui) {
         return ui.messageBox(L"Save?", L"Units", MB_OKCANCEL);
     };
-    const ChoiceRun run = answer("3\nyes\n\n 2 \n", okCancel);
+    // Asking again would take the script's next lines, QUIT among them, as answers.
+    const ChoiceRun run = answer("3\nQUIT\n", okCancel);
     EXPECT_EQ(run.answer, IDCANCEL);
-    EXPECT_THAT(run.output, HasSubstr("Units: Save?\n  [1] OK  [2] Cancel\n"));
-    size_t asked = 0;
-    for (auto at = run.output.find("Choice: "); at != std::string::npos;
-         at = run.output.find("Choice: ", at + 1)) {
-        ++asked;
-    }
-    EXPECT_EQ(asked, 4u);
+    EXPECT_EQ(
+        run.output,
+        "Units: Save?\n  [1] OK  [2] Cancel\nChoice: 3\n\"3\" is not the number of a choice; answered 2.\n");
+    EXPECT_EQ(takeLineRefusal(), L"\"3\" is not the number of a choice; answered 2.");
+    resetHostState();
     EXPECT_EQ(answer("1\n", okCancel).answer, IDOK);
+    EXPECT_EQ(answer(" 2 \n", okCancel).answer, IDCANCEL);
+    EXPECT_FALSE(anyLineRefused());
 
     struct Case {
         UINT type;
@@ -339,7 +444,7 @@ TEST(ScriptMessageBoxes, TheNumberOfAChoiceAnswersAndAnythingElseAsksAgain) {
         {MB_YESNOCANCEL, "", IDCANCEL},
         {MB_YESNOCANCEL, "^C\n", IDCANCEL},
         {MB_YESNO | MB_ICONQUESTION, "6\n", IDYES},
-        {MB_YESNO, "1\n7\n", IDNO},
+        {MB_YESNO, "1\n6\n", IDNO},
         {0xE, "", IDOK},
     };
     for (const Case& c : cases) {
@@ -349,6 +454,7 @@ TEST(ScriptMessageBoxes, TheNumberOfAChoiceAnswersAndAnythingElseAsksAgain) {
             c.expected)
             << c.type << " " << c.input;
     }
+    resetHostState();
 }
 
 TEST(ScriptTaskDialogs, TheDefinitionsNumbersAnswer) {
@@ -358,8 +464,10 @@ TEST(ScriptTaskDialogs, TheDefinitionsNumbersAnswer) {
             return ui.taskDialog(L"Insert units", L"Lighting?", choices);
         };
     };
-    const ChoiceRun chosen = answer("1\n101\n", show(keepChange));
+    const ChoiceRun chosen = answer("101\n", show(keepChange));
     EXPECT_EQ(chosen.answer, 101);
+    EXPECT_EQ(answer("1\n101\n", show(keepChange)).answer, 102);  // refused: the last choice
+    EXPECT_TRUE(takeLineRefusal().has_value());
     EXPECT_THAT(chosen.output, HasSubstr("Insert units\nLighting?\n  [101] Keep  [102] Change\n"));
     EXPECT_EQ(answer("", show(keepChange)).answer, 102);  // the end of input: the last choice
     const std::vector<win32::UserInterface::Choice> withCancel{{L"Cancel", 2}, {L"Go", 1}};

@@ -4,8 +4,10 @@
 
 #include <win32/ui.h>
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
+#include <string>
 
 namespace morvane {
 
@@ -15,13 +17,24 @@ class ScriptUserInterface : public win32::UserInterface {
     // written after its prompt, so that the output reads as the session's history.
     ScriptUserInterface(std::istream& in, std::ostream& out, bool echo);
 
+    // Lines longer than this (in bytes, without the line end) are refused unread.
+    static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+    // A script file: the first refused line (whoever refused it) ends the input, reported on
+    // `err` as `SOURCE:LINE: reason`. Without it (a pipe) the lines after a refused one run.
+    void stopAtFirstRefusal(std::string source, std::ostream& err);
+    // Takes the refusal of the last line, if any; answers whether it stopped the input. The next
+    // read does this by itself; the host calls it once more when the session ends.
+    bool settleRefusal();
+
     // Dialog lines: `select ID TEXT`, `select ID #N`, `click ID`, `type ID TEXT`, `ok`, `cancel`,
     // `dump`; blank lines and `; comments` do nothing. A line that does not fit gets a message
     // and changes nothing. Answers false at the end of input.
     bool dialogAction(HWND dialog) override;
     // Prints the text and the choices with their numbers and reads the number of one. At the end
     // of input (or ^C): IDCANCEL when Cancel is offered, otherwise the last choice (IDNO for
-    // Yes/No, IDOK for OK).
+    // Yes/No, IDOK for OK). An answer that is no choice is refused and answered the same way:
+    // asking again would take the script's next lines as answers.
     int messageBox(std::wstring_view text, std::wstring_view caption, UINT type) override;
     // The same with the definition's numbers; at the end of input (or ^C) 2 when a choice has it,
     // otherwise the last choice. Without choices the dialog offers OK (1).
@@ -43,10 +56,16 @@ class ScriptUserInterface : public win32::UserInterface {
     void echoLine(std::wstring_view line);
     int choose(std::wstring_view heading, const std::vector<Choice>& choices, int fallback);
 
+    void refuse(const std::wstring& reason);
+
     std::istream& in_;
     std::ostream& out_;
     bool echo_;
     bool ended_ = false;
+    std::size_t lineNumber_ = 0;
+    std::string line_;
+    std::string source_;
+    std::ostream* stopReport_ = nullptr;
 };
 
 }  // namespace morvane

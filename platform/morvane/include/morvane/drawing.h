@@ -51,8 +51,12 @@ using WriteObserver = std::function<void(const JournalEntry&)>;
 void setWriteObserver(WriteObserver observer);
 
 // The trace file: from now on each write appends `NAME=VALUE` and a newline and flushes at once.
-// The file is created or emptied. Answers false (and traces nothing) when it cannot be opened.
-bool startTrace(const std::filesystem::path& file);
+// The file is created or emptied; opening never waits (a FIFO needs its reader already). Answers
+// false (and traces nothing) when it cannot be opened, with the reason in `problem`. The first
+// failed write is reported through win32::reportProblem, and the trace stops.
+bool startTrace(const std::filesystem::path& file, std::wstring* problem = nullptr);
+// Whether a write of the trace started last has failed.
+bool traceFailed();
 void stopTrace();
 
 }  // namespace morvane
