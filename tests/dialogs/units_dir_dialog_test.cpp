@@ -5,6 +5,8 @@
 #include "handlers_fixture.h"
 #include "units/units_catalogue.h"
 
+#include <gmock/gmock.h>
+
 #include <morvane/conversions.h>
 
 #include <cmath>
@@ -216,6 +218,13 @@ TEST_F(DirDialogTest, TypedPicksAreAbsoluteDirections) {
     EXPECT_TRUE(ui_.errors().empty());
     EXPECT_EQ(angBase(), 0.0);
     EXPECT_EQ(ui_.prompts().size(), 3u);
+}
+
+// F1 reaches the dialog as WM_HELP, although it has no Help button.
+TEST_F(DirDialogTest, HelpAsksTheDialogForItsTopic) {
+    ui_.then([](HWND dialog) { EXPECT_EQ(SendMessageW(dialog, WM_HELP, 0, 0), TRUE); }).ok(IDD_DIRECTION);
+    EXPECT_EQ(run(), IDOK);
+    EXPECT_THAT(ui_.output(), testing::HasSubstr(L"Help topic: UNIT/direction_control_dialog\n"));
 }
 
 TEST_F(DirDialogTest, APickAnsweredWithEnterChangesNothing) {

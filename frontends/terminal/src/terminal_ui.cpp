@@ -137,7 +137,7 @@ extern "C" int nextByte(FILE* /*stream*/) {
     }
 }
 
-const wchar_t* kHint = L"Tab: next  Space: toggle, press or open  Enter: OK  Esc: cancel  F1: help";
+const wchar_t* kHint = L"Tab: next  Space: press  F4: open list  Enter: OK  Esc: cancel  F1: help";
 
 }  // namespace
 
@@ -406,6 +406,9 @@ struct TerminalUserInterface::Session {
                 case KEY_F(1):
                     key.code = Key::Help;
                     break;
+                case KEY_F(4):
+                    key.code = Key::F4;
+                    break;
                 case kAltDown:
                     key.code = Key::Down;
                     key.alt = true;
@@ -551,6 +554,8 @@ bool TerminalUserInterface::dialogAction(HWND dialog) {
         if (key->code == Key::None) {
             continue;
         }
+        // What the host said (a help topic, say) stands until the next key.
+        s.status.clear();
         DialogView& view = s.viewOf(dialog);
         const Canvas size(COLS, LINES);
         if (!terminal::fitsOn(size, dialog)) {

@@ -105,6 +105,9 @@ class TerminalScreen : public ::testing::Test {
         dialog = win32::createDialog(t, nullptr);
         ASSERT_NE(dialog, nullptr);
         win32::setMessageHandler(dialog, [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            if (message == WM_HELP) {
+                commands.push_back("help");
+            }
             if (message == WM_COMMAND) {
                 const HWND control = GetDlgItem(dialog, LOWORD(wParam));
                 commands.push_back(
@@ -255,13 +258,15 @@ TEST_F(TerminalScreen, ArrowsOnAClosedListChooseRowsAndAnOpenListChoosesOnEnter)
     EXPECT_EQ(selection(), 0);
     EXPECT_TRUE(commands.empty());
 
-    // Open with Enter, choose with Enter.
-    press(Key::Enter);
+    // Open with F4, choose with Enter; Enter on the closed list is the default button's.
+    press(Key::F4);
     press(Key::Down);
     press(Key::Enter);
     EXPECT_EQ(view.openList, nullptr);
     EXPECT_EQ(selection(), 1);
-    EXPECT_THAT(commands, ElementsAre("130:9", "130:1"));
+    press(Key::Enter);
+    EXPECT_EQ(view.openList, nullptr);
+    EXPECT_THAT(commands, ElementsAre("130:9", "130:1", "1:0"));
 
     // A letter jumps to the next row that starts with it.
     type(L"s");
@@ -279,7 +284,7 @@ TEST_F(TerminalScreen, SpaceEnterEscAndF1PressWhatAWindowsDialogPresses) {
     press(Key::Enter);  // the default button
     press(Key::Escape);
     press(Key::Help);
-    EXPECT_THAT(commands, ElementsAre("120:0", "1:0", "2:0", "57670:0"));
+    EXPECT_THAT(commands, ElementsAre("120:0", "1:0", "2:0", "help"));
 
     // A focused push button is the default one: Enter presses it, and it is drawn so.
     commands.clear();
@@ -293,14 +298,14 @@ TEST_F(TerminalScreen, SpaceEnterEscAndF1PressWhatAWindowsDialogPresses) {
     press(Key::Enter);
     EXPECT_THAT(commands, ElementsAre("2:0"));
 
-    // A disabled default button takes no Enter; without a Help button F1 does nothing.
+    // A disabled default button takes no Enter; without a Help button F1 still asks the dialog.
     commands.clear();
     open(ownTemplate(false));
     EnableWindow(control(IDOK), FALSE);
     draw();
     press(Key::Enter);
     press(Key::Help);
-    EXPECT_TRUE(commands.empty());
+    EXPECT_THAT(commands, ElementsAre("help"));
 }
 
 TEST_F(TerminalScreen, TypingInAnEditReplacesTheSelectionThenEditsAtTheCursor) {
@@ -359,6 +364,33 @@ TEST_F(TerminalScreen, MouseClicksFocusAndActOnControls) {
     morvane::terminal::handleDialogKey(view, key);
     EXPECT_EQ(selection(), 3);
     EXPECT_THAT(commands, ElementsAre("120:0", "130:9", "130:1"));
+}
+
+// The bottom line is the hint's: a list whose rows would just reach it opens upward instead,
+// or is cut to fit, its frame whole either way.
+TEST_F(TerminalScreen, AnOpenListStaysWholeAboveTheBottomLine) {
+    win32::DialogTemplate t = ownTemplate();
+    for (auto& control : t.items) {
+        if (control.id == static_cast<DWORD>(kCombo)) {
+            control.y = 104;  // four rows of list below it would end on the bottom line
+        }
+    }
+    open(t);
+    for (const int height : {24, 19}) {
+        SCOPED_TRACE(height);
+        draw(80, height);
+        press(Key::Tab);
+        press(Key::F4);
+        const Canvas canvas = draw(80, height);
+        const auto& list = view.list;
+        ASSERT_EQ(view.openList, control(kCombo));
+        EXPECT_LE(list.y + list.height - 1, height - 2);
+        EXPECT_GE(list.y, 0);
+        EXPECT_EQ(canvas.at(list.x, list.y).ch, L'\u250C');
+        EXPECT_EQ(canvas.at(list.x, list.y + list.height - 1).ch, L'\u2514');
+        press(Key::Escape);
+        press(Key::BackTab);
+    }
 }
 
 TEST_F(TerminalScreen, ATerminalTooSmallSaysSoAndEscStillCancels) {
