@@ -113,7 +113,12 @@ int run(const Options& options) {
     std::optional<morvane::TerminalUserInterface> terminal;
     std::optional<morvane::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
-    if (!options.script && morvane::TerminalUserInterface::available()) {
+    const bool atTerminal = !options.script && morvane::TerminalUserInterface::available();
+    const auto unsuitable = atTerminal ? morvane::TerminalUserInterface::unsuitable() : std::nullopt;
+    if (unsuitable) {
+        std::cout << *unsuitable << std::endl;
+    }
+    if (atTerminal && !unsuitable) {
         ui = &terminal.emplace();
     } else {
         const bool echo = options.script || isatty(STDIN_FILENO) == 0;

@@ -12,6 +12,7 @@
 #define NCURSES_NOMACROS 1
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
+#include <ncursesw/term.h>
 // readline's headers expect <stdio.h> before them.
 #include <cstdio>
 #include <readline/history.h>
@@ -528,6 +529,26 @@ bool TerminalUserInterface::available() {
     return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
 }
 
+std::optional<std::string> TerminalUserInterface::unsuitable() {
+    const char* name = std::getenv("TERM");
+    const std::string term = name != nullptr ? name : "";
+    // Asked of the terminal description itself, without taking the screen.
+    TERMINAL* const before = cur_term;
+    int status = 0;
+    bool movesCursor = false;
+    if (setupterm(nullptr, STDOUT_FILENO, &status) == OK) {
+        char capability[] = "cup";
+        const char* move = tigetstr(capability);
+        movesCursor = move != nullptr && move != reinterpret_cast<char*>(-1);
+        del_curterm(set_curterm(before));
+    }
+    if (movesCursor) {
+        return std::nullopt;
+    }
+    return "This terminal (TERM=" + term +
+           ") cannot move the cursor: commands and dialogs go line by line, as from a pipe.";
+}
+
 void TerminalUserInterface::dialogOpened(HWND dialog) {
     session_->viewOf(dialog);
 }
@@ -590,7 +611,10 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
     LineState state;
     g_line = &state;
     g_interrupted = 0;
-    rl_resize_terminal();
+    // Only the size: a redisplay here would show the last prompt once more (after a resize
+    // while a dialog was up).
+    g_resized = 0;
+    rl_reset_screen_size();
     rl_callback_handler_install(promptBytes.c_str(), onLine);
     bool cancelled = false;
     // One byte at a time, so that nothing after the line is taken from whoever reads next.
