@@ -3,6 +3,7 @@
 // does the drawing and the keys; this file moves them between it and the terminal.
 #include <terminal/terminal_ui.h>
 
+#include "key_filter.h"
 #include "screen.h"
 
 #include <win32/format.h>
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 namespace morvane {
@@ -117,13 +119,13 @@ extern "C" void onLine(char* line) {
     rl_callback_handler_remove();
 }
 
-// The byte that the loop in readLine has read for readline; readline reads any more itself.
-std::optional<int> g_input;
+// The bytes that the loop in readLine has read for readline; readline reads any more itself.
+std::deque<int> g_input;
 
 extern "C" int nextByte(FILE* /*stream*/) {
-    if (g_input) {
-        const int byte = *g_input;
-        g_input.reset();
+    if (!g_input.empty()) {
+        const int byte = g_input.front();
+        g_input.pop_front();
         return byte;
     }
     unsigned char byte = 0;
@@ -174,6 +176,15 @@ struct TerminalUserInterface::Session {
         rl_instream = stdin;
         rl_outstream = stdout;
         rl_getc_function = nextByte;
+        // Bytes above 0x7F are characters in every locale, never Meta; no numeric arguments by
+        // Meta and a digit (the filter bounds any that are reached otherwise).
+        rl_initialize();
+        rl_variable_bind("convert-meta", "off");
+        rl_variable_bind("input-meta", "on");
+        rl_variable_bind("output-meta", "on");
+        for (const char key : std::string_view("0123456789-")) {
+            rl_unbind_key_in_map(static_cast<unsigned char>(key), emacs_meta_keymap);
+        }
     }
 
     ~Session() {
@@ -219,12 +230,13 @@ struct TerminalUserInterface::Session {
             keypad(stdscr, TRUE);
             intrflush(stdscr, FALSE);
             set_escdelay(25);
-            mousemask(BUTTON1_PRESSED, nullptr);
             mouseinterval(0);
             define_key("\033[1;3B", kAltDown);
             define_key("\033[1;3A", kAltUp);
         }
         cursesOn = true;
+        // Mouse reports only while a dialog is up: at the command line they would be typing.
+        mousemask(BUTTON1_PRESSED, nullptr);
         updateSize();
         clearok(curscr, TRUE);
         return true;
@@ -234,6 +246,7 @@ struct TerminalUserInterface::Session {
         if (!cursesOn) {
             return;
         }
+        mousemask(0, nullptr);
         endwin();
         cursesOn = false;
         if (!pending.empty()) {
@@ -597,6 +610,46 @@ int TerminalUserInterface::taskDialog(std::wstring_view title, std::wstring_view
     return session_->chooseFrom(terminal::taskChoiceBox(title, text, choices));
 }
 
+namespace {
+
+// The rest of a sequence that began with Esc, as far as it has come within a moment; bounded.
+std::string escapeSequence() {
+    std::string sequence(1, '\x1B');
+    while (terminal::classifySequence(sequence) == terminal::Sequence::Incomplete) {
+        pollfd more{STDIN_FILENO, POLLIN, 0};
+        unsigned char next = 0;
+        if (poll(&more, 1, 40) <= 0 || read(STDIN_FILENO, &next, 1) != 1) {
+            break;
+        }
+        sequence += static_cast<char>(next);
+    }
+    return sequence;
+}
+
+// Hands a key's sequence to readline, except what readline must not see: mouse reports and
+// sequences that are no key. A search or a character search takes no sequence: it ends (Ctrl-G)
+// instead, as some of readline's states fail on one.
+void feedSequence(const std::string& sequence) {
+    if (terminal::classifySequence(sequence) != terminal::Sequence::Key) {
+        return;
+    }
+    if (RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH)) {
+        g_input.assign(1, 0x07);
+        rl_callback_read_char();
+        return;
+    }
+    g_input.assign(sequence.begin(), sequence.end());
+    for (std::size_t i = 0; i < g_input.size(); ++i) {
+        g_input[i] &= 0xFF;
+    }
+    while (!g_input.empty() && (g_line == nullptr || !g_line->done)) {
+        rl_callback_read_char();
+    }
+    g_input.clear();
+}
+
+}  // namespace
+
 std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view prompt) {
     Session& s = *session_;
     s.leaveCurses();
@@ -637,20 +690,31 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
         if (count < 0 && errno == EINTR) {
             continue;
         }
-        g_input = count == 1 ? std::optional<int>(byte) : std::optional<int>(EOF);
-        // Esc alone cancels, as Ctrl-C does; Esc that starts a key's sequence goes to readline.
-        if (byte == 0x1B && count == 1 && !RL_ISSTATE(RL_STATE_MULTIKEY)) {
-            pollfd more{STDIN_FILENO, POLLIN, 0};
-            if (poll(&more, 1, 40) == 0) {
-                g_input.reset();
+        if (count != 1) {
+            g_input.assign(1, EOF);
+            rl_callback_read_char();  // takes the end of input as well, and says so
+            continue;
+        }
+        if (byte == 0x1B && !RL_ISSTATE(RL_STATE_MULTIKEY)) {
+            const std::string sequence = escapeSequence();
+            // Esc alone cancels, as Ctrl-C does.
+            if (sequence.size() == 1) {
                 cancelled = true;
                 break;
             }
+            feedSequence(sequence);
+            continue;
         }
-        rl_callback_read_char();  // takes the end of input as well, and says so
+        // A numeric argument stays small, however it was begun.
+        if (RL_ISSTATE(RL_STATE_NUMERICARG) && byte >= '0' && byte <= '9' &&
+            std::abs(rl_numeric_arg) >= 100) {
+            continue;
+        }
+        g_input.assign(1, byte);
+        rl_callback_read_char();
     }
     g_line = nullptr;
-    g_input.reset();
+    g_input.clear();
     if (!state.done) {
         // Cancelled (or the terminal failed): the typed line goes, the prompt ends.
         rl_free_line_state();
