@@ -79,6 +79,11 @@ int run(const Options& options) {
     std::optional<morvane::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
     std::unique_ptr<win32::UserInterface> gui;
+    const bool atTerminal = !options.gui && !options.script && morvane::TerminalUserInterface::available();
+    const auto unsuitable = atTerminal ? morvane::TerminalUserInterface::unsuitable() : std::nullopt;
+    if (unsuitable) {
+        std::cout << *unsuitable << std::endl;
+    }
     if (options.gui) {
         std::string why;
         gui = mvfe::qt::startGui(options.screenshots, why);
@@ -87,7 +92,7 @@ int run(const Options& options) {
             return 1;
         }
         ui = gui.get();
-    } else if (!options.script && morvane::TerminalUserInterface::available()) {
+    } else if (atTerminal && !unsuitable) {
         ui = &terminal.emplace();
     } else {
         const bool echo = options.script || isatty(STDIN_FILENO) == 0;

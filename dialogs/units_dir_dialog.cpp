@@ -174,10 +174,21 @@ void CUnitsDirDialog::OnPickAngle() {
     prompt += pickText;
     BeginEditorCommand();
     double angle = 0.0;
-    const int status = mvedGetOrient(nullptr, prompt.GetString(), &angle);
+    int status = MVRT_ERROR;
+    {
+        // A typed angle is a direction of its own, as in the edit: not one added to the base
+        // angle that the dialog has put in force meanwhile. A picked one is absolute anyway.
+        // Without it an answer would mean something else: the pick fails as a prompt would.
+        AbsoluteAngleScope absolute;
+        if (absolute.inForce()) {
+            status = mvedGetOrient(nullptr, prompt.GetString(), &angle);
+        }
+        if (status == MVRT_NORM) {
+            absolute.keep(angle);
+        }
+    }
     if (status == MVRT_NORM) {
         CompleteEditorCommand(TRUE);
-        ShareMVSysVar::setANGBASE(angle);
         m_okButton.EnableWindow(TRUE);
         updateOtherControls(TRUE);
     } else if (status == MVRT_NONE) {

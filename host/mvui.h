@@ -86,6 +86,8 @@ class CMvUiDialog : public CKsUiDialog {
     virtual void OnDialogHelp();
 
   protected:
+    // F1 asks every dialog of the framework for its topic, with or without a Help button.
+    BOOL OnHelpInfo() override;
     // The help button (ID_HELP) of any dialog of the framework shows its topic.
     afx_msg void OnHelpButton();
 

@@ -9,7 +9,7 @@ AbsoluteAngleScope::AbsoluteAngleScope(MvDbDatabase& database) : AbsoluteAngleSc
 AbsoluteAngleScope::AbsoluteAngleScope(MvDbDatabase* database)
     : m_database(database), m_saved(ShareMVSysVar::getANGBASE()), m_restore(m_saved) {
     try {
-        write(0.0);
+        m_inForce = write(0.0);
     } catch (...) {
         writeOnWayOut();
         throw;

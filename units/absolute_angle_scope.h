@@ -17,6 +17,8 @@ class AbsoluteAngleScope {
 
     // ANGBASE as it was on entry.
     double saved() const { return m_saved; }
+    // Whether ANGBASE 0 took effect: a failed write leaves the angle on entry in force.
+    bool inForce() const { return m_inForce; }
     void keep(double angle) { m_restore = angle; }
     // Writes the angle to keep now, for callers that go on with ANGBASE in force; the way out
     // writes nothing more. Should this write fail or throw, the way out writes the angle found on
@@ -32,4 +34,5 @@ class AbsoluteAngleScope {
     double m_saved = 0.0;
     double m_restore = 0.0;
     bool m_restored = false;
+    bool m_inForce = false;
 };

@@ -223,21 +223,22 @@ TEST_F(DialogsEndToEndTest, TypedAndPickedAnglesBecomeTheBaseAngle) {
         run("SETVAR ANGBASE 0.3\nDDUNITS\nclick 1015\n"
             "type 1063 45\ndump\ntype 1063 x\ndump\n"
             "click 1061\n\n"    // a pick answered with Enter
-            "click 1061\n90\n"  // a typed answer to the pick, read from the base angle in force
+            "click 1061\n90\n"  // a typed answer to the pick: the direction itself
             "dump\nok\nok\nGETVAR ANGBASE\n");
     EXPECT_THAT(output, HasSubstr("1063 EDIT enabled \"45\"\n1061 BUTTON enabled \"Pick\"\n"
                                   "1 BUTTON enabled \"OK\"\n"));
     EXPECT_THAT(output, HasSubstr("1063 EDIT enabled \"x\"\n1061 BUTTON enabled \"Pick\"\n"
                                   "1 BUTTON disabled \"OK\"\n"));
     EXPECT_EQ(occurrences(output, "\nPick an angle or type a value:"), 2u);
-    // 45 degrees after the pick of 90 from the typed base of 45 degrees.
-    EXPECT_THAT(output, HasSubstr("1063 EDIT enabled \"135\"\n"));
-    EXPECT_THAT(output, HasSubstr("ANGBASE=2.3561944901923448\n"));
+    // 90, not added to the typed base of 45 degrees.
+    EXPECT_THAT(output, HasSubstr("1063 EDIT enabled \"90\"\n"));
+    EXPECT_THAT(output, HasSubstr("ANGBASE=1.5707963267948966\n"));
     const std::vector<std::string> tail(trace_.begin() + 5, trace_.end());
     EXPECT_THAT(tail, ElementsAre("ANGBASE=0", "ANGBASE=0.069813170079773182",  // "4", a keystroke
                                   "ANGBASE=0", "ANGBASE=0.78539816339744828",   // "45"; "x" writes nothing
-                                  "ANGBASE=2.3561944901923448",                 // the pick
-                                  "ANGBASE=0", "ANGBASE=2.3561944901923448"));
+                                  "ANGBASE=0", "ANGBASE=0.78539816339744828",   // the pick with Enter
+                                  "ANGBASE=0", "ANGBASE=1.5707963267948966",    // the pick of 90
+                                  "ANGBASE=0", "ANGBASE=1.5707963267948966"));
 }
 
 TEST_F(DialogsEndToEndTest, ACancelledPickWithMoreInputCancelsBothDialogs) {
@@ -258,7 +259,7 @@ TEST_F(DialogsEndToEndTest, ACancelledPickWithNothingYetToReadGoesBackToTheDialo
     // to learn whether input is pending.
     LiveMorv morv(folder_);
     morv.send("SETVAR ANGBASE 0.3\nDDUNITS\nclick 1015\nclick 1055\nclick 1061\n^C\n");
-    ASSERT_TRUE(morv.waitFor("Pick an angle or type a value:^C\n"));
+    ASSERT_TRUE(morv.waitFor("Pick an angle or type a value: ^C\n"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     morv.send("dump\n");
     EXPECT_TRUE(morv.waitFor("dump\nDIALOG 501 \"Direction Control\"\n"));

@@ -5,6 +5,8 @@
 #include "handlers_fixture.h"
 #include "units/units_catalogue.h"
 
+#include <gmock/gmock.h>
+
 #include <morvane/conversions.h>
 
 #include <cmath>
@@ -182,9 +184,10 @@ TEST_F(DirDialogTest, OtherKeepsTheAngleAndATypedAngleIsReadAsAnAbsoluteAngle) {
 }
 
 TEST_F(DirDialogTest, APickedAngleIsKeptAsItComesAndShownInTheEdit) {
-    drawing({{L"ANGBASE", L"0.3"}, {L"AUPREC", L"0"}});
+    drawing({{L"ANGBASE", L"0"}, {L"AUPREC", L"0"}});
     double expected = 0.0;
     ASSERT_EQ(mvdbAngToF(L"45.123456789", -1, &expected), MVRT_NORM);
+    ShareMVSysVar::setANGBASE(0.3);
     ui_.click(IDC_PICK, IDD_DIRECTION).line(L"45.123456789");
     ui_.then([&](HWND dialog) {
         EXPECT_EQ(ShareMVSysVar::getANGBASE(), expected);
@@ -202,6 +205,28 @@ TEST_F(DirDialogTest, APickedAngleIsKeptAsItComesAndShownInTheEdit) {
     EXPECT_EQ(ui_.promptsWhileDialogHidden(), std::vector<bool>{true});
 }
 
+// A typed answer is the direction itself, not one added to the base angle already in force.
+TEST_F(DirDialogTest, TypedPicksAreAbsoluteDirections) {
+    drawing({{L"ANGBASE", L"0.3"}});
+    ui_.click(IDC_OTHER, IDD_DIRECTION);
+    for (const wchar_t* answer : {L"90", L"90", L"0"}) {
+        ui_.click(IDC_PICK, IDD_DIRECTION).line(answer);
+    }
+    ui_.then([](HWND dialog) { EXPECT_EQ(text(dialog, IDC_ANGLE_EDIT), L"0"); });
+    ui_.ok(IDD_DIRECTION);
+    EXPECT_EQ(run(), IDOK);
+    EXPECT_TRUE(ui_.errors().empty());
+    EXPECT_EQ(angBase(), 0.0);
+    EXPECT_EQ(ui_.prompts().size(), 3u);
+}
+
+// F1 reaches the dialog as WM_HELP, although it has no Help button.
+TEST_F(DirDialogTest, HelpAsksTheDialogForItsTopic) {
+    ui_.then([](HWND dialog) { EXPECT_EQ(SendMessageW(dialog, WM_HELP, 0, 0), TRUE); }).ok(IDD_DIRECTION);
+    EXPECT_EQ(run(), IDOK);
+    EXPECT_THAT(ui_.output(), testing::HasSubstr(L"Help topic: UNIT/direction_control_dialog\n"));
+}
+
 TEST_F(DirDialogTest, APickAnsweredWithEnterChangesNothing) {
     drawing({{L"ANGBASE", L"0.3"}});
     ui_.click(IDC_PICK, IDD_DIRECTION).line(L"");
@@ -215,8 +240,9 @@ TEST_F(DirDialogTest, APickAnsweredWithEnterChangesNothing) {
     EXPECT_TRUE(ui_.errors().empty());
     EXPECT_EQ(angBase(), 0.3);
     EXPECT_EQ(cancelled_, 0);
-    // Opening shows the angle (0, then the angle back); the pick writes nothing.
-    EXPECT_EQ(writesOf(L"ANGBASE").size(), 4u);
+    // Opening shows the angle, and the pick reads its answer: each writes 0, then the angle back.
+    EXPECT_EQ(writesOf(L"ANGBASE").size(), 6u);
+    EXPECT_EQ(writesOf(L"ANGBASE").back(), L"0.29999999999999999");
     ASSERT_EQ(ui_.editorCommands().size(), 2u);
     EXPECT_TRUE(ui_.editorCommands()[1].restored);
 }

@@ -28,8 +28,8 @@ struct Session {
 };
 
 constexpr double kStart = 0.5;
-// A typed pick is read as an angle from ANGBASE.
-constexpr double kPicked = kStart + 30.0 * std::numbers::pi / 180.0;
+// A typed pick is the direction itself.
+constexpr double kPicked = 30.0 * std::numbers::pi / 180.0;
 
 const Session kSessions[] = {
     {"-UNITS with Enter at every question",

@@ -135,9 +135,9 @@ bool pressDefault(DialogView& view) {
     return pressCommand(view.dialog, IDOK);
 }
 
-bool pressHelp(HWND dialog) {
-    HWND help = GetDlgItem(dialog, ID_HELP);
-    return help != nullptr && usable(help) && click(help);
+// F1 asks the dialog itself, as Windows sends WM_HELP: a dialog without a Help button has help too.
+bool askForHelp(HWND dialog) {
+    return SendMessageW(dialog, WM_HELP, 0, 0) != FALSE;
 }
 
 int rowCount(HWND combo) {
@@ -211,6 +211,7 @@ bool listKey(DialogView& view, const Key& key) {
         case Key::Enter:
             return chooseFromList(view, view.highlight);
         case Key::Escape:
+        case Key::F4:
             view.openList = nullptr;
             return true;
         case Key::Tab:
@@ -252,7 +253,11 @@ bool listKey(DialogView& view, const Key& key) {
 }
 
 bool comboKey(DialogView& view, HWND combo, const Key& key) {
-    if (key.code == Key::Enter || (key.code == Key::Character && key.ch == L' ' && !key.alt) ||
+    // Enter belongs to the dialog's default button, as on Windows; F4 and Alt-Down open the list.
+    if (key.code == Key::Enter) {
+        return pressDefault(view);
+    }
+    if (key.code == Key::F4 || (key.code == Key::Character && key.ch == L' ' && !key.alt) ||
         (key.alt && (key.code == Key::Down || key.code == Key::Up))) {
         openList(view, combo);
         return true;
@@ -496,7 +501,7 @@ bool handleDialogKey(DialogView& view, const Key& key) {
         case Key::Escape:
             return pressCommand(view.dialog, IDCANCEL);
         case Key::Help:
-            return pressHelp(view.dialog);
+            return askForHelp(view.dialog);
         case Key::Click:
             return clickAt(view, key.x, key.y);
         default:
@@ -525,7 +530,8 @@ bool handleTooSmallKey(HWND dialog, const Key& key) {
 // --- Message boxes and task dialogs -----------------------------------------------------------
 ChoiceBox messageChoiceBox(std::wstring_view text, std::wstring_view caption, UINT type) {
     ChoiceBox box;
-    box.caption = caption;
+    // A box without a caption still says whose it is: the host's.
+    box.caption = caption.empty() ? std::wstring_view(L"morv") : caption;
     box.text = text;
     switch (type & MB_TYPEMASK) {
         case MB_OKCANCEL:

@@ -139,11 +139,12 @@ void drawButton(Canvas& canvas, const DialogView& view, HWND window, const Rect&
         case ButtonKind::Push: {
             const bool isDefault = active && defaultButton(view) == window;
             // The widest form that fits, the last one when none does: the default one is marked
-            // with arrows, in place of the brackets when room is short.
+            // with arrows where there is room, and by its bold look always; a button keeps its
+            // brackets.
             const std::wstring forms[] = {
                 isDefault ? L"[> " + label + L" <]" : L"[ " + label + L" ]",
                 isDefault ? L"[>" + label + L"<]" : L"[" + label + L"]",
-                isDefault ? L">" + label + L"<" : L"[" + label + L"]",
+                L"[" + label + L"]",
             };
             std::wstring text = forms[2];
             for (const std::wstring& form : forms) {
@@ -215,7 +216,10 @@ void drawOpenList(Canvas& canvas, DialogView& view) {
         rows.push_back(shown(comboRowText(combo, i), false));
         widest = std::max(widest, static_cast<int>(rows.back().size()) + 2);
     }
-    const int below = canvas.height() - (field.y + 1) - 2;
+    // The bottom line shows the hint unless the dialog itself reaches it: the list stays above.
+    const int lastRow =
+        view.frame.y + view.frame.height >= canvas.height() ? canvas.height() - 1 : canvas.height() - 2;
+    const int below = lastRow - field.y - 2;
     const int above = field.y - 2;
     int visible = std::min(count, listRowsOf(combo));
     int top = field.y + 1;

@@ -80,6 +80,7 @@ struct Key {
         Backspace,
         Delete,
         Help,
+        F4,
         Click,
     };
     Code code = None;

@@ -3,6 +3,7 @@
 // does the drawing and the keys; this file moves them between it and the terminal.
 #include <terminal/terminal_ui.h>
 
+#include "key_filter.h"
 #include "screen.h"
 
 #include <win32/format.h>
@@ -12,6 +13,7 @@
 #define NCURSES_NOMACROS 1
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
+#include <ncursesw/term.h>
 // readline's headers expect <stdio.h> before them.
 #include <cstdio>
 #include <readline/history.h>
@@ -27,6 +29,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 namespace morvane {
@@ -116,13 +119,13 @@ extern "C" void onLine(char* line) {
     rl_callback_handler_remove();
 }
 
-// The byte that the loop in readLine has read for readline; readline reads any more itself.
-std::optional<int> g_input;
+// The bytes that the loop in readLine has read for readline; readline reads any more itself.
+std::deque<int> g_input;
 
 extern "C" int nextByte(FILE* /*stream*/) {
-    if (g_input) {
-        const int byte = *g_input;
-        g_input.reset();
+    if (!g_input.empty()) {
+        const int byte = g_input.front();
+        g_input.pop_front();
         return byte;
     }
     unsigned char byte = 0;
@@ -137,7 +140,7 @@ extern "C" int nextByte(FILE* /*stream*/) {
     }
 }
 
-const wchar_t* kHint = L"Tab: next  Space: toggle, press or open  Enter: OK  Esc: cancel  F1: help";
+const wchar_t* kHint = L"Tab: next  Space: press  F4: open list  Enter: OK  Esc: cancel  F1: help";
 
 }  // namespace
 
@@ -173,6 +176,15 @@ struct TerminalUserInterface::Session {
         rl_instream = stdin;
         rl_outstream = stdout;
         rl_getc_function = nextByte;
+        // Bytes above 0x7F are characters in every locale, never Meta; no numeric arguments by
+        // Meta and a digit (the filter bounds any that are reached otherwise).
+        rl_initialize();
+        rl_variable_bind("convert-meta", "off");
+        rl_variable_bind("input-meta", "on");
+        rl_variable_bind("output-meta", "on");
+        for (const char key : std::string_view("0123456789-")) {
+            rl_unbind_key_in_map(static_cast<unsigned char>(key), emacs_meta_keymap);
+        }
     }
 
     ~Session() {
@@ -218,12 +230,13 @@ struct TerminalUserInterface::Session {
             keypad(stdscr, TRUE);
             intrflush(stdscr, FALSE);
             set_escdelay(25);
-            mousemask(BUTTON1_PRESSED, nullptr);
             mouseinterval(0);
             define_key("\033[1;3B", kAltDown);
             define_key("\033[1;3A", kAltUp);
         }
         cursesOn = true;
+        // Mouse reports only while a dialog is up: at the command line they would be typing.
+        mousemask(BUTTON1_PRESSED, nullptr);
         updateSize();
         clearok(curscr, TRUE);
         return true;
@@ -233,6 +246,7 @@ struct TerminalUserInterface::Session {
         if (!cursesOn) {
             return;
         }
+        mousemask(0, nullptr);
         endwin();
         cursesOn = false;
         if (!pending.empty()) {
@@ -406,6 +420,9 @@ struct TerminalUserInterface::Session {
                 case KEY_F(1):
                     key.code = Key::Help;
                     break;
+                case KEY_F(4):
+                    key.code = Key::F4;
+                    break;
                 case kAltDown:
                     key.code = Key::Down;
                     key.alt = true;
@@ -525,6 +542,26 @@ bool TerminalUserInterface::available() {
     return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
 }
 
+std::optional<std::string> TerminalUserInterface::unsuitable() {
+    const char* name = std::getenv("TERM");
+    const std::string term = name != nullptr ? name : "";
+    // Asked of the terminal description itself, without taking the screen.
+    TERMINAL* const before = cur_term;
+    int status = 0;
+    bool movesCursor = false;
+    if (setupterm(nullptr, STDOUT_FILENO, &status) == OK) {
+        char capability[] = "cup";
+        const char* move = tigetstr(capability);
+        movesCursor = move != nullptr && move != reinterpret_cast<char*>(-1);
+        del_curterm(set_curterm(before));
+    }
+    if (movesCursor) {
+        return std::nullopt;
+    }
+    return "This terminal (TERM=" + term +
+           ") cannot move the cursor: commands and dialogs go line by line, as from a pipe.";
+}
+
 void TerminalUserInterface::dialogOpened(HWND dialog) {
     session_->viewOf(dialog);
 }
@@ -551,6 +588,8 @@ bool TerminalUserInterface::dialogAction(HWND dialog) {
         if (key->code == Key::None) {
             continue;
         }
+        // What the host said (a help topic, say) stands until the next key.
+        s.status.clear();
         DialogView& view = s.viewOf(dialog);
         const Canvas size(COLS, LINES);
         if (!terminal::fitsOn(size, dialog)) {
@@ -571,6 +610,46 @@ int TerminalUserInterface::taskDialog(std::wstring_view title, std::wstring_view
     return session_->chooseFrom(terminal::taskChoiceBox(title, text, choices));
 }
 
+namespace {
+
+// The rest of a sequence that began with Esc, as far as it has come within a moment; bounded.
+std::string escapeSequence() {
+    std::string sequence(1, '\x1B');
+    while (terminal::classifySequence(sequence) == terminal::Sequence::Incomplete) {
+        pollfd more{STDIN_FILENO, POLLIN, 0};
+        unsigned char next = 0;
+        if (poll(&more, 1, 40) <= 0 || read(STDIN_FILENO, &next, 1) != 1) {
+            break;
+        }
+        sequence += static_cast<char>(next);
+    }
+    return sequence;
+}
+
+// Hands a key's sequence to readline, except what readline must not see: mouse reports and
+// sequences that are no key. A search or a character search takes no sequence: it ends (Ctrl-G)
+// instead, as some of readline's states fail on one.
+void feedSequence(const std::string& sequence) {
+    if (terminal::classifySequence(sequence) != terminal::Sequence::Key) {
+        return;
+    }
+    if (RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH)) {
+        g_input.assign(1, 0x07);
+        rl_callback_read_char();
+        return;
+    }
+    g_input.assign(sequence.begin(), sequence.end());
+    for (std::size_t i = 0; i < g_input.size(); ++i) {
+        g_input[i] &= 0xFF;
+    }
+    while (!g_input.empty() && (g_line == nullptr || !g_line->done)) {
+        rl_callback_read_char();
+    }
+    g_input.clear();
+}
+
+}  // namespace
+
 std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view prompt) {
     Session& s = *session_;
     s.leaveCurses();
@@ -585,7 +664,10 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
     LineState state;
     g_line = &state;
     g_interrupted = 0;
-    rl_resize_terminal();
+    // Only the size: a redisplay here would show the last prompt once more (after a resize
+    // while a dialog was up).
+    g_resized = 0;
+    rl_reset_screen_size();
     rl_callback_handler_install(promptBytes.c_str(), onLine);
     bool cancelled = false;
     // One byte at a time, so that nothing after the line is taken from whoever reads next.
@@ -608,20 +690,31 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
         if (count < 0 && errno == EINTR) {
             continue;
         }
-        g_input = count == 1 ? std::optional<int>(byte) : std::optional<int>(EOF);
-        // Esc alone cancels, as Ctrl-C does; Esc that starts a key's sequence goes to readline.
-        if (byte == 0x1B && count == 1 && !RL_ISSTATE(RL_STATE_MULTIKEY)) {
-            pollfd more{STDIN_FILENO, POLLIN, 0};
-            if (poll(&more, 1, 40) == 0) {
-                g_input.reset();
+        if (count != 1) {
+            g_input.assign(1, EOF);
+            rl_callback_read_char();  // takes the end of input as well, and says so
+            continue;
+        }
+        if (byte == 0x1B && !RL_ISSTATE(RL_STATE_MULTIKEY)) {
+            const std::string sequence = escapeSequence();
+            // Esc alone cancels, as Ctrl-C does.
+            if (sequence.size() == 1) {
                 cancelled = true;
                 break;
             }
+            feedSequence(sequence);
+            continue;
         }
-        rl_callback_read_char();  // takes the end of input as well, and says so
+        // A numeric argument stays small, however it was begun.
+        if (RL_ISSTATE(RL_STATE_NUMERICARG) && byte >= '0' && byte <= '9' &&
+            std::abs(rl_numeric_arg) >= 100) {
+            continue;
+        }
+        g_input.assign(1, byte);
+        rl_callback_read_char();
     }
     g_line = nullptr;
-    g_input.reset();
+    g_input.clear();
     if (!state.done) {
         // Cancelled (or the terminal failed): the typed line goes, the prompt ends.
         rl_free_line_state();

@@ -106,6 +106,9 @@ INT_PTR CDialog::DoModal() {
 
     Attach(dialog);
     win32::setMessageHandler(dialog, [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_HELP) {
+            return OnHelpInfo();
+        }
         return message == WM_COMMAND ? OnCommand(wParam, lParam) : 0;
     });
     OnInitDialog();
@@ -124,6 +127,10 @@ INT_PTR CDialog::DoModal() {
     }
     // A dialog destroyed without EndDialog has no result.
     return IsWindow(dialog) != FALSE ? win32::dialogResult(dialog) : -1;
+}
+
+BOOL CDialog::OnHelpInfo() {
+    return FALSE;
 }
 
 BOOL CDialog::OnInitDialog() {

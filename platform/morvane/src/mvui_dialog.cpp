@@ -146,6 +146,11 @@ void CMvUiDialog::OnDialogHelp() {
     win32::currentUserInterface().write(L"Help topic: " + topic.str() + L"\n");
 }
 
+BOOL CMvUiDialog::OnHelpInfo() {
+    OnDialogHelp();
+    return TRUE;
+}
+
 void CMvUiDialog::OnHelpButton() {
     OnDialogHelp();
 }

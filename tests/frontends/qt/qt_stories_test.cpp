@@ -101,7 +101,7 @@ TEST_F(QtSession, OtherPickStepsAsideForAnAngleTypedInTheCommandWindow) {
             EXPECT_FALSE(widget->isVisible() && widget->objectName().startsWith(QStringLiteral("dialog-")));
         }
         EXPECT_EQ(ui_->commandWindow()->findChild<QLabel*>(QStringLiteral("prompt"))->text(),
-                  QStringLiteral("Pick an angle or type a value:"));
+                  QStringLiteral("Pick an angle or type a value: "));
         QTest::keyClicks(input(), QStringLiteral("10"));
         QTest::keyClick(input(), Qt::Key_Return);
     });

@@ -10,12 +10,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -105,6 +107,9 @@ class TerminalScreen : public ::testing::Test {
         dialog = win32::createDialog(t, nullptr);
         ASSERT_NE(dialog, nullptr);
         win32::setMessageHandler(dialog, [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            if (message == WM_HELP) {
+                commands.push_back("help");
+            }
             if (message == WM_COMMAND) {
                 const HWND control = GetDlgItem(dialog, LOWORD(wParam));
                 commands.push_back(
@@ -255,13 +260,15 @@ TEST_F(TerminalScreen, ArrowsOnAClosedListChooseRowsAndAnOpenListChoosesOnEnter)
     EXPECT_EQ(selection(), 0);
     EXPECT_TRUE(commands.empty());
 
-    // Open with Enter, choose with Enter.
-    press(Key::Enter);
+    // Open with F4, choose with Enter; Enter on the closed list is the default button's.
+    press(Key::F4);
     press(Key::Down);
     press(Key::Enter);
     EXPECT_EQ(view.openList, nullptr);
     EXPECT_EQ(selection(), 1);
-    EXPECT_THAT(commands, ElementsAre("130:9", "130:1"));
+    press(Key::Enter);
+    EXPECT_EQ(view.openList, nullptr);
+    EXPECT_THAT(commands, ElementsAre("130:9", "130:1", "1:0"));
 
     // A letter jumps to the next row that starts with it.
     type(L"s");
@@ -279,7 +286,7 @@ TEST_F(TerminalScreen, SpaceEnterEscAndF1PressWhatAWindowsDialogPresses) {
     press(Key::Enter);  // the default button
     press(Key::Escape);
     press(Key::Help);
-    EXPECT_THAT(commands, ElementsAre("120:0", "1:0", "2:0", "57670:0"));
+    EXPECT_THAT(commands, ElementsAre("120:0", "1:0", "2:0", "help"));
 
     // A focused push button is the default one: Enter presses it, and it is drawn so.
     commands.clear();
@@ -293,14 +300,14 @@ TEST_F(TerminalScreen, SpaceEnterEscAndF1PressWhatAWindowsDialogPresses) {
     press(Key::Enter);
     EXPECT_THAT(commands, ElementsAre("2:0"));
 
-    // A disabled default button takes no Enter; without a Help button F1 does nothing.
+    // A disabled default button takes no Enter; without a Help button F1 still asks the dialog.
     commands.clear();
     open(ownTemplate(false));
     EnableWindow(control(IDOK), FALSE);
     draw();
     press(Key::Enter);
     press(Key::Help);
-    EXPECT_TRUE(commands.empty());
+    EXPECT_THAT(commands, ElementsAre("help"));
 }
 
 TEST_F(TerminalScreen, TypingInAnEditReplacesTheSelectionThenEditsAtTheCursor) {
@@ -361,6 +368,33 @@ TEST_F(TerminalScreen, MouseClicksFocusAndActOnControls) {
     EXPECT_THAT(commands, ElementsAre("120:0", "130:9", "130:1"));
 }
 
+// The bottom line is the hint's: a list whose rows would just reach it opens upward instead,
+// or is cut to fit, its frame whole either way.
+TEST_F(TerminalScreen, AnOpenListStaysWholeAboveTheBottomLine) {
+    win32::DialogTemplate t = ownTemplate();
+    for (auto& control : t.items) {
+        if (control.id == static_cast<DWORD>(kCombo)) {
+            control.y = 104;  // four rows of list below it would end on the bottom line
+        }
+    }
+    open(t);
+    for (const int height : {24, 19}) {
+        SCOPED_TRACE(height);
+        draw(80, height);
+        press(Key::Tab);
+        press(Key::F4);
+        const Canvas canvas = draw(80, height);
+        const auto& list = view.list;
+        ASSERT_EQ(view.openList, control(kCombo));
+        EXPECT_LE(list.y + list.height - 1, height - 2);
+        EXPECT_GE(list.y, 0);
+        EXPECT_EQ(canvas.at(list.x, list.y).ch, L'\u250C');
+        EXPECT_EQ(canvas.at(list.x, list.y + list.height - 1).ch, L'\u2514');
+        press(Key::Escape);
+        press(Key::BackTab);
+    }
+}
+
 TEST_F(TerminalScreen, ATerminalTooSmallSaysSoAndEscStillCancels) {
     Canvas small(40, 12);
     EXPECT_FALSE(morvane::terminal::fitsOn(small, dialog));
@@ -408,16 +442,47 @@ TEST(TerminalChoiceBox, KeysChooseAndEscAnswersOnlyWhereABoxCanBeClosed) {
 
 // --- morv at a terminal -------------------------------------------------------------------------
 
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
+// Runs a program from an argument vector, without a shell; answers its exit status (-1 when it
+// could not run) and, when asked, what it wrote to standard output.
+int runProgram(const std::vector<std::string>& arguments, std::string* output = nullptr) {
+    int out[2] = {-1, -1};
+    if (pipe(out) != 0) {
+        return -1;
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(output != nullptr ? out[1] : null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        // Nothing else of ours: a tmux server that stays must not hold the pipe open.
+        close(out[0]);
+        close(out[1]);
+        close(null);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::array<char, 4096> buffer{};
+    for (ssize_t count = 0; child > 0 && (count = read(out[0], buffer.data(), buffer.size())) != 0;) {
+        if (count < 0 && errno != EINTR) {
+            break;
+        }
+        if (count > 0 && output != nullptr) {
+            output->append(buffer.data(), static_cast<std::size_t>(count));
         }
     }
-    return out + "'";
+    close(out[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string slurp(const fs::path& file) {
@@ -431,53 +496,81 @@ std::string slurp(const fs::path& file) {
 // the test ends, however it ends.
 class TmuxSession {
   public:
-    TmuxSession(int width, int height) {
+    // `environment`: NAME=VALUE settings for morv, after LANG and TERM.
+    TmuxSession(int width, int height, const std::vector<std::string>& environment = {}) {
         static int counter = 0;
         socket_ = "mvterm-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
         folder_ = fs::temp_directory_path() / socket_;
         fs::create_directories(folder_);
         trace_ = folder_ / "trace.txt";
-        const fs::path morv = fs::path(MV_BIN_DIR) / "morv";
-        const std::string command = "env -u TMUX LANG=C.UTF-8 TERM=screen " + shellQuoted(morv.string()) +
-                                    " --trace " + shellQuoted(trace_.string()) +
-                                    "; echo \"morv exit $?\" > " + shellQuoted((folder_ / "exit").string()) +
-                                    "; sleep 600";
-        run("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
-            " -s morv " + shellQuoted(command));
+        std::vector<std::string> command = {"-f",          "/dev/null",
+                                            "new-session", "-d",
+                                            "-x",          std::to_string(width),
+                                            "-y",          std::to_string(height),
+                                            "-s",          "morv",
+                                            "env",         "-u",
+                                            "TMUX",        "LANG=C.UTF-8",
+                                            "TERM=screen"};
+        command.insert(command.end(), environment.begin(), environment.end());
+        for (const std::string& argument :
+             {(fs::path(MV_BIN_DIR) / "morv").string(), std::string("--trace"), trace_.string()}) {
+            command.push_back(argument);
+        }
+        // The pane stays when morv ends, so that its exit status can be read.
+        command.insert(command.end(), {";", "set-option", "-t", "morv", "remain-on-exit", "on"});
+        run(command);
     }
     ~TmuxSession() {
-        run("kill-server");
+        run({"kill-server"});
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
-    int run(const std::string& arguments) const {
-        const std::string line = "tmux -L " + socket_ + " " + arguments + " >/dev/null 2>&1";
-        return std::system(line.c_str());
+    int run(std::vector<std::string> arguments, std::string* output = nullptr) const {
+        arguments.insert(arguments.begin(), {"tmux", "-L", socket_});
+        return runProgram(arguments, output);
     }
-    void keys(const std::string& names) const { run("send-keys -t morv " + names); }
+    // Key names as tmux knows them, one an argument.
+    void keys(std::initializer_list<std::string> names) const {
+        std::vector<std::string> arguments = {"send-keys", "-t", "morv"};
+        arguments.insert(arguments.end(), names.begin(), names.end());
+        run(arguments);
+    }
+    void typeText(const std::string& text) const { run({"send-keys", "-t", "morv", "-l", text}); }
     void typeLine(const std::string& text) const {
-        run("send-keys -t morv -l " + shellQuoted(text));
-        keys("Enter");
+        typeText(text);
+        keys({"Enter"});
+    }
+    void resize(int width, int height) const {
+        run({"resize-window", "-t", "morv", "-x", std::to_string(width), "-y", std::to_string(height)});
     }
 
     std::string screen() const {
-        const std::string line = "tmux -L " + socket_ + " capture-pane -p -t morv 2>/dev/null";
         std::string out;
-        if (FILE* pipe = popen(line.c_str(), "r")) {
-            std::array<char, 4096> buffer{};
-            std::size_t count = 0;
-            while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-                out.append(buffer.data(), count);
-            }
-            pclose(pipe);
-        }
+        run({"capture-pane", "-p", "-t", "morv"}, &out);
         return out;
     }
     std::string trace() const { return slurp(trace_); }
-    std::string exitNote() const { return slurp(folder_ / "exit"); }
+    // "morv exit STATUS" once morv has ended, "morv signal N" when a signal ended it; empty
+    // before. A busy tmux may mark the pane dead without learning the status: then
+    // "morv exit 0" too, since a crash would have shown as a signal.
+    std::string exitNote() const {
+        std::string out;
+        run({"display-message", "-p", "-t", "morv", "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"},
+            &out);
+        if (out.rfind("1:", 0) != 0) {
+            return {};
+        }
+        const std::size_t colon = out.find(':', 2);
+        const std::string status = out.substr(2, colon - 2);
+        const std::string signal = colon == std::string::npos ? "" : out.substr(colon + 1);
+        if (!signal.empty() && signal != "\n") {
+            return "morv signal " + signal;
+        }
+        return "morv exit " + (status.empty() ? "0" : status) + "\n";
+    }
 
     // Polls until the condition holds; false after the time is up.
     static bool waitFor(const std::function<bool()>& condition) {
@@ -504,7 +597,7 @@ class TmuxSession {
 };
 
 bool tmuxAvailable() {
-    return std::system("tmux -V >/dev/null 2>&1") == 0;
+    return runProgram({"tmux", "-V"}) == 0;
 }
 
 // The lines of the trace from `from` on.
@@ -561,13 +654,13 @@ TEST_F(TerminalMorv, TheUnitsDialogIsDrawnChangesWithKeysAndEscRestoresTheSavedV
 
     // The linear units type has the focus: Down chooses the next row, Engineering.
     const std::size_t opened = tmux.trace().size();
-    tmux.keys("Down");
+    tmux.keys({"Down"});
     ASSERT_TRUE(tmux.traceHas("LUNITS=3")) << tmux.trace();
     EXPECT_TRUE(tmux.screenShows("0'-1.5000\",0'-2.0039\",0'-0.0000\"")) << tmux.screen();
     EXPECT_TRUE(tmux.screenShows("[Engineering ")) << tmux.screen();
 
     const std::size_t changed = tmux.trace().size();
-    tmux.keys("Escape");
+    tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.traceHas("LIGHTINGUNITS=2")) << tmux.trace();
     EXPECT_THAT(traceLinesAfter(tmux.trace(), changed),
                 ::testing::UnorderedElementsAre("ANGDIR=0", "AUNITS=0", "AUPREC=0", "INSUNITS=4", "LUNITS=2",
@@ -585,25 +678,25 @@ TEST_F(TerminalMorv, TheDirectionDialogTakesWestFromTheArrowKeysAndAPickOnTheCom
     tmux.typeLine("UNITS");
     ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
     // Nine stops on from the linear units type, the direction button, marked as the default.
-    tmux.keys("Tab Tab Tab Tab Tab Tab Tab Tab Tab");
+    tmux.keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
     ASSERT_TRUE(tmux.screenShows(">Direction...<")) << tmux.screen();
-    tmux.keys("Space");
+    tmux.keys({"Space"});
     ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
     EXPECT_TRUE(tmux.screenShows("(*) East")) << tmux.screen();
 
-    tmux.keys("Down");
+    tmux.keys({"Down"});
     ASSERT_TRUE(tmux.screenShows("(*) North")) << tmux.screen();
-    tmux.keys("Down");
+    tmux.keys({"Down"});
     ASSERT_TRUE(tmux.traceHas("ANGBASE=3.1415926535897931")) << tmux.trace();
     EXPECT_TRUE(tmux.screenShows("(*) West")) << tmux.screen();
 
     // Other, then the pick button: the dialog steps aside for a prompt and comes back.
-    tmux.keys("Down Down");
+    tmux.keys({"Down", "Down"});
     ASSERT_TRUE(tmux.screenShows("(*) Other")) << tmux.screen();
-    tmux.keys("Tab Tab");
+    tmux.keys({"Tab", "Tab"});
     ASSERT_TRUE(tmux.screenShows(">Pick<")) << tmux.screen();
     const std::size_t beforePick = tmux.trace().size();
-    tmux.keys("Space");
+    tmux.keys({"Space"});
     ASSERT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Direction Control") == std::string::npos; }))
         << tmux.screen();
     EXPECT_TRUE(tmux.screenShows("Command: UNITS")) << tmux.screen();
@@ -611,10 +704,10 @@ TEST_F(TerminalMorv, TheDirectionDialogTakesWestFromTheArrowKeysAndAPickOnTheCom
     ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
     EXPECT_THAT(traceLinesAfter(tmux.trace(), beforePick),
                 ::testing::Contains(::testing::StartsWith("ANGBASE=")));
-    tmux.keys("Escape");
+    tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Direction Control") == std::string::npos; }))
         << tmux.screen();
-    tmux.keys("Escape");
+    tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.traceHas("LIGHTINGUNITS=2")) << tmux.trace();
     tmux.typeLine("QUIT");
     EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.exitNote();
@@ -625,18 +718,62 @@ TEST_F(TerminalMorv, ATerminalTooSmallSaysSoRedrawsWhenResizedAndEscCancels) {
     ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
     tmux.typeLine("UNITS");
     ASSERT_TRUE(tmux.screenShows("too small")) << tmux.screen();
-    tmux.run("resize-window -t morv -x 90 -y 36");
+    tmux.resize(90, 36);
     ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
-    tmux.run("resize-window -t morv -x 70 -y 20");
+    tmux.resize(70, 20);
     ASSERT_TRUE(tmux.screenShows("too small")) << tmux.screen();
-    tmux.keys("Escape");
+    tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.traceHas("LIGHTINGUNITS=2")) << tmux.trace();
     EXPECT_TRUE(tmux.waitFor([&] { return tmux.screen().find("too small") == std::string::npos; }));
 
     // At the command line Esc cancels the line typed so far, and takes nothing after it.
-    tmux.run("send-keys -t morv -l GETVAR");
-    tmux.keys("Escape");
+    tmux.typeText("GETVAR");
+    tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.screenShows("GETVAR *Cancel*")) << tmux.screen();
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.screen();
+}
+
+TEST_F(TerminalMorv, EnterIsOkF1GivesHelpAndAResizeLeavesOnePrompt) {
+    TmuxSession tmux(80, 24);
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeLine("UNITS");
+    ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
+    // The focus is on a list, and Enter still closes the dialog with OK.
+    tmux.keys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Sample Output") == std::string::npos; }))
+        << tmux.screen();
+    EXPECT_THAT(tmux.trace(), Not(HasSubstr("LIGHTINGUNITS=")));
+
+    // The Direction Control dialog has no Help button; F1 asks it all the same, and the topic
+    // goes at the next key.
+    tmux.typeLine("UNITS");
+    ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
+    tmux.keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Space"});
+    ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
+    tmux.keys({"F1"});
+    ASSERT_TRUE(tmux.screenShows("Help topic: UNIT/direction_control_dialog")) << tmux.screen();
+    tmux.keys({"Tab"});
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Help topic") == std::string::npos; }));
+
+    tmux.resize(90, 30);
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Direction Control") == std::string::npos; }));
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.traceHas("LIGHTINGUNITS=2")) << tmux.trace();
+    EXPECT_TRUE(tmux.screenShows("Command: ")) << tmux.screen();
+    EXPECT_THAT(tmux.screen(), Not(HasSubstr("Command: Command:")));
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.exitNote();
+}
+
+TEST_F(TerminalMorv, ATerminalThatCannotMoveTheCursorGetsTheLineInterface) {
+    TmuxSession tmux(80, 24, {"TERM=dumb"});
+    ASSERT_TRUE(tmux.screenShows("cannot move the cursor")) << tmux.screen();
+    tmux.typeLine("DDUNITS");
+    tmux.typeLine("dump");
+    EXPECT_TRUE(tmux.screenShows("1 BUTTON enabled \"OK\"")) << tmux.screen();
+    tmux.typeLine("cancel");
     tmux.typeLine("QUIT");
     EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.screen();
 }

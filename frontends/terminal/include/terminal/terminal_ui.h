@@ -28,6 +28,9 @@ class TerminalUserInterface : public win32::UserInterface, public EditorCommandL
 
     // Whether standard input and output are both terminals.
     static bool available();
+    // Why this terminal cannot have this interface (it cannot move the cursor, as with
+    // TERM=dumb); nothing when it can.
+    static std::optional<std::string> unsuitable();
 
     void dialogOpened(HWND dialog) override;
     void dialogClosed(HWND dialog) override;

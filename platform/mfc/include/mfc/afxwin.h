@@ -184,6 +184,8 @@ class CDialog : public CWnd {
     virtual INT_PTR DoModal();
     // Calls UpdateData(FALSE); TRUE.
     virtual BOOL OnInitDialog();
+    // WM_HELP (F1): TRUE when the dialog gave help; this one gives none.
+    virtual BOOL OnHelpInfo();
     // UpdateData(TRUE), then EndDialog(IDOK) only when it succeeded.
     virtual void OnOK();
     // EndDialog(IDCANCEL).

@@ -63,6 +63,7 @@ constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT EM_GETMODIFY = 0x00B8;
