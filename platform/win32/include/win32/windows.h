@@ -191,7 +191,7 @@ constexpr WORD RT_STRING_ID = 6;
 inline LPWSTR MAKEINTRESOURCEW(WORD id) {
     return reinterpret_cast<LPWSTR>(static_cast<std::uintptr_t>(id));
 }
-constexpr bool IS_INTRESOURCE(LPCWSTR name) {
+inline bool IS_INTRESOURCE(LPCWSTR name) {
     return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
 }
 #define RT_DIALOG MAKEINTRESOURCEW(RT_DIALOG_ID)
