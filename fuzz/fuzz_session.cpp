@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -90,10 +91,11 @@ std::string readFile(const fs::path& path) {
     const fs::path folder = paths[count - 1];
     static const char* const scripts[] = {
         "DDUNITS\ndump\nselect 1002 #3\nselect 1004 #2\nclick 1010\nok\nGETVAR LUNITS\n",
-        "UNITS\nclick 1011\nclick 1001\nclick 1028\n45\nok\nok\nGETVAR ANGBASE\n",
+        "UNITS\nclick 1015\nclick 1055\ntype 1063 30\nok\nok\nGETVAR ANGBASE\n",
         "-UNITS\n4\n16\n1\n2\nE\nN\n\nGETVAR AUNITS\n",
         "SETVAR LIGHTINGUNITS 2\nDDUNITS\nselect 1012 #0\nok\n1\nSETVAR LUPREC 9\n-UNITS\n\n\n",
-        "UNITS\nclick 1011\nclick 1027\n^C\ncancel\ncancel\nAPPUNLOAD units\nUNITS\n",
+        "DDUNITS\nclick 1015\nclick 1055\nclick 1061\n1,1\n2,3\nclick 1061\n^C\nok\ncancel\n",
+        "APPUNLOAD units\nUNITS\nINSUNITSWARN\n2\n",
     };
     std::string all;
     for (const char* script : scripts) {
@@ -172,8 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::istringstream in(
         withoutFileCommands(std::string_view(library + libraryLength, size - 5 - libraryLength)));
+    // MV_FUZZ_SHOW=1 shows the session, to see what an input does.
+    static const bool show = std::getenv("MV_FUZZ_SHOW") != nullptr;
     NullBuffer nothing;
-    std::ostream out(&nothing);
+    std::ostream out(show ? std::cerr.rdbuf() : &nothing);
 
     morvane::resetHostForTests();
     {
