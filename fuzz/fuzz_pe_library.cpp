@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (module != nullptr) {
         wchar_t buffer[64];
         for (UINT id = 0; id <= 1000; ++id) {
+            // Without the string's block the buffer stays as it was: start each id empty.
+            buffer[0] = L'\0';
             const int copied = LoadStringW(module, id, buffer, static_cast<int>(std::size(buffer)));
             const auto text = win32::loadString(module, id);
             if (copied < 0 || copied > 63 || buffer[copied] != L'\0' || (copied > 0) != text.has_value()) {
