@@ -32,7 +32,7 @@ bool isChecked(const CButton& button) {
 
 CUnitsDirDialog::CUnitsDirDialog(CWnd* parent)
     : CMvUiDialog(IDD_DIRECTION, parent, resourceModule.dialogHandle),
-      m_initialized(false),
+      m_initDone(0),
       m_savedAngBase(0.0),
       m_direction(0) {
     SetDialogName(L"direction_control_dialog");
@@ -72,7 +72,7 @@ void CUnitsDirDialog::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CUnitsDirDialog::OnInitDialog() {
-    m_initialized = false;
+    m_initDone = 0;
     m_savedAngBase = ShareMVSysVar::getANGBASE();
     m_direction = kOtherDirection;
     // Only an angle within 0.01 rad of a compass angle itself counts: no reduction modulo 2π.
@@ -86,7 +86,7 @@ BOOL CUnitsDirDialog::OnInitDialog() {
     m_pickButton.AutoLoad();
     updateOtherControls(m_direction == kOtherDirection ? TRUE : FALSE);
     showDirectionAngles();
-    m_initialized = true;
+    m_initDone = 1;
     return TRUE;
 }
 
@@ -201,7 +201,7 @@ void CUnitsDirDialog::OnPickAngle() {
 }
 
 void CUnitsDirDialog::OnCancel() {
-    if (m_initialized) {
+    if (m_initDone != 0) {
         ShareMVSysVar::setANGBASE(m_savedAngBase);
     }
     CMvUiDialog::OnCancel();

@@ -7,6 +7,8 @@
 
 #include <host/mvui.h>
 
+#include <cstdint>
+
 // The radio group of template 501 runs East, North, West, South, Other, so that its index is the
 // DirectionIndex, or kOtherDirection for any other angle.
 inline constexpr int kOtherDirection = 4;
@@ -37,7 +39,7 @@ class CUnitsDirDialog : public CMvUiDialog {
     // The four compass angles, formatted at precision 2, in their labels.
     void showDirectionAngles();
 
-    bool m_initialized;
+    std::int32_t m_initDone;
     double m_savedAngBase;
     CStatic m_angleLabel;          // 1062
     CButton m_okButton;            // IDOK
