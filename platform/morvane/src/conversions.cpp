@@ -2,6 +2,8 @@
 // allocation is the result string.
 #include <morvane/conversions.h>
 
+#include <win32/text.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -384,14 +386,8 @@ std::wstring surveyor(double degrees, int p, bool joined) {
 
 // ---- reading ----
 
-bool isBlank(wchar_t c) {
-    return c == L' ' || c == L'\t';
-}
 bool isDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
-}
-wchar_t upper(wchar_t c) {
-    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
 }
 
 // A number too long for the quick path, read by the standard library.
@@ -409,14 +405,14 @@ class Reader {
   public:
     explicit Reader(std::wstring_view s) : p_(s.data()), end_(s.data() + s.size()) {}
     void skipBlanks() {
-        while (p_ < end_ && isBlank(*p_)) {
+        while (p_ < end_ && win32::isFieldBlank(*p_)) {
             ++p_;
         }
     }
     bool atEnd() const { return p_ >= end_; }
     wchar_t peek() const { return p_ < end_ ? *p_ : L'\0'; }
     bool take(wchar_t upperCase) {
-        if (upper(peek()) != upperCase) {
+        if (win32::asciiUpper(peek()) != upperCase) {
             return false;
         }
         ++p_;
@@ -443,7 +439,7 @@ class Reader {
             return false;
         }
         bool exponent = false;
-        if (withExponent && q < end_ && upper(*q) == L'E') {
+        if (withExponent && q < end_ && win32::asciiUpper(*q) == L'E') {
             const wchar_t* k = q + 1;
             if (k < end_ && (*k == L'+' || *k == L'-')) {
                 ++k;
@@ -540,7 +536,7 @@ bool bearing(Reader& r, bool north, double& out) {
 bool readAngle(std::wstring_view text, AngularUnitsType units, double& radians) {
     Reader r(text);
     r.skipBlanks();
-    const wchar_t first = upper(r.peek());
+    const wchar_t first = win32::asciiUpper(r.peek());
     if (first == L'N' || first == L'S' || first == L'E' || first == L'W') {
         r.take(first);
         double degrees = 0;
