@@ -78,7 +78,7 @@ int run(const Options& options) {
     std::optional<morvane::TerminalUserInterface> terminal;
     std::optional<morvane::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
-    std::unique_ptr<win32::UserInterface> gui;
+    std::unique_ptr<mvfe::qt::QtUserInterface> gui;
     const bool atTerminal = !options.gui && !options.script && morvane::TerminalUserInterface::available();
     const auto unsuitable = atTerminal ? morvane::TerminalUserInterface::unsuitable() : std::nullopt;
     if (unsuitable) {
@@ -165,7 +165,7 @@ int run(const Options& options) {
 
     morvane::unloadAllModules();
     morvane::setScriptRunning(false);
-    if (morvane::traceFailed() || morvane::anyLineRefused()) {
+    if (morvane::traceFailed() || morvane::anyLineRefused() || (gui && gui->screenshotFailed())) {
         status = 1;
     }
     morvane::stopTrace();

@@ -1,4 +1,5 @@
 #include "command_window.h"
+#include "pick_view.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -12,7 +13,8 @@
 
 namespace mvfe::qt {
 
-CommandWindow::CommandWindow() : output_(new QPlainTextEdit), prompt_(new QLabel), input_(new QLineEdit) {
+CommandWindow::CommandWindow()
+    : output_(new QPlainTextEdit), pickView_(new PickView), prompt_(new QLabel), input_(new QLineEdit) {
     setWindowTitle(QStringLiteral("Morvane"));
     setObjectName(QStringLiteral("command-window"));
     auto* central = new QWidget;
@@ -22,6 +24,9 @@ CommandWindow::CommandWindow() : output_(new QPlainTextEdit), prompt_(new QLabel
     output_->setFocusPolicy(Qt::ClickFocus);
     output_->setObjectName(QStringLiteral("output"));
     column->addWidget(output_, 1);
+    pickView_->hide();
+    pickView_->onPoint = [this](const QString& point) { enter(point, false); };
+    column->addWidget(pickView_);
     auto* row = new QHBoxLayout;
     prompt_->setObjectName(QStringLiteral("prompt"));
     input_->setObjectName(QStringLiteral("input"));
@@ -55,6 +60,15 @@ void CommandWindow::setPrompt(const QString& prompt) {
     input_->setFocus(Qt::OtherFocusReason);
 }
 
+void CommandWindow::beginPick() {
+    pickView_->start();
+    pickView_->show();
+}
+
+void CommandWindow::endPick() {
+    pickView_->hide();
+}
+
 std::wstring CommandWindow::takeLine() {
     std::wstring line = std::move(lines_.front());
     lines_.pop_front();
@@ -66,6 +80,9 @@ void CommandWindow::enter(const QString& line, bool cancelled) {
     append(prompt_->text() + (cancelled ? line + QStringLiteral(" *Cancel*") : line) + QLatin1Char('\n'));
     prompt_->clear();
     input_->clear();
+    if (pickView_->isVisible()) {
+        pickView_->answered(cancelled ? QStringLiteral("^C") : line);
+    }
     if (cancelled) {
         lines_.push_back(L"^C");
         return;

@@ -15,6 +15,8 @@ class QPlainTextEdit;
 
 namespace mvfe::qt {
 
+class PickView;
+
 class CommandWindow : public QMainWindow {
   public:
     CommandWindow();
@@ -25,6 +27,12 @@ class CommandWindow : public QMainWindow {
     // Lines the person has entered and the host has not read yet; Esc enters "^C".
     bool hasLine() const { return !lines_.empty(); }
     std::wstring takeLine();
+
+    // While a dialog steps aside for a pick, a view of the drawing takes clicks as points; they
+    // are entered as the text a person would type.
+    void beginPick();
+    void endPick();
+    PickView* pickView() const { return pickView_; }
 
     // Called when the person closes the window: the input has ended.
     std::function<void()> onClose;
@@ -40,6 +48,7 @@ class CommandWindow : public QMainWindow {
     void enter(const QString& line, bool cancelled);
 
     QPlainTextEdit* output_;
+    PickView* pickView_;
     QLabel* prompt_;
     QLineEdit* input_;
     std::deque<std::wstring> lines_;

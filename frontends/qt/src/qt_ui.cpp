@@ -1,5 +1,6 @@
 #include "command_window.h"
 #include "dialog_window.h"
+#include "pick_view.h"
 
 #include <morvane/host_state.h>
 #include <morvane/registry.h>
@@ -159,6 +160,7 @@ struct QtUserInterface::Impl {
         std::map<HWND, std::set<HWND>> tried;
         std::set<HWND> touring;  // dialogs whose buttons the tour tries
         std::vector<fs::path> written;
+        bool failed = false;  // a picture could not be written
     };
 
     std::unique_ptr<QApplication> application;  // first: it outlives every widget
@@ -308,6 +310,7 @@ struct QtUserInterface::Impl {
             tour->written.push_back(file);
             std::cout << "Wrote " << file.string() << std::endl;
         } else {
+            tour->failed = true;
             std::cerr << "morv: cannot write " << file.string() << std::endl;
         }
     }
@@ -429,7 +432,10 @@ bool QtUserInterface::inputPending() {
 
 void QtUserInterface::editorCommandBegan(HWND /*dialog*/) {
     // Every open dialog steps aside, so that the command window takes input; the model has
-    // hidden the dialog that asked already.
+    // hidden the dialog that asked already. What it asks for is a pick in the drawing.
+    if (!impl_->tour) {
+        impl_->window->beginPick();
+    }
     for (const auto& window : impl_->dialogs) {
         if (window->isVisible()) {
             window->hide();
@@ -439,6 +445,7 @@ void QtUserInterface::editorCommandBegan(HWND /*dialog*/) {
 }
 
 void QtUserInterface::editorCommandEnded(HWND /*dialog*/, bool /*restored*/) {
+    impl_->window->endPick();
     // The dialog that asked follows its model; the others come back as they were.
     for (DialogWindow* window : impl_->steppedAside) {
         window->setVisible(IsWindowVisible(window->handle()) != FALSE && !impl_->tour);
@@ -460,6 +467,10 @@ const std::vector<std::filesystem::path>& QtUserInterface::screenshots() const {
     return impl_->tour ? impl_->tour->written : none;
 }
 
+bool QtUserInterface::screenshotFailed() const {
+    return impl_->tour && impl_->tour->failed;
+}
+
 void QtUserInterface::setIdleHook(std::function<void()> hook) {
     impl_->idleHook = std::move(hook);
 }
@@ -470,6 +481,14 @@ void QtUserInterface::endInput() {
 
 QWidget* QtUserInterface::commandWindow() const {
     return impl_->window.get();
+}
+
+QWidget* QtUserInterface::pickView() const {
+    return impl_->window->pickView();
+}
+
+QPoint QtUserInterface::pickPixel(double x, double y) const {
+    return impl_->window->pickView()->toPixel(QPointF(x, y)).toPoint();
 }
 
 QWidget* QtUserInterface::innermostDialog() const {
@@ -485,8 +504,8 @@ QWidget* QtUserInterface::controlWidget(HWND control) const {
     return nullptr;
 }
 
-std::unique_ptr<win32::UserInterface> startGui(const std::optional<std::filesystem::path>& screenshots,
-                                               std::string& error) {
+std::unique_ptr<QtUserInterface> startGui(const std::optional<std::filesystem::path>& screenshots,
+                                          std::string& error) {
     if (!displayAvailable()) {
         if (!screenshots) {
             error = "no display for the graphical interface (DISPLAY is not set)";

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+class QPoint;
 class QWidget;
 
 namespace mvfe::qt {
@@ -48,8 +49,9 @@ class QtUserInterface : public win32::UserInterface, public morvane::EditorComma
     // picture of every dialog they open (and of those that their buttons open) into `folder`,
     // then ends the input.
     void takeScreenshots(std::filesystem::path folder);
-    // The pictures written so far.
+    // The pictures written so far, and whether one could not be written.
     const std::vector<std::filesystem::path>& screenshots() const;
+    bool screenshotFailed() const;
 
     // For tests: called over and over while the interface waits for the person.
     void setIdleHook(std::function<void()> hook);
@@ -59,6 +61,10 @@ class QtUserInterface : public win32::UserInterface, public morvane::EditorComma
     QWidget* commandWindow() const;
     // The window of the innermost open dialog, and a control's widget; null when none.
     QWidget* innermostDialog() const;
+    // The drawing view shown in the command window during a pick, and the pixel on it of a
+    // point of the drawing.
+    QWidget* pickView() const;
+    QPoint pickPixel(double x, double y) const;
     QWidget* controlWidget(HWND control) const;
 
   private:
@@ -67,7 +73,7 @@ class QtUserInterface : public win32::UserInterface, public morvane::EditorComma
 };
 
 // morv --gui: the interface for the session, or null with the reason in `error`.
-std::unique_ptr<win32::UserInterface> startGui(const std::optional<std::filesystem::path>& screenshots,
-                                               std::string& error);
+std::unique_ptr<QtUserInterface> startGui(const std::optional<std::filesystem::path>& screenshots,
+                                          std::string& error);
 
 }  // namespace mvfe::qt
