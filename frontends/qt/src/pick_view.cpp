@@ -108,7 +108,7 @@ void PickView::paintEvent(QPaintEvent* /*event*/) {
     for (double y = std::ceil(lowLeft.y()); y <= highRight.y(); y += 1.0) {
         painter.drawLine(QLineF(toPixel({lowLeft.x(), y}), toPixel({highRight.x(), y})));
     }
-    painter.setPen(colours.color(QPalette::Mid));
+    painter.setPen(colours.color(QPalette::Dark));
     painter.drawLine(QLineF(toPixel({lowLeft.x(), 0}), toPixel({highRight.x(), 0})));
     painter.drawLine(QLineF(toPixel({0, lowLeft.y()}), toPixel({0, highRight.y()})));
 
@@ -121,11 +121,13 @@ void PickView::paintEvent(QPaintEvent* /*event*/) {
             painter.drawLine(QLineF(at, toPixel(*mouse_)));
         }
     }
+    // What the next click gives, on a clear patch so that the grid does not cross the text.
+    const QString text = (base_ ? QStringLiteral("Second point") : QStringLiteral("Base point")) +
+                         (mouse_ ? QStringLiteral("  ") + pointText(*mouse_) : QString());
+    const QRect where = fontMetrics().boundingRect(text).translated(6, 4 + fontMetrics().ascent());
+    painter.fillRect(where.adjusted(-3, -1, 3, 1), colours.color(QPalette::Base));
     painter.setPen(colours.color(QPalette::Text));
-    const QString where = mouse_ ? pointText(*mouse_) : QString();
-    painter.drawText(
-        rect().adjusted(6, 4, -6, -4), Qt::AlignTop | Qt::AlignLeft,
-        base_ ? QStringLiteral("Second point  ") + where : QStringLiteral("Base point  ") + where);
+    painter.drawText(where, Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 }  // namespace mvfe::qt

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +69,53 @@ TEST(MorvGui, ScreenshotsPictureEveryDialogWithoutADisplay) {
         EXPECT_FALSE(picture.isNull()) << name << "\n" << readFile(folder / "out.txt");
         EXPECT_GT(picture.width(), 200) << name;
     }
+    fs::remove_all(folder);
+}
+
+// The last value a trace gives a variable; empty when it gives none.
+std::string lastWrite(const std::string& trace, const std::string& name) {
+    std::istringstream lines(trace);
+    std::string line;
+    std::string last;
+    while (std::getline(lines, line)) {
+        if (line.starts_with(name + "=")) {
+            last = line.substr(name.size() + 1);
+        }
+    }
+    return last;
+}
+
+std::string offscreenMorv(const std::string& arguments, const fs::path& out) {
+    return "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 '" + kMorv.string() + "' --gui " +
+           arguments + " >'" + out.string() + "' 2>&1";
+}
+
+TEST(MorvGui, APictureThatCannotBeWrittenFailsTheRun) {
+    const fs::path folder = scratch("unwritable");
+    std::ofstream(folder / "file") << "not a folder\n";
+    const fs::path out = folder / "out.txt";
+    const int status = std::system(
+        offscreenMorv("--screenshots '" + (folder / "file" / "shots").string() + "'", out).c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(out);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << readFile(out);
+    EXPECT_THAT(readFile(out), ::testing::HasSubstr("cannot write"));
+    fs::remove_all(folder);
+}
+
+// The drawing named on the command line is the one the dialogs show: cancelling the Drawing
+// Units dialog restores its values, not those of a new drawing.
+TEST(MorvGui, OpensTheDrawingNamedOnTheCommandLine) {
+    const fs::path folder = scratch("drawing");
+    std::ofstream(folder / "plan.dxf")
+        << "  0\nSECTION\n  2\nHEADER\n  9\n$LUNITS\n 70\n     4\n  9\n$LUPREC\n 70\n     "
+           "2\n  0\nENDSEC\n  0\nEOF\n";
+    const fs::path out = folder / "out.txt";
+    const fs::path trace = folder / "trace.txt";
+    const std::string arguments = "--screenshots '" + (folder / "shots").string() + "' --trace '" +
+                                  trace.string() + "' '" + (folder / "plan.dxf").string() + "'";
+    ASSERT_EQ(std::system(offscreenMorv(arguments, out).c_str()), 0) << readFile(out);
+    EXPECT_EQ(lastWrite(readFile(trace), "LUNITS"), "4") << readFile(trace);
+    EXPECT_EQ(lastWrite(readFile(trace), "LUPREC"), "2") << readFile(trace);
     fs::remove_all(folder);
 }
 
