@@ -24,6 +24,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -31,6 +32,8 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -140,6 +143,53 @@ extern "C" int nextByte(FILE* /*stream*/) {
     }
 }
 
+// readline sees only bytes that the filter has passed: whether more input waits is whether the
+// filter has queued some, never a look at the terminal behind the filter's back.
+extern "C" int queuedInput() {
+    return g_input.empty() ? 0 : 1;
+}
+
+// Set while a command waits for the character it takes (a character search): such a wait must
+// get a character, never an Esc sequence, which readline takes apart and then fails on.
+bool g_awaitingCharacter = false;
+
+template <rl_command_func_t* Command>
+int takesCharacter(int count, int key) {
+    g_awaitingCharacter = true;
+    return Command(count, key);
+}
+
+struct CharacterCommand {
+    rl_command_func_t* command;
+    rl_command_func_t* wrapper;
+};
+constexpr CharacterCommand kCharacterCommands[] = {
+    {rl_char_search, takesCharacter<rl_char_search>},
+    {rl_backward_char_search, takesCharacter<rl_backward_char_search>},
+    {rl_vi_char_search, takesCharacter<rl_vi_char_search>},
+    {rl_vi_change_char, takesCharacter<rl_vi_change_char>},
+};
+
+// Puts the wrappers in place of the commands wherever they are bound, after any inputrc.
+void wrapCharacterCommands(Keymap map, std::vector<Keymap>& seen) {
+    if (map == nullptr || std::find(seen.begin(), seen.end(), map) != seen.end()) {
+        return;
+    }
+    seen.push_back(map);
+    for (int key = 0; key < KEYMAP_SIZE; ++key) {
+        KEYMAP_ENTRY& entry = map[key];
+        if (entry.type == ISKMAP) {
+            wrapCharacterCommands(reinterpret_cast<Keymap>(entry.function), seen);
+        } else if (entry.type == ISFUNC) {
+            for (const CharacterCommand& c : kCharacterCommands) {
+                if (entry.function == c.command) {
+                    entry.function = c.wrapper;
+                }
+            }
+        }
+    }
+}
+
 const wchar_t* kHint = L"Tab: next  Space: press  F4: open list  Enter: OK  Esc: cancel  F1: help";
 
 }  // namespace
@@ -176,6 +226,7 @@ struct TerminalUserInterface::Session {
         rl_instream = stdin;
         rl_outstream = stdout;
         rl_getc_function = nextByte;
+        rl_input_available_hook = queuedInput;
         // Bytes above 0x7F are characters in every locale, never Meta; no numeric arguments by
         // Meta and a digit (the filter bounds any that are reached otherwise).
         rl_initialize();
@@ -184,6 +235,10 @@ struct TerminalUserInterface::Session {
         rl_variable_bind("output-meta", "on");
         for (const char key : std::string_view("0123456789-")) {
             rl_unbind_key_in_map(static_cast<unsigned char>(key), emacs_meta_keymap);
+        }
+        std::vector<Keymap> seen;
+        for (const char* name : {"emacs", "vi-command", "vi-insert"}) {
+            wrapCharacterCommands(rl_get_keymap_by_name(name), seen);
         }
     }
 
@@ -627,15 +682,18 @@ std::string escapeSequence() {
 }
 
 // Hands a key's sequence to readline, except what readline must not see: mouse reports and
-// sequences that are no key. A search or a character search takes no sequence: it ends (Ctrl-G)
-// instead, as some of readline's states fail on one.
+// sequences that are no key. A search, or a command waiting for its character, takes no
+// sequence: it ends (Ctrl-G) instead, as some of readline's states fail on one. A wait for a
+// character ends at a dropped sequence too, so that the next key is a key again.
 void feedSequence(const std::string& sequence) {
-    if (terminal::classifySequence(sequence) != terminal::Sequence::Key) {
-        return;
-    }
-    if (RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH)) {
+    const bool key = terminal::classifySequence(sequence) == terminal::Sequence::Key;
+    if (std::exchange(g_awaitingCharacter, false) ||
+        (key && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH))) {
         g_input.assign(1, 0x07);
         rl_callback_read_char();
+        return;
+    }
+    if (!key) {
         return;
     }
     g_input.assign(sequence.begin(), sequence.end());
@@ -710,10 +768,12 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
             std::abs(rl_numeric_arg) >= 100) {
             continue;
         }
+        g_awaitingCharacter = false;
         g_input.assign(1, byte);
         rl_callback_read_char();
     }
     g_line = nullptr;
+    g_awaitingCharacter = false;
     g_input.clear();
     if (!state.done) {
         // Cancelled (or the terminal failed): the typed line goes, the prompt ends.

@@ -1,6 +1,7 @@
 // The terminal user interface. First its screen model on a dialog of our own: what a dialog
 // looks like on the cells, and what the keys do to the window model. Then morv itself at a
 // terminal: a tmux session of fixed size, keys sent to it and the screen read back.
+#include "key_filter.h"
 #include "screen.h"
 
 #include <terminal/terminal_ui.h>
@@ -17,6 +18,8 @@
 #include <array>
 #include <chrono>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <filesystem>
 #include <fstream>
@@ -440,6 +443,52 @@ TEST(TerminalChoiceBox, KeysChooseAndEscAnswersOnlyWhereABoxCanBeClosed) {
               7);
 }
 
+// --- The command line's filter of key sequences ------------------------------------------------
+
+TEST(TerminalKeyFilter, EndsEverySequenceWithinTheBoundAndTellsKeysFromMouseReports) {
+    using morvane::terminal::classifySequence;
+    using morvane::terminal::kLongestSequence;
+    using morvane::terminal::Sequence;
+    const struct {
+        std::string bytes;
+        Sequence kind;
+    } cases[] = {
+        {"\x1B", Sequence::Incomplete},
+        {"\x1B[", Sequence::Incomplete},
+        {"\x1BO", Sequence::Incomplete},
+        {"\x1B[1;3", Sequence::Incomplete},
+        {"\x1B[<", Sequence::Incomplete},
+        {"\x1B[<0;10", Sequence::Incomplete},
+        {"\x1B[M !", Sequence::Incomplete},
+        {"\x1Bx", Sequence::Key},
+        {"\x1B"
+         "9",
+         Sequence::Key},
+        {"\x1B\x1B", Sequence::Key},
+        {"\x1BOP", Sequence::Key},
+        {"\x1B[A", Sequence::Key},
+        {"\x1B[1;3B", Sequence::Key},
+        {"\x1B[3~", Sequence::Key},
+        {"\x1B[<0;10;5M", Sequence::Mouse},
+        {"\x1B[<0;10;5m", Sequence::Mouse},
+        {"\x1B[M !!", Sequence::Mouse},
+        // An Esc, a control or a byte above 0x7F inside a sequence ends it as nothing.
+        {"\x1B[<\x1B", Sequence::Dropped},
+        {"\x1B[1\x1B", Sequence::Dropped},
+        {"\x1B[1\x12", Sequence::Dropped},
+        {"\x1B[\xC3", Sequence::Dropped},
+        {"\x1B[Ax", Sequence::Dropped},
+        {"x", Sequence::Dropped},
+        {"", Sequence::Dropped},
+        {"\x1B[" + std::string(kLongestSequence - 2, '1'), Sequence::Incomplete},
+        {"\x1B[" + std::string(kLongestSequence - 1, '1'), Sequence::Dropped},
+        {"\x1B[<" + std::string(kLongestSequence, ';'), Sequence::Dropped},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(classifySequence(c.bytes), c.kind) << ::testing::PrintToString(c.bytes);
+    }
+}
+
 // --- morv at a terminal -------------------------------------------------------------------------
 
 // Runs a program from an argument vector, without a shell; answers its exit status (-1 when it
@@ -539,6 +588,28 @@ class TmuxSession {
         run(arguments);
     }
     void typeText(const std::string& text) const { run({"send-keys", "-t", "morv", "-l", text}); }
+    // Bytes as they are, escapes and all, in one write to the terminal.
+    void typeBytes(const std::string& bytes) const {
+        std::vector<std::string> arguments = {"send-keys", "-t", "morv", "-H"};
+        for (const char byte : bytes) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(byte));
+            arguments.emplace_back(hex);
+        }
+        run(arguments);
+    }
+    // The most that morv has had resident, in kB; 0 while it is not running.
+    long residentPeakKb() const {
+        std::string pid;
+        run({"display-message", "-p", "-t", "morv", "#{pane_pid}"}, &pid);
+        std::ifstream status("/proc/" + std::to_string(std::atol(pid.c_str())) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmHWM:", 0) == 0) {
+                return std::atol(line.c_str() + 6);
+            }
+        }
+        return 0;
+    }
     void typeLine(const std::string& text) const {
         typeText(text);
         keys({"Enter"});
@@ -776,6 +847,57 @@ TEST_F(TerminalMorv, ATerminalThatCannotMoveTheCursorGetsTheLineInterface) {
     tmux.typeLine("cancel");
     tmux.typeLine("QUIT");
     EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.screen();
+}
+
+// Keys typed one after another at the command line, each burst as a terminal sends it: none
+// crashes morv, none makes it take memory without end, and QUIT works afterwards.
+TEST_F(TerminalMorv, NoKeySequenceAtTheCommandLineCrashesOrExhaustsMorv) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"\x12", "\x1B[<0;10;5M", "\x1D", "\x1B[<",
+         "\x1B"
+         "999999999x"},
+        {"\x12", "\x1B[<0;10;5Mx"},
+        {"\x1D", "\x1B[<x"},
+        // A character search given Meta and a key, with more typed behind it.
+        {"\x1D", "\x1Bxx"},
+        {"\x1B\x1D", "\x1Bxx"},
+        {"\x1D", "\x1B[<0;10;5Mx"},
+        {"\x1B"
+         "999999999x"},
+        {"\x1B-999999999x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row));
+        TmuxSession tmux(80, 24);
+        ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+        const long before = tmux.residentPeakKb();
+        for (const std::string& burst : row) {
+            tmux.typeBytes(burst);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        // A key after them all has been read: the line takes it.
+        tmux.typeText("@");
+        ASSERT_TRUE(tmux.waitFor([&] { return tmux.screen().find('@') != std::string::npos; }))
+            << tmux.screen() << tmux.exitNote();
+        EXPECT_LT(tmux.residentPeakKb() - before, 32L * 1024);
+        tmux.keys({"C-u"});
+        tmux.typeLine("QUIT");
+        EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; }))
+            << tmux.exitNote() << tmux.screen();
+    }
+}
+
+// In the C locale bytes above 0x7F are characters of the line, never Meta and a digit.
+TEST_F(TerminalMorv, BytesAboveAsciiAreCharactersInTheCLocale) {
+    TmuxSession tmux(80, 24, {"LANG=C", "LC_ALL=C"});
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeBytes("\xB0\xB5\xB9x\r");
+    const std::string replacement = "\xEF\xBF\xBD";
+    EXPECT_TRUE(tmux.screenShows("Unknown command \"" + replacement + replacement + replacement + "X\""))
+        << tmux.screen();
+    tmux.typeLine("QUIT");
+    // Ended by QUIT, whatever the status (the refused line makes it 1, when tmux learns it).
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote().rfind("morv exit ", 0) == 0; })) << tmux.exitNote();
 }
 
 }  // namespace
