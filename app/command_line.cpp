@@ -265,8 +265,11 @@ void help(const std::vector<std::wstring_view>& args) {
         {L"ANGTOS RADIANS [UNITS [PRECISION]]", L"write an angle as the drawing would"},
         {L"ANGTOF TEXT", L"read an angle in the current units and show its radians"},
         {L"INSUNITSWARN", L"ask the module's insertion-units warning and show the answer"},
+        {L"OPEN FILE", L"open a drawing file (asks first when the drawing in use has unsaved changes)"},
+        {L"SAVE", L"save the drawing to its file; only what changed is written"},
+        {L"SAVEAS FILE", L"save the drawing to another file, which it then belongs to"},
         {L"HELP", L"this list"},
-        {L"QUIT", L"end the session"},
+        {L"QUIT", L"end the session (asks first when the drawing has unsaved changes)"},
         {L"; TEXT", L"a comment"},
     };
     std::wstring text = L"Host commands:\n";

@@ -470,7 +470,8 @@ TEST_F(AppTest, HelpAndVersionAnswerAndExitZero) {
 
     const auto listed = run("", "HELP\n");
     EXPECT_EQ(listed.status, 0);
-    for (const char* line : {"  SETVAR NAME VALUE ", "  HELP ", "Commands of ", "  DDUNITS", "  -UNITS"}) {
+    for (const char* line : {"  SETVAR NAME VALUE ", "  OPEN FILE ", "  SAVEAS FILE ", "  HELP ",
+                             "Commands of ", "  DDUNITS", "  -UNITS"}) {
         EXPECT_TRUE(contains(listed.output, line)) << line << "\n" << listed.output;
     }
 }
