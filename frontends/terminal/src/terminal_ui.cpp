@@ -3,6 +3,7 @@
 // does the drawing and the keys; this file moves them between it and the terminal.
 #include <terminal/terminal_ui.h>
 
+#include "command_line.h"
 #include "key_filter.h"
 #include "screen.h"
 
@@ -99,9 +100,12 @@ Wait waitForInput(int milliseconds) {
 constexpr int kAltDown = KEY_MAX + 101;
 constexpr int kAltUp = KEY_MAX + 102;
 
+// Where the command line writes: readline's output stream.
+std::FILE* g_out = stdout;
+
 void writeOut(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.data(), 1, bytes.size(), g_out);
+    std::fflush(g_out);
 }
 
 // The line that readline's callback hands over.
@@ -122,8 +126,10 @@ extern "C" void onLine(char* line) {
     rl_callback_handler_remove();
 }
 
-// The bytes that the loop in readLine has read for readline; readline reads any more itself.
+// The bytes that the loop in readCommandLine has read for readline; readline reads any more
+// itself, from the same source.
 std::deque<int> g_input;
+terminal::KeySource* g_source = nullptr;
 
 extern "C" int nextByte(FILE* /*stream*/) {
     if (!g_input.empty()) {
@@ -131,14 +137,10 @@ extern "C" int nextByte(FILE* /*stream*/) {
         g_input.pop_front();
         return byte;
     }
-    unsigned char byte = 0;
     for (;;) {
-        const ssize_t count = read(STDIN_FILENO, &byte, 1);
-        if (count == 1) {
+        const int byte = g_source != nullptr ? g_source->next() : EOF;
+        if (byte != terminal::KeySource::kSignal) {
             return byte;
-        }
-        if (count == 0 || errno != EINTR) {
-            return EOF;
         }
     }
 }
@@ -218,28 +220,7 @@ struct TerminalUserInterface::Session {
         sigaction(SIGINT, &action, &oldInterrupt);
         action.sa_handler = onResize;
         sigaction(SIGWINCH, &action, &oldResize);
-        // The signals are ours; readline leaves them and the environment alone.
-        rl_catch_signals = 0;
-        rl_catch_sigwinch = 0;
-        rl_change_environment = 0;
-        rl_readline_name = "morv";
-        rl_instream = stdin;
-        rl_outstream = stdout;
-        rl_getc_function = nextByte;
-        rl_input_available_hook = queuedInput;
-        // Bytes above 0x7F are characters in every locale, never Meta; no numeric arguments by
-        // Meta and a digit (the filter bounds any that are reached otherwise).
-        rl_initialize();
-        rl_variable_bind("convert-meta", "off");
-        rl_variable_bind("input-meta", "on");
-        rl_variable_bind("output-meta", "on");
-        for (const char key : std::string_view("0123456789-")) {
-            rl_unbind_key_in_map(static_cast<unsigned char>(key), emacs_meta_keymap);
-        }
-        std::vector<Keymap> seen;
-        for (const char* name : {"emacs", "vi-command", "vi-insert"}) {
-            wrapCharacterCommands(rl_get_keymap_by_name(name), seen);
-        }
+        terminal::setUpCommandLine(stdin, stdout);
     }
 
     ~Session() {
@@ -667,13 +648,48 @@ int TerminalUserInterface::taskDialog(std::wstring_view title, std::wstring_view
 
 namespace {
 
+// The terminal behind standard input.
+class TerminalKeys final : public terminal::KeySource {
+  public:
+    int next() override {
+        if (waitForInput(-1) == Wait::Signal) {
+            return kSignal;
+        }
+        unsigned char byte = 0;
+        const ssize_t count = read(STDIN_FILENO, &byte, 1);
+        if (count < 0 && errno == EINTR) {
+            return kSignal;
+        }
+        return count == 1 ? byte : EOF;
+    }
+
+    int follow(int milliseconds) override {
+        pollfd more{STDIN_FILENO, POLLIN, 0};
+        unsigned char byte = 0;
+        if (poll(&more, 1, milliseconds) <= 0 || read(STDIN_FILENO, &byte, 1) != 1) {
+            return EOF;
+        }
+        return byte;
+    }
+};
+
+// One key for readline, and the line's bound kept: what went past it is cut off, with a bell.
+void dispatch() {
+    rl_callback_read_char();
+    if ((g_line == nullptr || !g_line->done) && rl_end > terminal::kLongestCommandLine) {
+        rl_delete_text(terminal::kLongestCommandLine, rl_end);
+        rl_point = std::min(rl_point, rl_end);
+        rl_mark = std::min(rl_mark, rl_end);
+        rl_ding();
+    }
+}
+
 // The rest of a sequence that began with Esc, as far as it has come within a moment; bounded.
-std::string escapeSequence() {
+std::string escapeSequence(terminal::KeySource& source) {
     std::string sequence(1, '\x1B');
     while (terminal::classifySequence(sequence) == terminal::Sequence::Incomplete) {
-        pollfd more{STDIN_FILENO, POLLIN, 0};
-        unsigned char next = 0;
-        if (poll(&more, 1, 40) <= 0 || read(STDIN_FILENO, &next, 1) != 1) {
+        const int next = source.follow(40);
+        if (next == EOF) {
             break;
         }
         sequence += static_cast<char>(next);
@@ -690,7 +706,7 @@ void feedSequence(const std::string& sequence) {
     if (std::exchange(g_awaitingCharacter, false) ||
         (key && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH))) {
         g_input.assign(1, 0x07);
-        rl_callback_read_char();
+        dispatch();
         return;
     }
     if (!key) {
@@ -701,16 +717,42 @@ void feedSequence(const std::string& sequence) {
         g_input[i] &= 0xFF;
     }
     while (!g_input.empty() && (g_line == nullptr || !g_line->done)) {
-        rl_callback_read_char();
+        dispatch();
     }
     g_input.clear();
 }
 
 }  // namespace
 
-std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view prompt) {
-    Session& s = *session_;
-    s.leaveCurses();
+void terminal::setUpCommandLine(std::FILE* in, std::FILE* out) {
+    // The signals are ours; readline leaves them and the environment alone.
+    rl_catch_signals = 0;
+    rl_catch_sigwinch = 0;
+    rl_change_environment = 0;
+    rl_readline_name = "morv";
+    rl_instream = in;
+    rl_outstream = out;
+    g_out = out;
+    rl_getc_function = nextByte;
+    rl_input_available_hook = queuedInput;
+    // Bytes above 0x7F are characters in every locale, never Meta; no numeric arguments by
+    // Meta and a digit (the filter bounds any that are reached otherwise).
+    rl_initialize();
+    rl_variable_bind("convert-meta", "off");
+    rl_variable_bind("input-meta", "on");
+    rl_variable_bind("output-meta", "on");
+    for (const char key : std::string_view("0123456789-")) {
+        rl_unbind_key_in_map(static_cast<unsigned char>(key), emacs_meta_keymap);
+    }
+    std::vector<Keymap> seen;
+    for (const char* name : {"emacs", "vi-command", "vi-insert"}) {
+        wrapCharacterCommands(rl_get_keymap_by_name(name), seen);
+    }
+    stifle_history(kHistoryLines);
+}
+
+std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, KeySource& source,
+                                                      std::string& lastHistory) {
     // readline wants a prompt of one line: what comes before its last line is plain output.
     const std::size_t lastBreak = prompt.rfind(L'\n');
     if (lastBreak != std::wstring_view::npos) {
@@ -721,6 +763,7 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
 
     LineState state;
     g_line = &state;
+    g_source = &source;
     g_interrupted = 0;
     // Only the size: a redisplay here would show the last prompt once more (after a resize
     // while a dialog was up).
@@ -739,22 +782,18 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
             g_resized = 0;
             rl_resize_terminal();
         }
-        const Wait wait = waitForInput(-1);
-        if (wait == Wait::Signal) {
+        const int next = source.next();
+        if (next == KeySource::kSignal) {
             continue;
         }
-        unsigned char byte = 0;
-        const ssize_t count = read(STDIN_FILENO, &byte, 1);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count != 1) {
+        if (next == EOF) {
             g_input.assign(1, EOF);
-            rl_callback_read_char();  // takes the end of input as well, and says so
+            dispatch();  // takes the end of input as well, and says so
             continue;
         }
+        const auto byte = static_cast<unsigned char>(next);
         if (byte == 0x1B && !RL_ISSTATE(RL_STATE_MULTIKEY)) {
-            const std::string sequence = escapeSequence();
+            const std::string sequence = escapeSequence(source);
             // Esc alone cancels, as Ctrl-C does.
             if (sequence.size() == 1) {
                 cancelled = true;
@@ -770,9 +809,10 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
         }
         g_awaitingCharacter = false;
         g_input.assign(1, byte);
-        rl_callback_read_char();
+        dispatch();
     }
     g_line = nullptr;
+    g_source = nullptr;
     g_awaitingCharacter = false;
     g_input.clear();
     if (!state.done) {
@@ -793,11 +833,18 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
         writeOut("\n");
         return std::nullopt;
     }
-    if (!state.line->empty() && *state.line != s.lastHistory) {
+    if (!state.line->empty() && *state.line != lastHistory) {
         add_history(state.line->c_str());
-        s.lastHistory = *state.line;
+        lastHistory = *state.line;
     }
     return win32::fromUtf8(*state.line);
+}
+
+std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view prompt) {
+    Session& s = *session_;
+    s.leaveCurses();
+    TerminalKeys keys;
+    return terminal::readCommandLine(prompt, keys, s.lastHistory);
 }
 
 void TerminalUserInterface::write(std::wstring_view text) {
