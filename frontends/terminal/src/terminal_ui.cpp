@@ -771,6 +771,7 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
     rl_reset_screen_size();
     rl_callback_handler_install(promptBytes.c_str(), onLine);
     bool cancelled = false;
+    bool searchEnded = false;
     // One byte at a time, so that nothing after the line is taken from whoever reads next.
     while (!state.done) {
         if (g_interrupted != 0) {
@@ -787,6 +788,13 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
             continue;
         }
         if (next == EOF) {
+            // A search ends first: readline, ending the line inside one, loses its prompt.
+            if (!searchEnded && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH)) {
+                searchEnded = true;
+                g_input.assign(1, 0x07);
+                dispatch();
+                continue;
+            }
             g_input.assign(1, EOF);
             dispatch();  // takes the end of input as well, and says so
             continue;
@@ -800,6 +808,12 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
                 break;
             }
             feedSequence(sequence);
+            continue;
+        }
+        // Nor a NUL: a search that it ends loses its prompt inside readline.
+        if (byte == 0 && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH)) {
+            g_input.assign(1, 0x07);
+            dispatch();
             continue;
         }
         // A numeric argument stays small, however it was begun.
