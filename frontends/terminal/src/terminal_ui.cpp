@@ -20,6 +20,10 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+// readline's search for a whole line; its callback interface leaves it set when the search is
+// given up (see dispatch).
+extern "C" struct RlSearchContext* _rl_nscxt;
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -674,14 +678,33 @@ class TerminalKeys final : public terminal::KeySource {
 };
 
 // One key for readline, and the line's bound kept: what went past it is cut off, with a bell.
+// A search for a whole line that is given up (Ctrl-G, rubbing out past its start, Enter with
+// nothing to search for) is dropped by readline's callback interface without being freed: its
+// text's undo list goes when the line comes back, its context when the next search begins. The
+// undo list serves no key within the search, so it goes before each; the context goes through
+// readline's own cleanup, handed the search back.
 void dispatch() {
+    const bool searching = RL_ISSTATE(RL_STATE_NSEARCH);
+    if (searching) {
+        rl_free_undo_list();
+    }
     rl_callback_read_char();
+    if (searching && !RL_ISSTATE(RL_STATE_NSEARCH) && _rl_nscxt != nullptr) {
+        RL_SETSTATE(RL_STATE_NSEARCH);
+        rl_callback_sigcleanup();
+    }
     if ((g_line == nullptr || !g_line->done) && rl_end > terminal::kLongestCommandLine) {
         rl_delete_text(terminal::kLongestCommandLine, rl_end);
         rl_point = std::min(rl_point, rl_end);
         rl_mark = std::min(rl_mark, rl_end);
         rl_ding();
     }
+}
+
+// Ctrl-G: what readline is in the middle of (a search, a wait for a character) ends.
+void giveUp() {
+    g_input.assign(1, 0x07);
+    dispatch();
 }
 
 // The rest of a sequence that began with Esc, as far as it has come within a moment; bounded.
@@ -705,8 +728,7 @@ void feedSequence(const std::string& sequence) {
     const bool key = terminal::classifySequence(sequence) == terminal::Sequence::Key;
     if (std::exchange(g_awaitingCharacter, false) ||
         (key && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH))) {
-        g_input.assign(1, 0x07);
-        dispatch();
+        giveUp();
         return;
     }
     if (!key) {
@@ -791,8 +813,7 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
             // A search ends first: readline, ending the line inside one, loses its prompt.
             if (!searchEnded && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH)) {
                 searchEnded = true;
-                g_input.assign(1, 0x07);
-                dispatch();
+                giveUp();
                 continue;
             }
             g_input.assign(1, EOF);
@@ -812,8 +833,7 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
         }
         // Nor a NUL: a search that it ends loses its prompt inside readline.
         if (byte == 0 && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH)) {
-            g_input.assign(1, 0x07);
-            dispatch();
+            giveUp();
             continue;
         }
         // A numeric argument stays small, however it was begun.
@@ -824,6 +844,11 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
         g_awaitingCharacter = false;
         g_input.assign(1, byte);
         dispatch();
+    }
+    // A cancelled search ends first too: readline's cleanup of one leaves the line's prompt
+    // saved away, and lost.
+    if (!state.done && RL_ISSTATE(RL_STATE_NSEARCH)) {
+        giveUp();
     }
     g_line = nullptr;
     g_source = nullptr;
