@@ -169,14 +169,20 @@ struct CharacterCommand {
     rl_command_func_t* command;
     rl_command_func_t* wrapper;
 };
+// Keyboard macros go: readline runs a macro's keys all within one key of ours, where the line's
+// bound cannot reach, and a macro that yanks the line twice doubles it with each of them.
 constexpr CharacterCommand kCharacterCommands[] = {
     {rl_char_search, takesCharacter<rl_char_search>},
     {rl_backward_char_search, takesCharacter<rl_backward_char_search>},
     {rl_vi_char_search, takesCharacter<rl_vi_char_search>},
     {rl_vi_change_char, takesCharacter<rl_vi_change_char>},
+    {rl_start_kbd_macro, nullptr},
+    {rl_end_kbd_macro, nullptr},
+    {rl_call_last_kbd_macro, nullptr},
 };
 
-// Puts the wrappers in place of the commands wherever they are bound, after any inputrc.
+// Puts the wrappers in place of the commands wherever they are bound, after any inputrc; no
+// wrapper leaves the key unbound.
 void wrapCharacterCommands(Keymap map, std::vector<Keymap>& seen) {
     if (map == nullptr || std::find(seen.begin(), seen.end(), map) != seen.end()) {
         return;
