@@ -35,7 +35,9 @@ extern "C" struct RlSearchContext* _rl_nscxt;
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -700,11 +702,55 @@ void dispatch() {
         rl_callback_sigcleanup();
     }
     if ((g_line == nullptr || !g_line->done) && rl_end > terminal::kLongestCommandLine) {
-        rl_delete_text(terminal::kLongestCommandLine, rl_end);
+        // On a whole character: the line is taken as UTF-8.
+        int cut = terminal::kLongestCommandLine;
+        while (cut > 0 && (static_cast<unsigned char>(rl_line_buffer[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        rl_delete_text(cut, rl_end);
         rl_point = std::min(rl_point, rl_end);
         rl_mark = std::min(rl_mark, rl_end);
         rl_ding();
     }
+}
+
+// The bytes of the character that `lead` begins, none when it is broken off; the byte that broke
+// it (or EOF) is left in `held`, to be the next key. readline would read the rest of a character
+// itself, past the filter, and a search given a broken one ends without its prompt.
+std::string wholeCharacter(unsigned char lead, terminal::KeySource& source, std::optional<int>& held) {
+    std::string bytes(1, static_cast<char>(lead));
+    for (;;) {
+        std::mbstate_t shift{};
+        const std::size_t length = std::mbrtowc(nullptr, bytes.data(), bytes.size(), &shift);
+        if (length == static_cast<std::size_t>(-1) && bytes.size() > 1) {
+            held = static_cast<unsigned char>(bytes.back());
+            return {};
+        }
+        if (length != static_cast<std::size_t>(-2)) {
+            return bytes;  // whole, or a byte that readline takes as a character of its own
+        }
+        int next = terminal::KeySource::kSignal;
+        while (next == terminal::KeySource::kSignal) {
+            next = source.next();
+        }
+        if (next == EOF) {
+            held = EOF;
+            return {};
+        }
+        bytes += static_cast<char>(next);
+    }
+}
+
+// Hands readline the bytes of one key, as long as the line takes them.
+void dispatchAll(const std::string& bytes) {
+    g_input.assign(bytes.begin(), bytes.end());
+    for (int& byte : g_input) {
+        byte &= 0xFF;
+    }
+    while (!g_input.empty() && (g_line == nullptr || !g_line->done)) {
+        dispatch();
+    }
+    g_input.clear();
 }
 
 // Ctrl-G: what readline is in the middle of (a search, a wait for a character) ends.
@@ -740,14 +786,7 @@ void feedSequence(const std::string& sequence) {
     if (!key) {
         return;
     }
-    g_input.assign(sequence.begin(), sequence.end());
-    for (std::size_t i = 0; i < g_input.size(); ++i) {
-        g_input[i] &= 0xFF;
-    }
-    while (!g_input.empty() && (g_line == nullptr || !g_line->done)) {
-        dispatch();
-    }
-    g_input.clear();
+    dispatchAll(sequence);
 }
 
 }  // namespace
@@ -800,6 +839,7 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
     rl_callback_handler_install(promptBytes.c_str(), onLine);
     bool cancelled = false;
     bool searchEnded = false;
+    std::optional<int> held;
     // One byte at a time, so that nothing after the line is taken from whoever reads next.
     while (!state.done) {
         if (g_interrupted != 0) {
@@ -811,7 +851,7 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
             g_resized = 0;
             rl_resize_terminal();
         }
-        const int next = source.next();
+        const int next = held ? *std::exchange(held, std::nullopt) : source.next();
         if (next == KeySource::kSignal) {
             continue;
         }
@@ -848,6 +888,10 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
             continue;
         }
         g_awaitingCharacter = false;
+        if (byte >= 0x80 && MB_CUR_MAX > 1) {
+            dispatchAll(wholeCharacter(byte, source, held));
+            continue;
+        }
         g_input.assign(1, byte);
         dispatch();
     }
