@@ -887,11 +887,16 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
             std::abs(rl_numeric_arg) >= 100) {
             continue;
         }
-        g_awaitingCharacter = false;
         if (byte >= 0x80 && MB_CUR_MAX > 1) {
-            dispatchAll(wholeCharacter(byte, source, held));
+            // A command waiting for a character still waits when a broken one is dropped.
+            const std::string character = wholeCharacter(byte, source, held);
+            if (!character.empty()) {
+                g_awaitingCharacter = false;
+                dispatchAll(character);
+            }
             continue;
         }
+        g_awaitingCharacter = false;
         g_input.assign(1, byte);
         dispatch();
     }
