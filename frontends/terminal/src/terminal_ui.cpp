@@ -3,6 +3,7 @@
 // does the drawing and the keys; this file moves them between it and the terminal.
 #include <terminal/terminal_ui.h>
 
+#include "command_line.h"
 #include "key_filter.h"
 #include "screen.h"
 
@@ -19,6 +20,10 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+// readline's search for a whole line; its callback interface leaves it set when the search is
+// given up (see dispatch).
+extern "C" struct RlSearchContext* _rl_nscxt;
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -30,7 +35,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,9 +106,12 @@ Wait waitForInput(int milliseconds) {
 constexpr int kAltDown = KEY_MAX + 101;
 constexpr int kAltUp = KEY_MAX + 102;
 
+// Where the command line writes: readline's output stream.
+std::FILE* g_out = stdout;
+
 void writeOut(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.data(), 1, bytes.size(), g_out);
+    std::fflush(g_out);
 }
 
 // The line that readline's callback hands over.
@@ -122,8 +132,10 @@ extern "C" void onLine(char* line) {
     rl_callback_handler_remove();
 }
 
-// The bytes that the loop in readLine has read for readline; readline reads any more itself.
+// The bytes that the loop in readCommandLine has read for readline; readline reads any more
+// itself, from the same source.
 std::deque<int> g_input;
+terminal::KeySource* g_source = nullptr;
 
 extern "C" int nextByte(FILE* /*stream*/) {
     if (!g_input.empty()) {
@@ -131,14 +143,10 @@ extern "C" int nextByte(FILE* /*stream*/) {
         g_input.pop_front();
         return byte;
     }
-    unsigned char byte = 0;
     for (;;) {
-        const ssize_t count = read(STDIN_FILENO, &byte, 1);
-        if (count == 1) {
+        const int byte = g_source != nullptr ? g_source->next() : EOF;
+        if (byte != terminal::KeySource::kSignal) {
             return byte;
-        }
-        if (count == 0 || errno != EINTR) {
-            return EOF;
         }
     }
 }
@@ -163,14 +171,20 @@ struct CharacterCommand {
     rl_command_func_t* command;
     rl_command_func_t* wrapper;
 };
+// Keyboard macros go: readline runs a macro's keys all within one key of ours, where the line's
+// bound cannot reach, and a macro that yanks the line twice doubles it with each of them.
 constexpr CharacterCommand kCharacterCommands[] = {
     {rl_char_search, takesCharacter<rl_char_search>},
     {rl_backward_char_search, takesCharacter<rl_backward_char_search>},
     {rl_vi_char_search, takesCharacter<rl_vi_char_search>},
     {rl_vi_change_char, takesCharacter<rl_vi_change_char>},
+    {rl_start_kbd_macro, nullptr},
+    {rl_end_kbd_macro, nullptr},
+    {rl_call_last_kbd_macro, nullptr},
 };
 
-// Puts the wrappers in place of the commands wherever they are bound, after any inputrc.
+// Puts the wrappers in place of the commands wherever they are bound, after any inputrc; no
+// wrapper leaves the key unbound.
 void wrapCharacterCommands(Keymap map, std::vector<Keymap>& seen) {
     if (map == nullptr || std::find(seen.begin(), seen.end(), map) != seen.end()) {
         return;
@@ -218,28 +232,7 @@ struct TerminalUserInterface::Session {
         sigaction(SIGINT, &action, &oldInterrupt);
         action.sa_handler = onResize;
         sigaction(SIGWINCH, &action, &oldResize);
-        // The signals are ours; readline leaves them and the environment alone.
-        rl_catch_signals = 0;
-        rl_catch_sigwinch = 0;
-        rl_change_environment = 0;
-        rl_readline_name = "morv";
-        rl_instream = stdin;
-        rl_outstream = stdout;
-        rl_getc_function = nextByte;
-        rl_input_available_hook = queuedInput;
-        // Bytes above 0x7F are characters in every locale, never Meta; no numeric arguments by
-        // Meta and a digit (the filter bounds any that are reached otherwise).
-        rl_initialize();
-        rl_variable_bind("convert-meta", "off");
-        rl_variable_bind("input-meta", "on");
-        rl_variable_bind("output-meta", "on");
-        for (const char key : std::string_view("0123456789-")) {
-            rl_unbind_key_in_map(static_cast<unsigned char>(key), emacs_meta_keymap);
-        }
-        std::vector<Keymap> seen;
-        for (const char* name : {"emacs", "vi-command", "vi-insert"}) {
-            wrapCharacterCommands(rl_get_keymap_by_name(name), seen);
-        }
+        terminal::setUpCommandLine(stdin, stdout);
     }
 
     ~Session() {
@@ -667,13 +660,111 @@ int TerminalUserInterface::taskDialog(std::wstring_view title, std::wstring_view
 
 namespace {
 
+// The terminal behind standard input.
+class TerminalKeys final : public terminal::KeySource {
+  public:
+    int next() override {
+        if (waitForInput(-1) == Wait::Signal) {
+            return kSignal;
+        }
+        unsigned char byte = 0;
+        const ssize_t count = read(STDIN_FILENO, &byte, 1);
+        if (count < 0 && errno == EINTR) {
+            return kSignal;
+        }
+        return count == 1 ? byte : EOF;
+    }
+
+    int follow(int milliseconds) override {
+        pollfd more{STDIN_FILENO, POLLIN, 0};
+        unsigned char byte = 0;
+        if (poll(&more, 1, milliseconds) <= 0 || read(STDIN_FILENO, &byte, 1) != 1) {
+            return EOF;
+        }
+        return byte;
+    }
+};
+
+// One key for readline, and the line's bound kept: what went past it is cut off, with a bell.
+// A search for a whole line that is given up (Ctrl-G, rubbing out past its start, Enter with
+// nothing to search for) is dropped by readline's callback interface without being freed: its
+// text's undo list goes when the line comes back, its context when the next search begins. The
+// undo list serves no key within the search, so it goes before each; the context goes through
+// readline's own cleanup, handed the search back.
+void dispatch() {
+    const bool searching = RL_ISSTATE(RL_STATE_NSEARCH);
+    if (searching) {
+        rl_free_undo_list();
+    }
+    rl_callback_read_char();
+    if (searching && !RL_ISSTATE(RL_STATE_NSEARCH) && _rl_nscxt != nullptr) {
+        RL_SETSTATE(RL_STATE_NSEARCH);
+        rl_callback_sigcleanup();
+    }
+    if ((g_line == nullptr || !g_line->done) && rl_end > terminal::kLongestCommandLine) {
+        // On a whole character: the line is taken as UTF-8.
+        int cut = terminal::kLongestCommandLine;
+        while (cut > 0 && (static_cast<unsigned char>(rl_line_buffer[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        rl_delete_text(cut, rl_end);
+        rl_point = std::min(rl_point, rl_end);
+        rl_mark = std::min(rl_mark, rl_end);
+        rl_ding();
+    }
+}
+
+// The bytes of the character that `lead` begins, none when it is broken off; the byte that broke
+// it (or EOF) is left in `held`, to be the next key. readline would read the rest of a character
+// itself, past the filter, and a search given a broken one ends without its prompt.
+std::string wholeCharacter(unsigned char lead, terminal::KeySource& source, std::optional<int>& held) {
+    std::string bytes(1, static_cast<char>(lead));
+    for (;;) {
+        std::mbstate_t shift{};
+        const std::size_t length = std::mbrtowc(nullptr, bytes.data(), bytes.size(), &shift);
+        if (length == static_cast<std::size_t>(-1) && bytes.size() > 1) {
+            held = static_cast<unsigned char>(bytes.back());
+            return {};
+        }
+        if (length != static_cast<std::size_t>(-2)) {
+            return bytes;  // whole, or a byte that readline takes as a character of its own
+        }
+        int next = terminal::KeySource::kSignal;
+        while (next == terminal::KeySource::kSignal) {
+            next = source.next();
+        }
+        if (next == EOF) {
+            held = EOF;
+            return {};
+        }
+        bytes += static_cast<char>(next);
+    }
+}
+
+// Hands readline the bytes of one key, as long as the line takes them.
+void dispatchAll(const std::string& bytes) {
+    g_input.assign(bytes.begin(), bytes.end());
+    for (int& byte : g_input) {
+        byte &= 0xFF;
+    }
+    while (!g_input.empty() && (g_line == nullptr || !g_line->done)) {
+        dispatch();
+    }
+    g_input.clear();
+}
+
+// Ctrl-G: what readline is in the middle of (a search, a wait for a character) ends.
+void giveUp() {
+    g_input.assign(1, 0x07);
+    dispatch();
+}
+
 // The rest of a sequence that began with Esc, as far as it has come within a moment; bounded.
-std::string escapeSequence() {
+std::string escapeSequence(terminal::KeySource& source) {
     std::string sequence(1, '\x1B');
     while (terminal::classifySequence(sequence) == terminal::Sequence::Incomplete) {
-        pollfd more{STDIN_FILENO, POLLIN, 0};
-        unsigned char next = 0;
-        if (poll(&more, 1, 40) <= 0 || read(STDIN_FILENO, &next, 1) != 1) {
+        const int next = source.follow(40);
+        if (next == EOF) {
             break;
         }
         sequence += static_cast<char>(next);
@@ -689,28 +780,46 @@ void feedSequence(const std::string& sequence) {
     const bool key = terminal::classifySequence(sequence) == terminal::Sequence::Key;
     if (std::exchange(g_awaitingCharacter, false) ||
         (key && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH))) {
-        g_input.assign(1, 0x07);
-        rl_callback_read_char();
+        giveUp();
         return;
     }
     if (!key) {
         return;
     }
-    g_input.assign(sequence.begin(), sequence.end());
-    for (std::size_t i = 0; i < g_input.size(); ++i) {
-        g_input[i] &= 0xFF;
-    }
-    while (!g_input.empty() && (g_line == nullptr || !g_line->done)) {
-        rl_callback_read_char();
-    }
-    g_input.clear();
+    dispatchAll(sequence);
 }
 
 }  // namespace
 
-std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view prompt) {
-    Session& s = *session_;
-    s.leaveCurses();
+void terminal::setUpCommandLine(std::FILE* in, std::FILE* out) {
+    // The signals are ours; readline leaves them and the environment alone.
+    rl_catch_signals = 0;
+    rl_catch_sigwinch = 0;
+    rl_change_environment = 0;
+    rl_readline_name = "morv";
+    rl_instream = in;
+    rl_outstream = out;
+    g_out = out;
+    rl_getc_function = nextByte;
+    rl_input_available_hook = queuedInput;
+    // Bytes above 0x7F are characters in every locale, never Meta; no numeric arguments by
+    // Meta and a digit (the filter bounds any that are reached otherwise).
+    rl_initialize();
+    rl_variable_bind("convert-meta", "off");
+    rl_variable_bind("input-meta", "on");
+    rl_variable_bind("output-meta", "on");
+    for (const char key : std::string_view("0123456789-")) {
+        rl_unbind_key_in_map(static_cast<unsigned char>(key), emacs_meta_keymap);
+    }
+    std::vector<Keymap> seen;
+    for (const char* name : {"emacs", "vi-command", "vi-insert"}) {
+        wrapCharacterCommands(rl_get_keymap_by_name(name), seen);
+    }
+    stifle_history(kHistoryLines);
+}
+
+std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, KeySource& source,
+                                                      std::string& lastHistory) {
     // readline wants a prompt of one line: what comes before its last line is plain output.
     const std::size_t lastBreak = prompt.rfind(L'\n');
     if (lastBreak != std::wstring_view::npos) {
@@ -721,6 +830,7 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
 
     LineState state;
     g_line = &state;
+    g_source = &source;
     g_interrupted = 0;
     // Only the size: a redisplay here would show the last prompt once more (after a resize
     // while a dialog was up).
@@ -728,6 +838,8 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
     rl_reset_screen_size();
     rl_callback_handler_install(promptBytes.c_str(), onLine);
     bool cancelled = false;
+    bool searchEnded = false;
+    std::optional<int> held;
     // One byte at a time, so that nothing after the line is taken from whoever reads next.
     while (!state.done) {
         if (g_interrupted != 0) {
@@ -739,22 +851,24 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
             g_resized = 0;
             rl_resize_terminal();
         }
-        const Wait wait = waitForInput(-1);
-        if (wait == Wait::Signal) {
+        const int next = held ? *std::exchange(held, std::nullopt) : source.next();
+        if (next == KeySource::kSignal) {
             continue;
         }
-        unsigned char byte = 0;
-        const ssize_t count = read(STDIN_FILENO, &byte, 1);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count != 1) {
+        if (next == EOF) {
+            // A search ends first: readline, ending the line inside one, loses its prompt.
+            if (!searchEnded && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH)) {
+                searchEnded = true;
+                giveUp();
+                continue;
+            }
             g_input.assign(1, EOF);
-            rl_callback_read_char();  // takes the end of input as well, and says so
+            dispatch();  // takes the end of input as well, and says so
             continue;
         }
+        const auto byte = static_cast<unsigned char>(next);
         if (byte == 0x1B && !RL_ISSTATE(RL_STATE_MULTIKEY)) {
-            const std::string sequence = escapeSequence();
+            const std::string sequence = escapeSequence(source);
             // Esc alone cancels, as Ctrl-C does.
             if (sequence.size() == 1) {
                 cancelled = true;
@@ -763,16 +877,36 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
             feedSequence(sequence);
             continue;
         }
+        // Nor a NUL: a search that it ends loses its prompt inside readline.
+        if (byte == 0 && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH)) {
+            giveUp();
+            continue;
+        }
         // A numeric argument stays small, however it was begun.
         if (RL_ISSTATE(RL_STATE_NUMERICARG) && byte >= '0' && byte <= '9' &&
             std::abs(rl_numeric_arg) >= 100) {
             continue;
         }
+        if (byte >= 0x80 && MB_CUR_MAX > 1) {
+            // A command waiting for a character still waits when a broken one is dropped.
+            const std::string character = wholeCharacter(byte, source, held);
+            if (!character.empty()) {
+                g_awaitingCharacter = false;
+                dispatchAll(character);
+            }
+            continue;
+        }
         g_awaitingCharacter = false;
         g_input.assign(1, byte);
-        rl_callback_read_char();
+        dispatch();
+    }
+    // A cancelled search ends first too: readline's cleanup of one leaves the line's prompt
+    // saved away, and lost.
+    if (!state.done && RL_ISSTATE(RL_STATE_NSEARCH)) {
+        giveUp();
     }
     g_line = nullptr;
+    g_source = nullptr;
     g_awaitingCharacter = false;
     g_input.clear();
     if (!state.done) {
@@ -793,11 +927,18 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
         writeOut("\n");
         return std::nullopt;
     }
-    if (!state.line->empty() && *state.line != s.lastHistory) {
+    if (!state.line->empty() && *state.line != lastHistory) {
         add_history(state.line->c_str());
-        s.lastHistory = *state.line;
+        lastHistory = *state.line;
     }
     return win32::fromUtf8(*state.line);
+}
+
+std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view prompt) {
+    Session& s = *session_;
+    s.leaveCurses();
+    TerminalKeys keys;
+    return terminal::readCommandLine(prompt, keys, s.lastHistory);
 }
 
 void TerminalUserInterface::write(std::wstring_view text) {

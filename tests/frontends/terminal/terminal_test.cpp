@@ -1,6 +1,7 @@
 // The terminal user interface. First its screen model on a dialog of our own: what a dialog
 // looks like on the cells, and what the keys do to the window model. Then morv itself at a
 // terminal: a tmux session of fixed size, keys sent to it and the screen read back.
+#include "command_line.h"
 #include "key_filter.h"
 #include "screen.h"
 
@@ -18,6 +19,7 @@
 #include <array>
 #include <chrono>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -487,6 +489,64 @@ TEST(TerminalKeyFilter, EndsEverySequenceWithinTheBoundAndTellsKeysFromMouseRepo
     for (const auto& c : cases) {
         EXPECT_EQ(classifySequence(c.bytes), c.kind) << ::testing::PrintToString(c.bytes);
     }
+}
+
+// --- The command line's reading path, fed from memory -------------------------------------------
+
+// Keys as a person types them, with nothing after them.
+class TypedKeys final : public morvane::terminal::KeySource {
+  public:
+    explicit TypedKeys(std::string keys) : keys_(std::move(keys)) {}
+    int next() override { return at_ < keys_.size() ? static_cast<unsigned char>(keys_[at_++]) : EOF; }
+    int follow(int /*milliseconds*/) override { return next(); }
+
+  private:
+    std::string keys_;
+    std::size_t at_ = 0;
+};
+
+TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsReadAsUsual) {
+    const char* const oldLocale = std::setlocale(LC_CTYPE, nullptr);
+    const std::string savedLocale = oldLocale != nullptr ? oldLocale : "C";
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    std::FILE* const out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    morvane::terminal::setUpCommandLine(out, out);
+
+    // Keys one by one would take long to reach the bound: the line yanked into itself doubles.
+    const auto doubled = [](std::string start, int times) {
+        for (int i = 0; i < times; ++i) {
+            start += "\x01\x0B\x19\x19";  // Ctrl-A Ctrl-K Ctrl-Y Ctrl-Y
+        }
+        return start;
+    };
+    const auto bound = static_cast<std::size_t>(morvane::terminal::kLongestCommandLine);
+    std::wstring abcs;
+    while (abcs.size() < bound) {
+        abcs += L"abc";
+    }
+    abcs.resize(bound);
+    const struct {
+        const char* what;
+        std::string keys;
+        std::wstring line;
+    } cases[] = {
+        {"up to the bound, then typed past it", doubled("a", 16) + "bc", std::wstring(bound, L'a')},
+        {"past the bound", doubled("abc", 16), abcs},
+        // Three bytes a character, which the bound does not divide.
+        {"characters of three bytes", doubled("\xE2\x82\xAC", 15), std::wstring(bound / 3, L'\u20AC')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedKeys keys(c.keys + "\r" + "next\r");
+        std::string lastHistory;
+        const auto line = morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory);
+        ASSERT_TRUE(line.has_value());
+        EXPECT_TRUE(*line == c.line) << line->size() << " characters";
+        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"next");
+    }
+    std::fclose(out);
+    std::setlocale(LC_CTYPE, savedLocale.c_str());
 }
 
 // --- morv at a terminal -------------------------------------------------------------------------
