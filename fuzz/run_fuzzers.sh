@@ -3,7 +3,8 @@
 # finding (crash, leak, timeout, out of memory), saying which harness found what.
 #   fuzz/run_fuzzers.sh BUILD_DIR SECONDS [NAME...]
 # MV_FUZZ_JOBS bounds how many run at once (default: all). Corpora grow in BUILD_DIR/fuzz/corpus,
-# findings land in BUILD_DIR/fuzz/findings.
+# findings land in BUILD_DIR/fuzz/findings. fuzz/options/<NAME without fuzz_> may hold further
+# libFuzzer flags for one harness, one a line ('#' starts a comment line saying why).
 set -uo pipefail
 build=${1:?usage: run_fuzzers.sh BUILD_DIR SECONDS [NAME...]}
 seconds=${2:?usage: run_fuzzers.sh BUILD_DIR SECONDS [NAME...]}
@@ -13,8 +14,14 @@ if [ $# -gt 0 ]; then names=("$@"); else mapfile -t names <"$dir/fuzzers.txt"; f
 jobs=${MV_FUZZ_JOBS:-${#names[@]}}
 mkdir -p "$dir/corpus" "$dir/findings" "$dir/logs"
 
+here=$(cd "$(dirname "$0")" && pwd)
+
 run_one() {
   local name=$1 short=${1#fuzz_}
+  local extra=()
+  if [ -f "$here/options/$short" ]; then
+    mapfile -t extra < <(grep -v '^#' "$here/options/$short" | sed '/^$/d')
+  fi
   mkdir -p "$dir/corpus/$short"
   # Each run in a folder of its own: harnesses may leave files in the working folder. The outer
   # bound catches a harness that hangs where libFuzzer cannot see it.
@@ -22,7 +29,7 @@ run_one() {
   (cd "$dir/work/$short" &&
     timeout $((seconds * 2 + 120)) "$dir/$name" "$dir/corpus/$short" "$dir/seeds/$short" -max_total_time="$seconds" -timeout=25 \
       -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$dir/findings/$short-" >"$dir/logs/$short.log" 2>&1)
+      -artifact_prefix="$dir/findings/$short-" "${extra[@]}" >"$dir/logs/$short.log" 2>&1)
 }
 
 pids=()
