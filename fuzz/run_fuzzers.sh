@@ -11,6 +11,14 @@ seconds=${2:?usage: run_fuzzers.sh BUILD_DIR SECONDS [NAME...]}
 shift 2
 dir=$(cd "$build/fuzz" && pwd) || exit 1
 if [ $# -gt 0 ]; then names=("$@"); else mapfile -t names <"$dir/fuzzers.txt"; fi
+# MV_FUZZ_SKIP names harnesses to leave out of a run of all of them (blank-separated).
+if [ -n "${MV_FUZZ_SKIP:-}" ]; then
+  kept=()
+  for name in "${names[@]}"; do
+    [[ " $MV_FUZZ_SKIP " == *" $name "* ]] || kept+=("$name")
+  done
+  names=("${kept[@]}")
+fi
 jobs=${MV_FUZZ_JOBS:-${#names[@]}}
 mkdir -p "$dir/corpus" "$dir/findings" "$dir/logs"
 
