@@ -37,6 +37,7 @@ extern "C" struct RlSearchContext* _rl_nscxt;
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -717,7 +718,11 @@ void dispatch() {
 // The bytes of the character that `lead` begins, none when it is broken off; the byte that broke
 // it (or EOF) is left in `held`, to be the next key. readline would read the rest of a character
 // itself, past the filter, and a search given a broken one ends without its prompt.
-std::string wholeCharacter(unsigned char lead, terminal::KeySource& source, std::optional<int>& held) {
+// No byte held back (a plain int rather than an optional: GCC's optimiser takes an optional's
+// value for uninitialised here).
+constexpr int kNothingHeld = std::numeric_limits<int>::min();
+
+std::string wholeCharacter(unsigned char lead, terminal::KeySource& source, int& held) {
     std::string bytes(1, static_cast<char>(lead));
     for (;;) {
         std::mbstate_t shift{};
@@ -839,7 +844,7 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
     rl_callback_handler_install(promptBytes.c_str(), onLine);
     bool cancelled = false;
     bool searchEnded = false;
-    std::optional<int> held;
+    int held = kNothingHeld;
     // One byte at a time, so that nothing after the line is taken from whoever reads next.
     while (!state.done) {
         if (g_interrupted != 0) {
@@ -851,7 +856,7 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
             g_resized = 0;
             rl_resize_terminal();
         }
-        const int next = held ? *std::exchange(held, std::nullopt) : source.next();
+        const int next = held != kNothingHeld ? std::exchange(held, kNothingHeld) : source.next();
         if (next == KeySource::kSignal) {
             continue;
         }
