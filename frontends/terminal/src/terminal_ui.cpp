@@ -759,6 +759,22 @@ void giveUp() {
     dispatch();
 }
 
+// An incremental search given the first key of a longer binding (Ctrl-X) ends on the key after
+// it, and readline hands both back to itself within that key's dispatch: a binding that then
+// fails (Ctrl-X e, no command) jumps out through a frame that is gone. So the search ends at
+// the first key instead, keeping the line it found, and the keys reach the line as usual.
+bool beginsLongerBinding(unsigned char byte) {
+    const Keymap map = rl_get_keymap();
+    return map != nullptr && map[byte].type == ISKMAP;
+}
+void endSearchKeepingLine() {
+    // Ctrl-J is one of the keys that end a search as no command, unless an inputrc chose others
+    // (which readline tells only in their written form): then the search is given up.
+    const bool defaultTerminators = rl_variable_value("isearch-terminators") == nullptr;
+    g_input.assign(1, defaultTerminators ? '\n' : 0x07);
+    dispatch();
+}
+
 // The rest of a sequence that began with Esc, as far as it has come within a moment; bounded.
 std::string escapeSequence(terminal::KeySource& source) {
     std::string sequence(1, '\x1B');
@@ -881,6 +897,9 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
         if (byte == 0 && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH)) {
             giveUp();
             continue;
+        }
+        if (RL_ISSTATE(RL_STATE_ISEARCH) && beginsLongerBinding(byte)) {
+            endSearchKeepingLine();
         }
         // A numeric argument stays small, however it was begun.
         if (RL_ISSTATE(RL_STATE_NUMERICARG) && byte >= '0' && byte <= '9' &&

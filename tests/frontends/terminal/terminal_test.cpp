@@ -549,6 +549,36 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
     std::setlocale(LC_CTYPE, savedLocale.c_str());
 }
 
+// An incremental search given the first key of a longer binding ends there, keeping the line it
+// found; the binding then runs (or rings, when it is none) as on any line.
+TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineStaysWhole) {
+    std::FILE* const out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    morvane::terminal::setUpCommandLine(out, out);
+    const struct {
+        const char* what;
+        std::string keys;
+        std::wstring line;
+    } cases[] = {
+        // Ctrl-R q1, Ctrl-X e (bound to nothing), then x at the found place.
+        {"a binding of nothing",
+         "\x12q1\x18"
+         "ex\r",
+         L"found-xq1"},
+        // Ctrl-X Ctrl-X: point and mark change places, the mark being at the line's start.
+        {"a binding of a command", "\x12q1\x18\x18x\r", L"xfound-q1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedKeys keys("found-q1\r" + c.keys + "next\r");
+        std::string lastHistory;
+        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"found-q1");
+        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), c.line);
+        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"next");
+    }
+    std::fclose(out);
+}
+
 // --- morv at a terminal -------------------------------------------------------------------------
 
 // Runs a program from an argument vector, without a shell; answers its exit status (-1 when it
