@@ -855,6 +855,7 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
     rl_callback_handler_install(promptBytes.c_str(), onLine);
     bool cancelled = false;
     bool searchEnded = false;
+    int endsTold = 0;
     std::optional<int> held;
     // One byte at a time, so that nothing after the line is taken from whoever reads next.
     while (!state.done) {
@@ -872,14 +873,21 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
             continue;
         }
         if (next == EOF) {
-            // A search ends first: readline, ending the line inside one, loses its prompt.
-            if (!searchEnded && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH)) {
+            // A search ends first: readline, ending the line inside one, loses its prompt. So
+            // does a numeric argument, which takes the end of input as no key and waits on.
+            if (!searchEnded &&
+                RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH | RL_STATE_NUMERICARG)) {
                 searchEnded = true;
                 giveUp();
                 continue;
             }
             g_input.assign(1, EOF);
             dispatch();  // takes the end of input as well, and says so
+            // Told twice (the first may be taken as Ctrl-D on the line), readline that still
+            // waits is left: the input has ended all the same.
+            if (!state.done && ++endsTold >= 2) {
+                break;
+            }
             continue;
         }
         const auto byte = static_cast<unsigned char>(next);

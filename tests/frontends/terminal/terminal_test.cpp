@@ -579,6 +579,35 @@ TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineSta
     std::fclose(out);
 }
 
+// The end of input ends the reading, whatever readline was in the middle of, and the lines
+// typed before it are read as usual.
+TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
+    std::FILE* const out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    morvane::terminal::setUpCommandLine(out, out);
+    const struct {
+        const char* what;
+        std::string keys;
+    } cases[] = {
+        {"an incremental search",
+         "\x12"
+         "ab"},
+        {"the first key of a longer binding", "\x18"},
+        // Last: Meta Ctrl-J leaves vi's keys on, Meta and a byte its command mode, 5 a count.
+        {"a numeric argument",
+         "\x1B\n\x1B\xF7"
+         "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedKeys keys("before\r" + c.keys);
+        std::string lastHistory;
+        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"before");
+        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), std::nullopt);
+    }
+    std::fclose(out);
+}
+
 // --- morv at a terminal -------------------------------------------------------------------------
 
 // Runs a program from an argument vector, without a shell; answers its exit status (-1 when it
