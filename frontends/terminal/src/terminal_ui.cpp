@@ -714,20 +714,24 @@ void dispatch() {
     }
 }
 
-// The bytes of the character that `lead` begins, none when it is broken off; the byte that broke
-// it (or EOF) is left in `held`, to be the next key. readline would read the rest of a character
-// itself, past the filter, and a search given a broken one ends without its prompt.
+// The bytes of the character that `lead` begins, none when it is broken off or begins none; the
+// byte that broke it (or EOF) is left in `held`, to be the next key. readline would read the rest
+// of a character itself, past the filter, and a search given a broken one ends without its prompt.
 std::string wholeCharacter(unsigned char lead, terminal::KeySource& source, std::optional<int>& held) {
     std::string bytes(1, static_cast<char>(lead));
     for (;;) {
         std::mbstate_t shift{};
         const std::size_t length = std::mbrtowc(nullptr, bytes.data(), bytes.size(), &shift);
-        if (length == static_cast<std::size_t>(-1) && bytes.size() > 1) {
-            held = static_cast<unsigned char>(bytes.back());
+        if (length == static_cast<std::size_t>(-1)) {
+            // A byte that begins no character goes too: readline's moves by words step on the
+            // spot over one (vi's E, and its completion, for ever).
+            if (bytes.size() > 1) {
+                held = static_cast<unsigned char>(bytes.back());
+            }
             return {};
         }
         if (length != static_cast<std::size_t>(-2)) {
-            return bytes;  // whole, or a byte that readline takes as a character of its own
+            return bytes;
         }
         int next = terminal::KeySource::kSignal;
         while (next == terminal::KeySource::kSignal) {

@@ -608,6 +608,27 @@ TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
     std::fclose(out);
 }
 
+// In a locale of UTF-8 a byte that begins no character is no key: vi's moves by words would step
+// on the spot over it for ever.
+TEST(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
+    const char* const oldLocale = std::setlocale(LC_CTYPE, nullptr);
+    const std::string savedLocale = oldLocale != nullptr ? oldLocale : "C";
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    std::FILE* const out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    morvane::terminal::setUpCommandLine(out, out);
+    // Continuation bytes alone and lead bytes never used, then vi's command mode: E reaches the
+    // end of "b", x deletes it.
+    TypedKeys keys(
+        "a\xB6\xC0 \xB6\xF8\xFE"
+        "b\x1B\n\x1B\xF7"
+        "0Ex\r");
+    std::string lastHistory;
+    EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"a ");
+    std::fclose(out);
+    std::setlocale(LC_CTYPE, savedLocale.c_str());
+}
+
 // --- morv at a terminal -------------------------------------------------------------------------
 
 // Runs a program from an argument vector, without a shell; answers its exit status (-1 when it
