@@ -715,24 +715,28 @@ void dispatch() {
     }
 }
 
-// The bytes of the character that `lead` begins, none when it is broken off; the byte that broke
-// it (or EOF) is left in `held`, to be the next key. readline would read the rest of a character
-// itself, past the filter, and a search given a broken one ends without its prompt.
 // No byte held back (a plain int rather than an optional: GCC's optimiser takes an optional's
 // value for uninitialised here).
 constexpr int kNothingHeld = std::numeric_limits<int>::min();
 
+// The bytes of the character that `lead` begins, none when it is broken off or begins none; the
+// byte that broke it (or EOF) is left in `held`, to be the next key. readline would read the rest
+// of a character itself, past the filter, and a search given a broken one ends without its prompt.
 std::string wholeCharacter(unsigned char lead, terminal::KeySource& source, int& held) {
     std::string bytes(1, static_cast<char>(lead));
     for (;;) {
         std::mbstate_t shift{};
         const std::size_t length = std::mbrtowc(nullptr, bytes.data(), bytes.size(), &shift);
-        if (length == static_cast<std::size_t>(-1) && bytes.size() > 1) {
-            held = static_cast<unsigned char>(bytes.back());
+        if (length == static_cast<std::size_t>(-1)) {
+            // A byte that begins no character goes too: readline's moves by words step on the
+            // spot over one (vi's E, and its completion, for ever).
+            if (bytes.size() > 1) {
+                held = static_cast<unsigned char>(bytes.back());
+            }
             return {};
         }
         if (length != static_cast<std::size_t>(-2)) {
-            return bytes;  // whole, or a byte that readline takes as a character of its own
+            return bytes;
         }
         int next = terminal::KeySource::kSignal;
         while (next == terminal::KeySource::kSignal) {
@@ -761,6 +765,22 @@ void dispatchAll(const std::string& bytes) {
 // Ctrl-G: what readline is in the middle of (a search, a wait for a character) ends.
 void giveUp() {
     g_input.assign(1, 0x07);
+    dispatch();
+}
+
+// An incremental search given the first key of a longer binding (Ctrl-X) ends on the key after
+// it, and readline hands both back to itself within that key's dispatch: a binding that then
+// fails (Ctrl-X e, no command) jumps out through a frame that is gone. So the search ends at
+// the first key instead, keeping the line it found, and the keys reach the line as usual.
+bool beginsLongerBinding(unsigned char byte) {
+    const Keymap map = rl_get_keymap();
+    return map != nullptr && map[byte].type == ISKMAP;
+}
+void endSearchKeepingLine() {
+    // Ctrl-J is one of the keys that end a search as no command, unless an inputrc chose others
+    // (which readline tells only in their written form): then the search is given up.
+    const bool defaultTerminators = rl_variable_value("isearch-terminators") == nullptr;
+    g_input.assign(1, defaultTerminators ? '\n' : 0x07);
     dispatch();
 }
 
@@ -844,6 +864,7 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
     rl_callback_handler_install(promptBytes.c_str(), onLine);
     bool cancelled = false;
     bool searchEnded = false;
+    int endsTold = 0;
     int held = kNothingHeld;
     // One byte at a time, so that nothing after the line is taken from whoever reads next.
     while (!state.done) {
@@ -861,14 +882,21 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
             continue;
         }
         if (next == EOF) {
-            // A search ends first: readline, ending the line inside one, loses its prompt.
-            if (!searchEnded && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH)) {
+            // A search ends first: readline, ending the line inside one, loses its prompt. So
+            // does a numeric argument, which takes the end of input as no key and waits on.
+            if (!searchEnded &&
+                RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH | RL_STATE_NUMERICARG)) {
                 searchEnded = true;
                 giveUp();
                 continue;
             }
             g_input.assign(1, EOF);
             dispatch();  // takes the end of input as well, and says so
+            // Told twice (the first may be taken as Ctrl-D on the line), readline that still
+            // waits is left: the input has ended all the same.
+            if (!state.done && ++endsTold >= 2) {
+                break;
+            }
             continue;
         }
         const auto byte = static_cast<unsigned char>(next);
@@ -886,6 +914,9 @@ std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, 
         if (byte == 0 && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH)) {
             giveUp();
             continue;
+        }
+        if (RL_ISSTATE(RL_STATE_ISEARCH) && beginsLongerBinding(byte)) {
+            endSearchKeepingLine();
         }
         // A numeric argument stays small, however it was begun.
         if (RL_ISSTATE(RL_STATE_NUMERICARG) && byte >= '0' && byte <= '9' &&

@@ -549,6 +549,86 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
     std::setlocale(LC_CTYPE, savedLocale.c_str());
 }
 
+// An incremental search given the first key of a longer binding ends there, keeping the line it
+// found; the binding then runs (or rings, when it is none) as on any line.
+TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineStaysWhole) {
+    std::FILE* const out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    morvane::terminal::setUpCommandLine(out, out);
+    const struct {
+        const char* what;
+        std::string keys;
+        std::wstring line;
+    } cases[] = {
+        // Ctrl-R q1, Ctrl-X e (bound to nothing), then x at the found place.
+        {"a binding of nothing",
+         "\x12q1\x18"
+         "ex\r",
+         L"found-xq1"},
+        // Ctrl-X Ctrl-X: point and mark change places, the mark being at the line's start.
+        {"a binding of a command", "\x12q1\x18\x18x\r", L"xfound-q1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedKeys keys("found-q1\r" + c.keys + "next\r");
+        std::string lastHistory;
+        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"found-q1");
+        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), c.line);
+        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"next");
+    }
+    std::fclose(out);
+}
+
+// The end of input ends the reading, whatever readline was in the middle of, and the lines
+// typed before it are read as usual.
+TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
+    std::FILE* const out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    morvane::terminal::setUpCommandLine(out, out);
+    const struct {
+        const char* what;
+        std::string keys;
+    } cases[] = {
+        {"an incremental search",
+         "\x12"
+         "ab"},
+        {"the first key of a longer binding", "\x18"},
+        // Last: Meta Ctrl-J leaves vi's keys on, Meta and a byte its command mode, 5 a count.
+        {"a numeric argument",
+         "\x1B\n\x1B\xF7"
+         "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedKeys keys("before\r" + c.keys);
+        std::string lastHistory;
+        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"before");
+        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), std::nullopt);
+    }
+    std::fclose(out);
+}
+
+// In a locale of UTF-8 a byte that begins no character is no key: vi's moves by words would step
+// on the spot over it for ever.
+TEST(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
+    const char* const oldLocale = std::setlocale(LC_CTYPE, nullptr);
+    const std::string savedLocale = oldLocale != nullptr ? oldLocale : "C";
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    std::FILE* const out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    morvane::terminal::setUpCommandLine(out, out);
+    // Continuation bytes alone and lead bytes never used, then vi's command mode: E reaches the
+    // end of "b", x deletes it.
+    TypedKeys keys(
+        "a\xB6\xC0 \xB6\xF8\xFE"
+        "b\x1B\n\x1B\xF7"
+        "0Ex\r");
+    std::string lastHistory;
+    EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"a ");
+    std::fclose(out);
+    std::setlocale(LC_CTYPE, savedLocale.c_str());
+}
+
 // --- morv at a terminal -------------------------------------------------------------------------
 
 // Runs a program from an argument vector, without a shell; answers its exit status (-1 when it
