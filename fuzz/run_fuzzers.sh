@@ -34,8 +34,11 @@ run_one() {
   # Each run in a folder of its own: harnesses may leave files in the working folder. The outer
   # bound catches a harness that hangs where libFuzzer cannot see it.
   mkdir -p "$dir/work/$short"
+  # A harness whose leaks are not findings must not report them at its exit either.
+  local leaks=1
+  [[ " ${extra[*]} " == *" -detect_leaks=0 "* ]] && leaks=0
   (cd "$dir/work/$short" &&
-    timeout $((seconds * 2 + 120)) "$dir/$name" "$dir/corpus/$short" "$dir/seeds/$short" -max_total_time="$seconds" -timeout=25 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" timeout $((seconds * 2 + 120)) "$dir/$name" "$dir/corpus/$short" "$dir/seeds/$short" -max_total_time="$seconds" -timeout=25 \
       -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$dir/findings/$short-" "${extra[@]}" >"$dir/logs/$short.log" 2>&1)
 }
