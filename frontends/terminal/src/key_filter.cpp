@@ -27,13 +27,20 @@ Sequence classifySequence(std::string_view bytes) {
         return bytes.size() < 6 ? Sequence::Incomplete : Sequence::Mouse;
     }
     const bool mouse = bytes[2] == '<';
+    // A key's parameters are digits and ';' only. Private markers and intermediate bytes come in
+    // a terminal's answers to queries, never from a key, and readline (in vi mode above all)
+    // fails on some of them: the whole sequence is read, then dropped.
+    bool keyParameters = true;
     for (std::size_t i = 2; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x40 && c <= 0x7E && !(mouse && i == 2)) {
             if (i + 1 != bytes.size()) {
                 return Sequence::Dropped;
             }
-            return mouse ? Sequence::Mouse : Sequence::Key;
+            return mouse ? Sequence::Mouse : keyParameters ? Sequence::Key : Sequence::Dropped;
+        }
+        if (!(mouse && i == 2) && !((c >= '0' && c <= '9') || c == ';')) {
+            keyParameters = false;
         }
         if (c < 0x20 || c > 0x3F) {
             if (!(mouse && i == 2)) {

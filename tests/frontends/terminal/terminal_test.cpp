@@ -480,6 +480,10 @@ TEST(TerminalKeyFilter, EndsEverySequenceWithinTheBoundAndTellsKeysFromMouseRepo
         {"\x1B[1\x12", Sequence::Dropped},
         {"\x1B[\xC3", Sequence::Dropped},
         {"\x1B[Ax", Sequence::Dropped},
+        // Private markers and intermediate bytes come in answers to queries, never from a key.
+        {"\x1B[1>5C", Sequence::Dropped},
+        {"\x1B[?1;2c", Sequence::Dropped},
+        {"\x1B[1 q", Sequence::Dropped},
         {"x", Sequence::Dropped},
         {"", Sequence::Dropped},
         {"\x1B[" + std::string(kLongestSequence - 2, '1'), Sequence::Incomplete},
