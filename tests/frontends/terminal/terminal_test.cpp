@@ -801,6 +801,9 @@ class TmuxSession {
     bool screenShows(const std::string& text) const {
         return waitFor([&] { return screen().find(text) != std::string::npos; });
     }
+    bool screenLoses(const std::string& text) const {
+        return waitFor([&] { return screen().find(text) == std::string::npos; });
+    }
     bool traceHas(const std::string& text) const {
         return waitFor([&] { return trace().find(text) != std::string::npos; });
     }
@@ -882,7 +885,7 @@ TEST_F(TerminalMorv, TheUnitsDialogIsDrawnChangesWithKeysAndEscRestoresTheSavedV
                                                 "LUPREC=4", "LIGHTINGUNITS=2"));
     EXPECT_GT(changed, opened);
     // Back at the plain command line.
-    EXPECT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Sample Output") == std::string::npos; }));
+    EXPECT_TRUE(tmux.screenLoses("Sample Output"));
     tmux.typeLine("QUIT");
     EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.exitNote();
 }
@@ -912,16 +915,14 @@ TEST_F(TerminalMorv, TheDirectionDialogTakesWestFromTheArrowKeysAndAPickOnTheCom
     ASSERT_TRUE(tmux.screenShows(">Pick<")) << tmux.screen();
     const std::size_t beforePick = tmux.trace().size();
     tmux.keys({"Space"});
-    ASSERT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Direction Control") == std::string::npos; }))
-        << tmux.screen();
+    ASSERT_TRUE(tmux.screenLoses("Direction Control")) << tmux.screen();
     EXPECT_TRUE(tmux.screenShows("Command: UNITS")) << tmux.screen();
     tmux.typeLine("10");
     ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
     EXPECT_THAT(traceLinesAfter(tmux.trace(), beforePick),
                 ::testing::Contains(::testing::StartsWith("ANGBASE=")));
     tmux.keys({"Escape"});
-    ASSERT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Direction Control") == std::string::npos; }))
-        << tmux.screen();
+    ASSERT_TRUE(tmux.screenLoses("Direction Control")) << tmux.screen();
     tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.traceHas("LIGHTINGUNITS=2")) << tmux.trace();
     tmux.typeLine("QUIT");
@@ -939,7 +940,7 @@ TEST_F(TerminalMorv, ATerminalTooSmallSaysSoRedrawsWhenResizedAndEscCancels) {
     ASSERT_TRUE(tmux.screenShows("too small")) << tmux.screen();
     tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.traceHas("LIGHTINGUNITS=2")) << tmux.trace();
-    EXPECT_TRUE(tmux.waitFor([&] { return tmux.screen().find("too small") == std::string::npos; }));
+    EXPECT_TRUE(tmux.screenLoses("too small"));
 
     // At the command line Esc cancels the line typed so far, and takes nothing after it.
     tmux.typeText("GETVAR");
@@ -956,8 +957,7 @@ TEST_F(TerminalMorv, EnterIsOkF1GivesHelpAndAResizeLeavesOnePrompt) {
     ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
     // The focus is on a list, and Enter still closes the dialog with OK.
     tmux.keys({"Enter"});
-    ASSERT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Sample Output") == std::string::npos; }))
-        << tmux.screen();
+    ASSERT_TRUE(tmux.screenLoses("Sample Output")) << tmux.screen();
     EXPECT_THAT(tmux.trace(), Not(HasSubstr("LIGHTINGUNITS=")));
 
     // The Direction Control dialog has no Help button; F1 asks it all the same, and the topic
@@ -969,11 +969,11 @@ TEST_F(TerminalMorv, EnterIsOkF1GivesHelpAndAResizeLeavesOnePrompt) {
     tmux.keys({"F1"});
     ASSERT_TRUE(tmux.screenShows("Help topic: UNIT/direction_control_dialog")) << tmux.screen();
     tmux.keys({"Tab"});
-    EXPECT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Help topic") == std::string::npos; }));
+    EXPECT_TRUE(tmux.screenLoses("Help topic"));
 
     tmux.resize(90, 30);
     tmux.keys({"Escape"});
-    ASSERT_TRUE(tmux.waitFor([&] { return tmux.screen().find("Direction Control") == std::string::npos; }));
+    ASSERT_TRUE(tmux.screenLoses("Direction Control"));
     tmux.keys({"Escape"});
     ASSERT_TRUE(tmux.traceHas("LIGHTINGUNITS=2")) << tmux.trace();
     EXPECT_TRUE(tmux.screenShows("Command: ")) << tmux.screen();
