@@ -1,8 +1,8 @@
-#include "module/entry_point.h"
+#include "entry/entry_point.h"
 
 #include "cmdline/units_command_line.h"
-#include "module/commands.h"
-#include "module/resource_module.h"
+#include "entry/commands.h"
+#include "entry/resource_module.h"
 #include "resources/unitsres_ids.h"
 
 #include <host/mvhost.h>

@@ -1,4 +1,4 @@
-#include "module/resource_module.h"
+#include "entry/resource_module.h"
 
 #include <host/mvexport.h>
 

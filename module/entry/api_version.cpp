@@ -1,7 +1,7 @@
 // The API-version handshake. On x86-64 the export is a few bytes of code of its own: a short
 // jump over a 32-bit field that holds the version, which the host reads before it calls, and
 // then a jump into the routine that answers.
-#include "module/entry_point.h"
+#include "entry/entry_point.h"
 
 #include <host/mvapiversion.h>
 

@@ -6,7 +6,7 @@
 #include <host/kstaskdialog.h>
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <mfc/afxwin.h>
 #include <win32/window.h>
 

@@ -1,8 +1,8 @@
-#include "module/commands.h"
+#include "entry/commands.h"
 
 #include "cmdline/units_command_line.h"
 #include "dialogs/units_dialog.h"
-#include "module/resource_module.h"
+#include "entry/resource_module.h"
 
 #include <host/mvhost.h>
 

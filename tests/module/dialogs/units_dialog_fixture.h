@@ -3,13 +3,13 @@
 #pragma once
 
 #include "dialogs/units_dialog.h"
-#include "module/resource_module.h"
-#include "tests/support/attached_module.h"
+#include "entry/resource_module.h"
+#include "support/attached_module.h"
 
 #include <morvane/drawing.h>
 #include <script/dump.h>
 #include <morvane/host_state.h>
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <win32/library.h>
 #include <win32/ui.h>
 

@@ -2,13 +2,13 @@
 // interface, and small readers of an open dialog's controls.
 #pragma once
 
-#include "module/resource_module.h"
-#include "tests/support/attached_module.h"
+#include "entry/resource_module.h"
+#include "support/attached_module.h"
 
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <win32/library.h>
 #include <win32/window.h>
 

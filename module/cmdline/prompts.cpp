@@ -1,6 +1,6 @@
 #include "cmdline/prompts.h"
 
-#include "module/resource_module.h"
+#include "entry/resource_module.h"
 #include "resources/unitsres_ids.h"
 
 #include <host/mvhost.h>

@@ -2,7 +2,7 @@
 
 #include "dialogs/ins_units_warning.h"
 #include "dialogs/units_dir_dialog.h"
-#include "module/resource_module.h"
+#include "entry/resource_module.h"
 #include "units/units_catalogue.h"
 
 #include <host/kstaskdialog.h>

@@ -1,7 +1,7 @@
 #include "cmdline/units_command_line.h"
 
 #include "cmdline/prompts.h"
-#include "module/resource_module.h"
+#include "entry/resource_module.h"
 #include "units/absolute_angle_scope.h"
 #include "units/units_catalogue.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/units_dir_dialog.h"
 
-#include "module/resource_module.h"
+#include "entry/resource_module.h"
 #include "units/absolute_angle_scope.h"
 #include "units/units_catalogue.h"
 

@@ -3,12 +3,12 @@
 // commands and dialogs start from.
 #pragma once
 
-#include "module/resource_module.h"
+#include "entry/resource_module.h"
 
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <win32/library.h>
 #include <win32/ui.h>
 
