@@ -58,7 +58,7 @@ class UnitsDialogTest : public AttachedModuleTest {
     std::map<int, std::wstring> openAndDump() {
         std::wstring dump;
         CUnitsDialog dialog;
-        runAndInspect(dialog, [&](HWND window) { dump = morvane::dumpDialog(window); });
+        runAndInspect(dialog, [&](HWND window) { dump = frontend::script::dumpDialog(window); });
         std::map<int, std::wstring> lines;
         std::wistringstream in(dump);
         for (std::wstring line; std::getline(in, line);) {

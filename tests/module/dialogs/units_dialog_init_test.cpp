@@ -232,7 +232,7 @@ TEST_F(UnitsDialogTest, RowTheListRefusesGetsNoItemDataAndTheOthersKeepTheirs) {
     };
     std::wstring line;
     runAndInspect(dialog, [&](HWND window) {
-        const std::wstring dump = morvane::dumpDialog(window);
+        const std::wstring dump = frontend::script::dumpDialog(window);
         const auto begin = dump.find(L"1007 ");
         line = dump.substr(begin, dump.find(L'\n', begin) - begin);
     });
