@@ -8,9 +8,9 @@
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
-#include <win32/text.h>
 #include <win32/format.h>
 #include <win32/library.h>
+#include <win32/text.h>
 #include <win32/ui.h>
 
 #include <algorithm>

@@ -13,6 +13,7 @@
 #include <terminal/terminal_ui.h>
 #include <win32/format.h>
 #include <win32/library.h>
+#include <win32/problems.h>
 #include <win32/ui.h>
 
 #include <unistd.h>

@@ -3,6 +3,7 @@
 
 #include <mfc/afxwin.h>
 
+#include <win32/dialog_template.h>
 #include <win32/ui.h>
 
 #include <deque>

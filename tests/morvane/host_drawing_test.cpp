@@ -2,6 +2,8 @@
 // the resource-module stack.
 #include "host_fixture.h"
 
+#include <win32/dialog_template.h>
+
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>

@@ -1,6 +1,6 @@
 // The test user interface itself: queued actions and answers, and what it records.
 #include "support/test_ui.h"
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gmock/gmock.h>

@@ -1,4 +1,5 @@
 #include <win32/dialog_queries.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gmock/gmock.h>

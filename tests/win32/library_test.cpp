@@ -2,7 +2,9 @@
 // modules, and damaged files made from the real library's bytes.
 #include "support/pe_bytes.h"
 
+#include <win32/dialog_template.h>
 #include <win32/library.h>
+#include <win32/resources.h>
 
 #include <gtest/gtest.h>
 

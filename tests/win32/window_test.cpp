@@ -1,3 +1,4 @@
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 #include <win32/window_changes.h>
 

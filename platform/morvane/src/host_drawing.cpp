@@ -8,7 +8,7 @@
 #include <win32/text.h>
 
 #include <win32/format.h>
-#include <win32/library.h>
+#include <win32/problems.h>
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,6 +4,7 @@
 #include <script/dump.h>
 #include <script/script_ui.h>
 
+#include <win32/dialog_template.h>
 #include <win32/format.h>
 #include <win32/window.h>
 

@@ -6,7 +6,7 @@
 #include "screen.h"
 
 #include <terminal/terminal_ui.h>
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gmock/gmock.h>

@@ -8,6 +8,7 @@
 #include <morvane/host_state.h>
 #include "support/test_ui.h"
 #include <mfc/afxwin.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gtest/gtest.h>

@@ -10,7 +10,6 @@
 #include <script/dump.h>
 #include <morvane/host_state.h>
 #include "support/test_ui.h"
-#include <win32/library.h>
 #include <win32/ui.h>
 
 #include <gtest/gtest.h>

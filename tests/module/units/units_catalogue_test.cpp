@@ -2,6 +2,7 @@
 
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gmock/gmock.h>
