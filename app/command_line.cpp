@@ -90,8 +90,8 @@ void setVar(const std::vector<std::wstring_view>& args) {
         return;
     }
     const auto result = morvane::setVariableFromText(args[0], args[1]);
-    if (!result.ok) {
-        refuse(result.text);
+    if (!result) {
+        refuse(result.why());
         return;
     }
     // Drawings from elsewhere hold such values and the module copes, but no command offers them.
@@ -105,10 +105,10 @@ void setVar(const std::vector<std::wstring_view>& args) {
         {L"ANGDIR", 0, 1}, {L"INSUNITS", 0, 20}, {L"LIGHTINGUNITS", 0, 2},
     };
     const std::wstring name = morvane::canonicalVariableName(args[0]);
-    const auto value = win32::readDecimalInt32(result.text);
+    const auto value = win32::readDecimalInt32(*result);
     for (const Offered& o : kOffered) {
         if (name == o.name && value && (*value < o.low || *value > o.high)) {
-            say(name + L" " + result.text + L" is outside " + std::to_wstring(o.low) + L" to " +
+            say(name + L" " + *result + L" is outside " + std::to_wstring(o.low) + L" to " +
                 std::to_wstring(o.high) + L"; kept as given");
         }
     }
@@ -120,10 +120,10 @@ void getVar(const std::vector<std::wstring_view>& args) {
         return;
     }
     const auto result = morvane::getVariableText(args[0]);
-    if (result.ok) {
-        say(morvane::canonicalVariableName(args[0]) + L"=" + result.text);
+    if (result) {
+        say(morvane::canonicalVariableName(args[0]) + L"=" + *result);
     } else {
-        refuse(result.text);
+        refuse(result.why());
     }
 }
 
@@ -178,7 +178,7 @@ void convert(const wchar_t* name, const std::vector<std::wstring_view>& args, bo
                 return std::to_wstring(given);
             }
             const auto current = morvane::getVariableText(variable);
-            return (current.ok ? current.text : L"?") + L" (" + variable + L")";
+            return (current ? *current : L"?") + L" (" + variable + L")";
         };
         refuse(std::wstring(name) + L": cannot write " + std::wstring(args[0]) + L" in units " +
                used(units, angle ? L"AUNITS" : L"LUNITS") + L" at precision " +
@@ -328,10 +328,10 @@ bool runCommandLine(std::wstring_view line) {
         } else {
             const auto result =
                 name == L"APPLOAD" ? morvane::loadModule(moduleFile(file)) : morvane::unloadModule(file);
-            if (result.ok) {
-                say(result.message);
+            if (result) {
+                say(*result);
             } else {
-                refuse(result.message);
+                refuse(result.why());
             }
         }
     } else if (name == L"OPEN") {

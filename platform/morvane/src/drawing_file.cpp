@@ -986,13 +986,12 @@ void loadDrawingUnits(const DrawingUnits& u) {
 DrawingFile::DrawingFile() = default;
 DrawingFile::~DrawingFile() = default;
 
-std::unique_ptr<DrawingFile> DrawingFile::open(const std::filesystem::path& file, std::wstring& error) {
+Result<std::unique_ptr<DrawingFile>> DrawingFile::open(const std::filesystem::path& file) {
     std::unique_ptr<DrawingFile> drawing(new DrawingFile());
     std::string message;
     drawing->layout_ = scan(file, drawing->units_, message);
     if (!drawing->layout_) {
-        error = win32::fromUtf8(message);
-        return nullptr;
+        return morvane::Failure{win32::fromUtf8(message)};
     }
     drawing->path_ = file;
     return drawing;
@@ -1008,13 +1007,11 @@ SaveResult DrawingFile::save(const DrawingUnits& units, SaveStep failAt) {
 
 SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem::path& target,
                                SaveStep failAt) {
-    SaveResult result;
+    Saved saved;
     const std::string targetText = displayPath(target);
-    auto fail = [&](SaveStep step, int error) {
-        result.ok = false;
-        result.message =
-            win32::fromUtf8(targetText + " not saved: " + stepText(step) + " failed: " + errnoText(error));
-        return result;
+    auto fail = [&](SaveStep step, int error) -> SaveResult {
+        return morvane::Failure{
+            win32::fromUtf8(targetText + " not saved: " + stepText(step) + " failed: " + errnoText(error))};
     };
     if (failAt == SaveStep::Reading) {
         return fail(SaveStep::Reading, EIO);
@@ -1033,9 +1030,8 @@ SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem:
         DrawingUnits now;
         auto fresh = scan(path_, now, error);
         if (!fresh) {
-            result.message = win32::fromUtf8(targetText + " not saved: " + stepText(SaveStep::Reading) +
-                                             " failed: " + error);
-            return result;
+            return morvane::Failure{win32::fromUtf8(targetText + " not saved: " + stepText(SaveStep::Reading) +
+                                           " failed: " + error)};
         }
         layout_ = std::move(fresh);
         units_ = now;
@@ -1123,7 +1119,7 @@ SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem:
             }
         } else {
             lightingSaved = false;
-            result.warnings.push_back(
+            saved.warnings.push_back(
                 L"LIGHTINGUNITS not saved: the drawing has no dictionary variables to hold it.");
         }
     }
@@ -1193,8 +1189,7 @@ SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem:
     }
     path_ = target;
     layout_->id = FileId{};
-    result.ok = true;
-    return result;
+    return saved;
 }
 
 }  // namespace morvane

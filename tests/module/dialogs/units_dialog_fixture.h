@@ -74,6 +74,6 @@ class UnitsDialogTest : public AttachedModuleTest {
     }
 
     static void set(const wchar_t* name, const wchar_t* value) {
-        ASSERT_TRUE(morvane::setVariableFromText(name, value).ok) << win32::toUtf8(name);
+        ASSERT_TRUE(morvane::setVariableFromText(name, value).ok()) << win32::toUtf8(name);
     }
 };

@@ -93,12 +93,12 @@ class CatalogueTest : public ::testing::Test {
     static void setAngular(int units, int precision, int unitMode = 0) {
         ShareMVSysVar::setAUNITS(units);
         ShareMVSysVar::setAUPREC(precision);
-        ASSERT_TRUE(morvane::setVariableFromText(L"UNITMODE", std::to_wstring(unitMode)).ok);
+        ASSERT_TRUE(morvane::setVariableFromText(L"UNITMODE", std::to_wstring(unitMode)).ok());
     }
     static void setLinear(int units, int precision, int unitMode = 0) {
         ShareMVSysVar::setLUNITS(units);
         ShareMVSysVar::setLUPREC(precision);
-        ASSERT_TRUE(morvane::setVariableFromText(L"UNITMODE", std::to_wstring(unitMode)).ok);
+        ASSERT_TRUE(morvane::setVariableFromText(L"UNITMODE", std::to_wstring(unitMode)).ok());
     }
 
     HWND dialog_ = nullptr;

@@ -2,6 +2,8 @@
 // written back by streaming it, with only the changed value lines replaced.
 #pragma once
 
+#include <morvane/result.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,19 +35,19 @@ void loadDrawingUnits(const DrawingUnits& units);
 // The steps of a save, in order; a failure names its step.
 enum class SaveStep { None, Reading, Creating, Writing, Flushing, Renaming };
 
-struct SaveResult {
-    bool ok = false;
-    std::wstring message;                // why the save failed, naming the step
+// A save that was done, or why it failed (naming the step).
+struct Saved {
     std::vector<std::wstring> warnings;  // saved, but something could not be written
 };
+using SaveResult = Result<Saved>;
 
 class DrawingFile {
   public:
     struct Layout;
 
-    // Reads the unit variables of a text drawing file. On failure answers null and sets `error`
-    // to "FILE:LINE: reason".
-    static std::unique_ptr<DrawingFile> open(const std::filesystem::path& file, std::wstring& error);
+    // Reads the unit variables of a text drawing file; the reason on failure is
+    // "FILE:LINE: reason".
+    static Result<std::unique_ptr<DrawingFile>> open(const std::filesystem::path& file);
 
     ~DrawingFile();
     DrawingFile(const DrawingFile&) = delete;
