@@ -27,4 +27,9 @@ std::optional<std::wstring> formatAngle(double radians, AngularUnitsType units, 
 // anything else.
 std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase);
 
+// Angles in drawing files are degrees: the shortest decimal degrees that read back (through
+// radiansFromDegrees) to exactly these radians, and the conversion back.
+std::string degreesText(double radians);
+double radiansFromDegrees(double degrees);
+
 }  // namespace morvane
