@@ -117,6 +117,14 @@ std::wstring dumpDialog(HWND dialog) {
         }
         out += L'\n';
     }
+    const auto names = win32::controlNames(dialog);
+    if (!names.empty()) {
+        out += L"NAMES";
+        for (const win32::ControlName& named : names) {
+            out += L" " + named.name + L"=" + std::to_wstring(named.id);
+        }
+        out += L'\n';
+    }
     return out;
 }
 

@@ -62,7 +62,8 @@ class UnitsDialogTest : public AttachedModuleTest {
         std::wistringstream in(dump);
         for (std::wstring line; std::getline(in, line);) {
             const auto blank = line.find(L' ');
-            if (blank == std::wstring::npos || line.rfind(L"DIALOG", 0) == 0) {
+            if (blank == std::wstring::npos || line.rfind(L"DIALOG", 0) == 0 ||
+                line.rfind(L"NAMES", 0) == 0) {
                 continue;
             }
             const int id = std::stoi(line.substr(0, blank));

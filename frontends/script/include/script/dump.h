@@ -12,6 +12,7 @@ namespace frontend::script {
 //   ID BUTTON enabled|disabled checked=N "title"   (check boxes and radio buttons)
 //   ID BUTTON enabled|disabled "title"             (push buttons, group boxes)
 //   ID STATIC|EDIT|LISTBOX|SCROLLBAR|OTHER enabled|disabled "text"
+//   NAMES NAME=ID ...                              (when the dialog's resources name controls)
 // Texts escape \r \n \\ | ] and " with a backslash. Every line ends with a newline. Empty for a
 // handle that is not a dialog.
 std::wstring dumpDialog(HWND dialog);
