@@ -1,5 +1,7 @@
 // Drawing files: refusing damaged ones with their line, writing only what changed in the file's
 // own style, and safe saving that leaves the original alone whichever step fails.
+#include "support/temp_folder.h"
+
 #include <morvane/conversions.h>
 #include <morvane/drawing_file.h>
 #include <win32/format.h>
@@ -25,13 +27,7 @@ namespace {
 
 class DrawingFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("mv_drawing_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     fs::path write(const std::string& name, const std::string& bytes) {
         const fs::path p = dir_ / name;
@@ -47,7 +43,8 @@ class DrawingFileTest : public ::testing::Test {
         EXPECT_TRUE(d) << win32::toUtf8(d.why());
         return d ? std::move(*d) : nullptr;
     }
-    fs::path dir_;
+    testsupport::TempFolder scratch_{"mv-drawing"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // Pairs of lines, each line ended with `nl`.
@@ -245,8 +242,7 @@ TEST_F(DrawingFileTest, AFailedSaveLeavesTheOriginalAndNamesTheStep) {
         u.lunits = 5;
         const auto saved = d->save(u, s.step);
         EXPECT_FALSE(saved.ok()) << s.word;
-        EXPECT_NE(win32::toUtf8(saved.why()).find(s.word), std::string::npos)
-            << win32::toUtf8(saved.why());
+        EXPECT_NE(win32::toUtf8(saved.why()).find(s.word), std::string::npos) << win32::toUtf8(saved.why());
         EXPECT_EQ(read(p), original) << s.word;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "left behind";
         EXPECT_TRUE(d->changedBy(u));

@@ -1,4 +1,5 @@
 #include "units/units_catalogue.h"
+#include "support/templates.h"
 
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
@@ -41,13 +42,8 @@ class CatalogueTest : public ::testing::Test {
         dialog.style = WS_POPUP | WS_CAPTION;
         dialog.cx = 100;
         dialog.cy = 100;
-        win32::DialogItemTemplate item;
-        item.style = WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL;
-        item.cx = 80;
-        item.cy = 80;
-        item.id = 1009;
-        item.className = L"ComboBox";
-        dialog.items.push_back(item);
+        dialog.items.push_back(testsupport::control(
+            L"ComboBox", 1009, testsupport::kShown | CBS_DROPDOWNLIST | WS_VSCROLL, L"", {0, 0, 80, 80}));
         dialog_ = win32::createDialog(dialog, nullptr);
         ASSERT_NE(dialog_, nullptr);
         ASSERT_TRUE(list_.Attach(::GetDlgItem(dialog_, 1009)));
