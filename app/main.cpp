@@ -4,13 +4,12 @@
 #include "app/command_line.h"
 #include "app/drawing_commands.h"
 #include "app/options.h"
+#include "front_ends.h"
 
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
-#include <qt/qt_ui.h>
 #include <script/script_ui.h>
-#include <terminal/terminal_ui.h>
 #include <win32/format.h>
 #include <win32/library.h>
 #include <win32/problems.h>
@@ -75,27 +74,55 @@ int run(const Options& options) {
         }
     }
     // A person at a terminal gets line editing and dialogs drawn in it; anything else is read as
-    // a script. Echo when nobody types: the output then reads as the session's history.
-    std::optional<frontend::terminal::TerminalUserInterface> terminal;
+    // a script. Echo when nobody types: the output then reads as the session's history. The
+    // terminal and graphical front ends are libraries opened only here, when asked for.
     std::optional<frontend::script::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
-    std::unique_ptr<frontend::qt::QtUserInterface> gui;
-    const bool atTerminal = !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
-    const auto unsuitable = atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
-    if (unsuitable) {
-        std::cout << *unsuitable << std::endl;
-    }
+    const morvane::FrontEndTable* frontEnd = nullptr;
     if (options.gui) {
-        auto started = frontend::qt::startGui(options.screenshots);
+        if (!morv::haveGraphicalFrontEnd()) {
+            std::cerr << "morv: this build has no graphical front end: Qt 6 was not found when it was "
+                         "configured. Install qt6-base-dev (tools/install-deps does), then configure and "
+                         "build again.\n";
+            return 1;
+        }
+        const auto loaded = morv::loadFrontEnd(home, morvane::kGraphicalFrontEndLibrary);
+        if (!loaded) {
+            std::cerr << "morv: cannot load the graphical front end: " << win32::toUtf8(loaded.why()) << "\n";
+            return 1;
+        }
+        auto started = (*loaded)->start(options.screenshots.value_or(fs::path()));
         if (!started) {
             std::cerr << "morv: " << win32::toUtf8(started.why()) << "\n";
             return 1;
         }
-        gui = std::move(*started);
-        ui = gui.get();
-    } else if (atTerminal && !unsuitable) {
-        ui = &terminal.emplace();
-    } else {
+        frontEnd = *loaded;
+        ui = *started;
+    } else if (!options.script && isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
+        const auto loaded = morv::loadFrontEnd(home, morvane::kTerminalFrontEndLibrary);
+        if (!loaded) {
+            std::cout << "morv: cannot load the terminal front end (" << win32::toUtf8(loaded.why())
+                      << "): commands and dialogs go line by line, as from a pipe." << std::endl;
+        } else if (const std::string unsuitable = (*loaded)->unsuitable(); !unsuitable.empty()) {
+            std::cout << unsuitable << std::endl;
+        } else if (auto started = (*loaded)->start({}); started) {
+            frontEnd = *loaded;
+            ui = *started;
+        } else {
+            std::cout << "morv: " << win32::toUtf8(started.why()) << std::endl;
+        }
+    }
+    // Whatever happens below, the front end is stopped before its library's state goes.
+    struct StopFrontEnd {
+        const morvane::FrontEndTable* table;
+        win32::UserInterface* ui;
+        ~StopFrontEnd() {
+            if (table != nullptr) {
+                table->stop(ui);
+            }
+        }
+    } stopFrontEnd{frontEnd, ui};
+    if (ui == nullptr) {
         const bool echo = options.script || isatty(STDIN_FILENO) == 0;
         if (!options.script) {
             // Unsynchronised, std::cin reads the descriptor itself and can tell what is there to
@@ -167,7 +194,7 @@ int run(const Options& options) {
 
     morvane::unloadAllModules();
     morvane::setScriptRunning(false);
-    if (morvane::traceFailed() || morvane::anyLineRefused() || (gui && gui->screenshotFailed())) {
+    if (morvane::traceFailed() || morvane::anyLineRefused() || (frontEnd != nullptr && frontEnd->failed(ui))) {
         status = 1;
     }
     morvane::stopTrace();

@@ -1,0 +1,37 @@
+// What morv finds when it opens this library for --gui.
+#include <qt/qt_ui.h>
+
+#include <morvane/front_end.h>
+
+#include <optional>
+
+namespace {
+
+using frontend::qt::QtUserInterface;
+
+std::string unsuitable() {
+    return {};
+}
+
+morvane::Result<win32::UserInterface*> start(const std::filesystem::path& screenshots) {
+    auto started = frontend::qt::startGui(screenshots.empty() ? std::nullopt : std::optional(screenshots));
+    if (!started) {
+        return morvane::Failure{started.why()};
+    }
+    return static_cast<win32::UserInterface*>(started->release());
+}
+
+bool failed(win32::UserInterface* ui) {
+    return static_cast<QtUserInterface*>(ui)->screenshotFailed();
+}
+
+void stop(win32::UserInterface* ui) {
+    delete static_cast<QtUserInterface*>(ui);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const morvane::FrontEndTable* mvFrontEnd() {
+    static const morvane::FrontEndTable table{unsuitable, start, failed, stop};
+    return &table;
+}

@@ -1,0 +1,34 @@
+// The front ends that load when used: the terminal and the graphical one are libraries of their
+// own, which morv opens only when a session asks for one, so that a script or a batch run maps
+// none of their libraries (curses, readline, Qt, X, GL). Each exports kFrontEndEntry, which
+// answers its table.
+#pragma once
+
+#include <morvane/result.h>
+
+#include <win32/ui.h>
+
+#include <filesystem>
+#include <string>
+
+namespace morvane {
+
+inline constexpr char kTerminalFrontEndLibrary[] = "libmvfe_terminal.so";
+inline constexpr char kGraphicalFrontEndLibrary[] = "libmvfe_qt.so";
+inline constexpr char kFrontEndEntry[] = "mvFrontEnd";
+
+struct FrontEndTable {
+    // Why this session cannot have the front end, one line for the user; empty when it can.
+    std::string (*unsuitable)();
+    // The interface for the session, or why there is none. `screenshots` names the folder for a
+    // picture of every dialog (the graphical front end; empty for none).
+    Result<win32::UserInterface*> (*start)(const std::filesystem::path& screenshots);
+    // Whether the session failed in a way that the exit status tells (a picture not written).
+    bool (*failed)(win32::UserInterface* ui);
+    void (*stop)(win32::UserInterface* ui);
+};
+
+// The type of kFrontEndEntry.
+using FrontEndEntry = const FrontEndTable* (*)();
+
+}  // namespace morvane
