@@ -346,13 +346,10 @@ void quit(std::wstring_view rest) {
     quitting = mayCloseDrawing();
 }
 
-// The host's commands, then every loaded module's from the registry, one line each.
-void help(std::wstring_view rest) {
-    if (!rest.empty()) {
-        refuse(L"Usage: HELP");
-        return;
-    }
-    std::wstring text = L"Host commands:\n";
+}  // namespace
+
+std::wstring hostCommandList() {
+    std::wstring text;
     const auto row = [&text](std::wstring_view usage, std::wstring_view summary) {
         std::wstring left = L"  " + std::wstring(usage);
         left.resize(std::max<std::size_t>(left.size() + 1, 38), L' ');
@@ -362,6 +359,18 @@ void help(std::wstring_view rest) {
         row(c.usage, c.summary);
     }
     row(L"; TEXT", L"a comment");
+    return text;
+}
+
+namespace {
+
+// The host's commands, then every loaded module's from the registry, one line each.
+void help(std::wstring_view rest) {
+    if (!rest.empty()) {
+        refuse(L"Usage: HELP");
+        return;
+    }
+    std::wstring text = L"Host commands:\n" + hostCommandList();
     for (const std::wstring& group : morvane::commandGroups()) {
         const auto commands = morvane::commandsOf(group);
         if (commands.empty()) {

@@ -210,7 +210,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->help) {
-        std::cout << morv::kUsage << morv::kHelp;
+        std::cout << morv::kUsage << morv::kHelp
+                  << "Commands at the command prompt, in any case (a loaded module adds its own: units.mvx\n"
+                     "UNITS, DDUNITS and -UNITS; HELP lists them):\n"
+                  << win32::toUtf8(morv::hostCommandList()) << morv::kExitStatus;
         return 0;
     }
     if (options->version) {
