@@ -22,8 +22,8 @@ morvane::Result<const morvane::FrontEndTable*> loadFrontEnd(const std::filesyste
     const morvane::FrontEndTable* table = entry != nullptr ? entry() : nullptr;
     if (table == nullptr) {
         dlclose(handle);
-        return morvane::Failure{win32::fromUtf8(file.string() + ": not a front end (it lacks " +
-                                                morvane::kFrontEndEntry + ")")};
+        return morvane::Failure{
+            win32::fromUtf8(file.string() + ": not a front end (it lacks " + morvane::kFrontEndEntry + ")")};
     }
     return table;
 }

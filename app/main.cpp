@@ -81,9 +81,9 @@ int run(const Options& options) {
     const morvane::FrontEndTable* frontEnd = nullptr;
     if (options.gui) {
         if (!morv::haveGraphicalFrontEnd()) {
-            std::cerr << "morv: this build has no graphical front end: Qt 6 was not found when it was "
-                         "configured. Install qt6-base-dev (tools/install-deps does), then configure and "
-                         "build again.\n";
+            std::cerr << "morv: this build has no graphical front end (it was configured without Qt 6). "
+                         "Install qt6-base-dev (tools/install-deps does), configure again with MV_GUI=AUTO "
+                         "or ON, and build.\n";
             return 1;
         }
         const auto loaded = morv::loadFrontEnd(home, morvane::kGraphicalFrontEndLibrary);

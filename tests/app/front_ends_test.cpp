@@ -21,13 +21,15 @@ namespace fs = std::filesystem;
 std::vector<std::string> librariesMapped(const std::string& output) {
     static const std::regex line(R"(file=(\S+) \[0\];)");
     std::vector<std::string> names;
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator();
+         ++it) {
         names.push_back(fs::path((*it)[1].str()).filename().string());
     }
     return names;
 }
 
-const std::regex kFrontEndLibraries(R"(^lib(Qt|X|xcb|GL|EGL|OpenGL|ncurses|tinfo|readline|mvfe_terminal|mvfe_qt).*)");
+const std::regex kFrontEndLibraries(
+    R"(^lib(Qt|X|xcb|GL|EGL|OpenGL|ncurses|tinfo|readline|mvfe_terminal|mvfe_qt).*)");
 
 class FrontEndLoading : public ::testing::Test {
   protected:
@@ -51,26 +53,32 @@ TEST_F(FrontEndLoading, AScriptOrABatchMapsNoLibraryOfTheOtherFrontEnds) {
     const auto script = put("session.scr", "DDUNITS\ncancel\nINSUNITSWARN\n2\n-UNITS\n\nQUIT\n").string();
     put("a.dxf", "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n");
     put("b.dxf", "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n");
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--script", script},
-                                                                        {"--script", script, "a.dxf", "b.dxf"}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--script", script}, {"--script", script, "a.dxf", "b.dxf"}}) {
         const auto session = run(arguments);
         const auto mapped = librariesMapped(session.output);
         ASSERT_THAT(mapped, ::testing::Contains("libmvfe_script.so")) << session.output;
         for (const auto& name : mapped) {
-            EXPECT_FALSE(std::regex_match(name, kFrontEndLibraries)) << name << " mapped by " << arguments.size();
+            EXPECT_FALSE(std::regex_match(name, kFrontEndLibraries))
+                << name << " mapped by " << arguments.size();
         }
     }
 }
 
-// The check above sees what a session maps: the graphical front end maps Qt.
-TEST_F(FrontEndLoading, TheGraphicalFrontEndMapsQtWhenAsked) {
-    if (!fs::exists(fs::path(MV_BIN_DIR) / "libmvfe_qt.so")) {
-        GTEST_SKIP() << "this build has no graphical front end (Qt 6, Debian package qt6-base-dev)";
-    }
+// The check above sees what a session maps: the graphical front end maps Qt. A build without it
+// says so and how to get it.
+TEST_F(FrontEndLoading, GuiOpensTheGraphicalFrontEndOrSaysHowToGetOne) {
     const auto script = put("quit.scr", "QUIT\n").string();
     const auto session = run({"--gui", "--screenshots", (folder_ / "shots").string(), "--script", script});
-    EXPECT_THAT(librariesMapped(session.output), ::testing::Contains("libmvfe_qt.so")) << session.output;
-    EXPECT_THAT(librariesMapped(session.output), ::testing::Contains(::testing::StartsWith("libQt6Widgets")));
+    if (fs::exists(fs::path(MV_BIN_DIR) / "libmvfe_qt.so")) {
+        EXPECT_THAT(librariesMapped(session.output), ::testing::Contains("libmvfe_qt.so")) << session.output;
+        EXPECT_THAT(librariesMapped(session.output),
+                    ::testing::Contains(::testing::StartsWith("libQt6Widgets")));
+    } else {
+        EXPECT_EQ(session.status, 1);
+        EXPECT_THAT(session.output, ::testing::HasSubstr("this build has no graphical front end"));
+        EXPECT_THAT(session.output, ::testing::HasSubstr("qt6-base-dev"));
+    }
 }
 
 }  // namespace
