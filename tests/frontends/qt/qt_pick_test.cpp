@@ -64,7 +64,7 @@ class QtPick : public QtSession, public ::testing::WithParamInterface<PickCase> 
     std::size_t beforePick_ = 0;
 };
 
-TEST_P(QtPick, TwoPointsInTheDrawingViewSetTheBaseAngle) {
+TEST_P(QtPick, TwoPointsInTheViewSetTheBaseAngle) {
     const PickCase& c = GetParam();
     // Away from the grid lines, so that only the rubber band can colour the pixel between.
     const QPointF mouse = c.to + QPointF(0.35, 0.65);
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     Directions, QtPick,
     ::testing::Values(PickCase{"West", {1, 0}, {0, 0}, false, "ANGBASE=3.1415926535897931"},
                       PickCase{"NorthEast", {-1, -1}, {2, 2}, false, "ANGBASE=0.78539816339744"},
-                      PickCase{"TypedBaseClickedNorth", {1, 0}, {1, 3}, true, "ANGBASE=1.5707963267948"}),
+                      PickCase{"TypedBaseNorth", {1, 0}, {1, 3}, true, "ANGBASE=1.5707963267948"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QtPick, EscAfterTheBasePointCancelsThePick) {
