@@ -88,11 +88,22 @@ TEST_F(DrawingFileTest, DamagedFilesAreRefusedWithTheirLine) {
          ":5: ", "HEADER has no end"},
         {"end of file inside a section", header + lines({"  0", "EOF"}), ":5: ", "HEADER has no end"},
         {"lighting not a number",
-         lines({"  0", "SECTION", "  2",           "OBJECTS", "  0", "DICTIONARY", "  5",
-                "A",   "  3",     "LIGHTINGUNITS", "350",     "B",   "  0",        "DICTIONARYVAR",
-                "  5", "B",       "280",           "0",       "  1", "lux"}) +
+         lines({"  0", "SECTION",
+                "  2", "OBJECTS",
+                "  0", "DICTIONARY",
+                "  5", "R",
+                "  3", "AcDbVariableDictionary",
+                "350", "A",
+                "  0", "DICTIONARY",
+                "  5", "A",
+                "  3", "LIGHTINGUNITS",
+                "350", "B",
+                "  0", "DICTIONARYVAR",
+                "  5", "B",
+                "280", "0",
+                "  1", "lux"}) +
              end,
-         ":20: ", "LIGHTINGUNITS"},
+         ":28: ", "LIGHTINGUNITS"},
         // Sections without unit variables are passed over quickly, but still checked pair by pair.
         {"code not a number among entities", entities + lines({" 10", "1.5", " 2x", "0.0"}, "\r\n") + end,
          ":11: ", "\"2x\" is not a number"},
@@ -119,11 +130,29 @@ std::string styledDrawing(bool withLighting) {
         withLighting
             ? lines({"  0", "DICTIONARYVAR", "  5", "4C", "330", "49", "280", "     0", "  1", "1"}, "\r\n")
             : "";
-    return lines({"999", "made by hand", "  0", "SECTION",   "  2", "HEADER",     "  9", "$HANDSEED",
-                  "  5", "5A",           "  9", "$LUNITS",   " 70", "     2",     "  9", "$ANGBASE",
-                  " 50", "0.0",          "  9", "$INSUNITS", " 70", "     4",     "  0", "ENDSEC",
-                  "  0", "SECTION",      "  2", "OBJECTS",   "  0", "DICTIONARY", "  5", "49",
-                  "281", "     1",       "  3", "HIDETEXT",  "350", "4B"},
+    return lines({"999", "made by hand",
+                  "  0", "SECTION",
+                  "  2", "HEADER",
+                  "  9", "$HANDSEED",
+                  "  5", "5A",
+                  "  9", "$LUNITS",
+                  " 70", "     2",
+                  "  9", "$ANGBASE",
+                  " 50", "0.0",
+                  "  9", "$INSUNITS",
+                  " 70", "     4",
+                  "  0", "ENDSEC",
+                  "  0", "SECTION",
+                  "  2", "OBJECTS",
+                  "  0", "DICTIONARY",
+                  "  5", "48",
+                  "  3", "AcDbVariableDictionary",
+                  "350", "49",
+                  "  0", "DICTIONARY",
+                  "  5", "49",
+                  "281", "     1",
+                  "  3", "HIDETEXT",
+                  "350", "4B"},
                  "\r\n") +
            objects +
            lines({"  0", "DICTIONARYVAR", "  5", "4B", "330", "49", "280", "     0", "  1", "1"}, "\r\n") +
@@ -287,6 +316,93 @@ TEST_F(DrawingFileTest, SavingKeepsPermissionsAndFollowsAFileChangedMeanwhile) {
     ASSERT_TRUE(d->saveAs(u, dir_ / "b.dxf").ok);
     EXPECT_EQ(d->path(), dir_ / "b.dxf");
     EXPECT_EQ(read(p).find("$LUPREC"), std::string::npos);
+}
+
+// The root dictionary (the first object) names the variable dictionary; another dictionary of
+// dictionary variables before it, here a writer's metadata, is not the drawing's.
+std::string rootedObjects(const std::string& rootEntries, const std::string& variables) {
+    return lines({"  0", "SECTION", "  2", "OBJECTS", "  0", "DICTIONARY", "  5", "1"}) + rootEntries +
+           lines({"  0", "DICTIONARY", "  5", "2", "  3", "WRITTEN_BY", "350", "3", "  0", "DICTIONARYVAR",
+                  "  5", "3", "280", "0", "  1", "x"}) +
+           variables + lines({"  0", "ENDSEC", "  0", "EOF"});
+}
+
+TEST_F(DrawingFileTest, TheVariableDictionaryIsTheOneTheRootNames) {
+    const std::string header =
+        lines({"  0", "SECTION", "  2", "HEADER", "  9", "$HANDSEED", "  5", "10", "  0", "ENDSEC"});
+    const std::string metaAndVariables =
+        lines({"  3", "META", "350", "2", "  3", "AcDbVariableDictionary", "350", "4"});
+    const std::string xdata = lines({"1001", "APP", "1000", "kept"});
+    const std::string lightingVar = lines({"  0", "DICTIONARYVAR", "  5", "5", "280", "0", "  1", "1"});
+
+    // Its LIGHTINGUNITS is read and replaced; the metadata stays.
+    const std::string withLighting =
+        header + rootedObjects(metaAndVariables,
+                               lines({"  0", "DICTIONARY", "  5", "4", "  3", "LIGHTINGUNITS", "350", "5"}) +
+                                   xdata + lightingVar);
+    const fs::path p = write("a.dxf", withLighting);
+    auto d = open(p);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->units().lightingunits, 1);
+    DrawingUnits u = d->units();
+    u.lightingunits = 0;
+    ASSERT_TRUE(d->save(u).ok);
+    std::string expected = withLighting;
+    expected.replace(expected.rfind("  1\n1\n"), 6, "  1\n0\n");
+    EXPECT_EQ(read(p), expected);
+
+    // A new entry goes after the last entry, before the dictionary's extended data.
+    const std::string without =
+        header + rootedObjects(metaAndVariables,
+                               lines({"  0", "DICTIONARY", "  5", "4", "  3", "HIDETEXT", "350", "5"}) +
+                                   xdata + lightingVar);
+    d = open(write("b.dxf", without));
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->hasLightingUnitsPlace());
+    ASSERT_TRUE(d->save(u).ok);
+    const std::string saved = read(dir_ / "b.dxf");
+    EXPECT_NE(saved.find("350\n5\n  3\nLIGHTINGUNITS\n350\n10\n1001\nAPP\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("  5\n11\n  0\nENDSEC"), std::string::npos) << "the handle seed moves on";
+    EXPECT_EQ(saved.find("WRITTEN_BY\n350\n3\n  3"), std::string::npos) << "nothing added to the metadata";
+
+    // A root that names no variable dictionary leaves no place for it.
+    d = open(write("c.dxf", header + rootedObjects(lines({"  3", "META", "350", "2"}), "")));
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->hasLightingUnitsPlace());
+}
+
+TEST_F(DrawingFileTest, AByteOrderMarkIsReadPastAndKept) {
+    const std::string original = "\xEF\xBB\xBF" + lines({"  0", "SECTION", "  2", "HEADER", "  9", "$LUNITS",
+                                                         " 70", "2", "  0", "ENDSEC", "  0", "EOF"});
+    const fs::path p = write("a.dxf", original);
+    auto d = open(p);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->save(d->units()).ok);
+    EXPECT_EQ(read(p), original);
+    DrawingUnits u = d->units();
+    u.lunits = 4;
+    ASSERT_TRUE(d->save(u).ok);
+    std::string expected = original;
+    expected.replace(expected.find(" 70\n2\n"), 6, " 70\n4\n");
+    EXPECT_EQ(read(p), expected);
+}
+
+// Some old files end the header and go on with it up to a second end: what the file lacks goes
+// before the first, where a reader that stops there sees it.
+TEST_F(DrawingFileTest, AHeaderThatEndsEarlyGetsNewVariablesBeforeItsFirstEnd) {
+    const std::string original =
+        lines({"  0", "SECTION", "  2", "HEADER", "  9", "$HANDSEED", "  5", "20", "  0", "ENDSEC", "  9",
+               "$LUNITS", " 70", "2", "  0", "ENDSEC", "  0", "EOF"});
+    const fs::path p = write("a.dxf", original);
+    auto d = open(p);
+    ASSERT_TRUE(d);
+    DrawingUnits u = d->units();
+    u.lunits = 4;
+    u.insunits = 1;
+    ASSERT_TRUE(d->save(u).ok);
+    EXPECT_EQ(read(p), lines({"  0", "SECTION",   "  2", "HEADER", "  9", "$HANDSEED", "  5", "20",
+                              "  9", "$INSUNITS", " 70", "1",      "  0", "ENDSEC",    "  9", "$LUNITS",
+                              " 70", "4",         "  0", "ENDSEC", "  0", "EOF"}));
 }
 
 }  // namespace

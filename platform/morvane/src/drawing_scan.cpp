@@ -35,6 +35,7 @@ constexpr std::uint64_t kMaxPatternSize = 64 * 1024;
 constexpr std::string_view kHandSeed = "$HANDSEED";
 constexpr std::string_view kDictVarType = "DICTIONARYVAR";
 constexpr std::string_view kDictType = "DICTIONARY";
+constexpr std::string_view kVariableDictionary = "AcDbVariableDictionary";
 
 using Failure = TagError;
 
@@ -134,7 +135,8 @@ class Scanner {
                     if (section.empty()) {
                         return Failure{codeLine.number, "an end of section outside any section"};
                     }
-                    if (header && inSection) {
+                    // Variables go before the first end: a reader may stop there.
+                    if (header && inSection && !layout_.headerEnd) {
                         layout_.headerEnd = codeLine.offset;
                     }
                     inSection = false;
@@ -252,7 +254,8 @@ class Scanner {
         return std::nullopt;
     }
 
-    // The dictionary of the dictionary variables: the first whose entries point at one.
+    // The variable dictionary: the entry of the root dictionary (the first object) named so. Other
+    // dictionaries may hold dictionary variables of their own; they are not the drawing's.
     std::optional<Failure> dictionaryPass() {
         std::unordered_set<std::uint64_t> handles;
         for (const DictVar& d : dictVars_) {
@@ -261,46 +264,74 @@ class Scanner {
         TagReader reader(fd_, objectsStart_->first, objectsStart_->second);
         Tag tag;
         std::optional<Failure> failure;
-        bool inDict = false;
+        // Where the pairs are: the root, another object, a dictionary before its handle, the one.
+        enum class In { Root, Other, Candidate, Variables } in = In::Root;
+        bool first = true;
         bool found = false;
+        bool afterEntry = false;  // the pair before was an entry's handle
+        std::optional<std::uint64_t> variables;
         std::string entryName, nameCode;
         std::optional<std::uint64_t> lighting, pattern;
         while (pair(reader, tag, failure)) {
             const int code = tag.code;
             const std::string_view v = trimmed(tag.value.text);
+            if (afterEntry) {
+                // A new entry goes here: after the last entry, before any extended data.
+                layout_.dictEnd = tag.codeLine.offset;
+                afterEntry = false;
+            }
             if (code == dxf::kStructureMarker) {
-                if (found) {
-                    layout_.dictEnd = tag.codeLine.offset;
+                if (in == In::Variables || v == "ENDSEC") {
                     break;
                 }
-                inDict = v == kDictType;
-                if (v == "ENDSEC") {
-                    break;
+                if (first) {
+                    if (v != kDictType) {
+                        break;  // no root dictionary: no variable dictionary either
+                    }
+                    first = false;
+                    continue;
                 }
+                if (!variables) {
+                    break;  // the root names none
+                }
+                in = v == kDictType ? In::Candidate : In::Other;
+                entryName.clear();
                 continue;
             }
-            if (!inDict) {
+            if (in == In::Candidate && code == dxf::kHandle) {
+                in = dxf::handle(v) == variables ? In::Variables : In::Other;
+                continue;
+            }
+            if (in != In::Root && in != In::Variables) {
                 continue;
             }
             if (code == dxf::kEntryName) {
                 entryName.assign(v);
                 nameCode = codeText_;
-            } else if ((code == dxf::kEntry || code == dxf::kHardEntry) && !entryName.empty()) {
-                const auto h = dxf::handle(v);
+                continue;
+            }
+            if ((code != dxf::kEntry && code != dxf::kHardEntry) || entryName.empty()) {
+                continue;
+            }
+            const auto h = dxf::handle(v);
+            if (in == In::Root) {
+                if (entryName == kVariableDictionary && h) {
+                    variables = *h;
+                }
+            } else {
+                found = true;
+                afterEntry = true;
+                layout_.nameCode = nameCode;
+                layout_.handleCode = codeText_;
                 if (h && handles.contains(*h)) {
-                    if (!found) {
-                        found = true;
-                        layout_.nameCode = nameCode;
-                        layout_.handleCode = codeText_;
-                    }
                     if (entryName == kLightingUnits) {
                         lighting = *h;
                     } else if (!pattern) {
                         pattern = *h;
                     }
                 }
-                entryName.clear();
             }
+            entryName.clear();
         }
         if (failure) {
             return failure;

@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 // Longer lines are never among those looked at: only their start is kept.
 constexpr std::size_t kLineCap = 4096;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -112,6 +113,12 @@ bool LineReader::next(Line& line) {
         line.text.remove_suffix(1);
         line.ending = "\r\n";
         length -= 1;
+    }
+    // A byte order mark is no part of the first line; it stays in the file.
+    if (line.offset == 0 && line.text.starts_with(kByteOrderMark)) {
+        line.text.remove_prefix(kByteOrderMark.size());
+        line.offset = kByteOrderMark.size();
+        length -= kByteOrderMark.size();
     }
     line.length = length;
     ++nextLine_;
