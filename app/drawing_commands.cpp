@@ -6,6 +6,7 @@
 #include <morvane/drawing_file.h>
 #include <morvane/host_state.h>
 #include <win32/format.h>
+#include <win32/text.h>
 #include <win32/ui.h>
 
 #include <fcntl.h>
@@ -46,7 +47,7 @@ void refuse(const std::wstring& reason) {
 }
 
 std::wstring shown(const fs::path& file) {
-    return win32::fromUtf8(file.string());
+    return win32::visibleText(win32::fromUtf8(file.string()));
 }
 
 // Passes everything on to the interface in use, noting whether a prompt met the end of input.

@@ -28,7 +28,8 @@ std::string plan(int lunits) {
            std::to_string(lunits) +
            "\n  9\n$LUPREC\n 70\n     4\n  9\n$INSUNITS\n 70\n     1\n  0\nENDSEC\n"
            "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  5\n20\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n"
-           "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  3\nAcDbVariableDictionary\n350\nA\n"
+           "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  "
+           "3\nAcDbVariableDictionary\n350\nA\n"
            "  0\nDICTIONARY\n  5\nA\n  3\nHIDETEXT\n350\nB\n"
            "  0\nDICTIONARYVAR\n  5\nB\n330\nA\n280\n     0\n  1\n1\n  0\nENDSEC\n  0\nEOF\n";
 }
@@ -158,6 +159,25 @@ TEST_F(DrawingsEndToEndTest, ABatchRunsTheScriptOverEachDrawingAndReportsEach) {
     EXPECT_EQ(session.status, 1);
     EXPECT_THAT(session.output, HasSubstr("a.dxf: failed: refused.scr:2: Usage: SAVEAS FILE\n"));
     EXPECT_THAT(readFile(folder_ / "a.dxf"), HasSubstr("$LUNITS\n 70\n     2\n"));
+}
+
+// A drawing made of terminal control sequences: its bytes reach the output only visibly.
+TEST_F(DrawingsEndToEndTest, AHostileDrawingWritesNoControlByte) {
+    const std::string hostile =
+        "\x1b]0;owned\x07\x1b[2J\x1b[31m\x9b"
+        "1m\xEF\xBB\xBF\0\n  0\nSECTION\n";
+    put("evil.dxf", hostile);
+    put("\x1b[2Jevil.dxf", "  0\nSECTION\n  2\n\x1b[5mHEADER\n  0\nEOF\n");
+    const auto session = run({"\x1b[2Jevil.dxf"},
+                             "OPEN evil.dxf\nSETVAR LUNITS \xEF\xBB\xBF"
+                             "1\nQUIT\n");
+    EXPECT_THAT(session.output, HasSubstr("evil.dxf:1: "));
+    EXPECT_THAT(session.output, HasSubstr("\\x1b[2Jevil.dxf"));
+    EXPECT_THAT(session.output, HasSubstr("<U+FEFF>1"));
+    for (const char c : session.output) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "byte " << int(c) << " in\n"
+                                                                        << session.output;
+    }
 }
 
 }  // namespace

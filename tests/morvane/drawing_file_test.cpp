@@ -118,9 +118,38 @@ TEST_F(DrawingFileTest, DamagedFilesAreRefusedWithTheirLine) {
         EXPECT_TRUE(message.starts_with(p.string() + c.where)) << c.name << ": " << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << c.name << ": " << message;
     }
+    // What is not a regular text file is named for what it is, without a line number.
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.dxf").c_str(), 0600), 0);
+    const std::string utf16(
+        "\xFF\xFE \0 \0"
+        "0\0\r\0\n\0",
+        12);
+    const struct {
+        fs::path file;
+        const char* message;
+    } others[] = {
+        {dir_ / "missing.dxf", ": the file does not exist"},
+        {dir_, ": a folder, not a drawing"},
+        {dir_ / "fifo.dxf", ": not a regular file"},  // refused at once, not waited on
+        {write("utf16.dxf", utf16), ":1: a text file in UTF-16"},
+        {write("utf16-without-mark.dxf", utf16.substr(2)), ":1: a text file in UTF-16"},
+    };
+    for (const auto& o : others) {
+        std::wstring error;
+        EXPECT_FALSE(DrawingFile::open(o.file, error));
+        EXPECT_EQ(win32::toUtf8(error).rfind(o.file.string() + o.message, 0), 0u) << win32::toUtf8(error);
+    }
+}
+
+// A hostile file's bytes reach a message visibly, never as the terminal's control sequences.
+TEST_F(DrawingFileTest, OutsideTextInMessagesIsShownVisibly) {
+    const fs::path p = write("\x1b[2Jname.dxf", "\xEF\xBB\xBF\x1b]0;title\x07\x1b[31mred\n0\n");
     std::wstring error;
-    EXPECT_FALSE(DrawingFile::open(dir_ / "missing.dxf", error));
-    EXPECT_NE(win32::toUtf8(error).find("cannot open"), std::string::npos);
+    EXPECT_FALSE(DrawingFile::open(p, error));
+    EXPECT_EQ(
+        error,
+        (dir_ / "\\x1b[2Jname.dxf").wstring() +
+            L":1: not a drawing file: the group code \"\\x1b]0;title\\x07\\x1b[31mred\" is not a number");
 }
 
 // A drawing in CR LF with right-aligned integers, three unit variables and one dictionary variable.

@@ -187,12 +187,12 @@ class Scanner {
             return Failure{1, "the file is empty, not a drawing"};
         }
         return Failure{lastLine,
-                       inSection ? "truncated: the file ends inside section " + section
+                       inSection ? "truncated: the file ends inside section " + dxf::visibleText(section)
                                  : std::string("truncated: the file ends without its end-of-file marker")};
     }
 
     static std::optional<Failure> missingEnd(const std::string& section, std::uint64_t line) {
-        return Failure{line, "section " + section + " has no end of section"};
+        return Failure{line, "section " + dxf::visibleText(section) + " has no end of section"};
     }
 
     void finishDictVar(DictVar& var) {
@@ -228,8 +228,7 @@ class Scanner {
             if (var.kind == VariableKind::Integer16) {
                 const auto n = dxf::number<long long>(v);
                 if (!n) {
-                    return Failure{value.number,
-                                   name + " value \"" + std::string(v.substr(0, 40)) + "\" is not a number"};
+                    return Failure{value.number, name + " value " + dxf::quotedText(v) + " is not a number"};
                 }
                 if (*n < -32768 || *n > 32767) {
                     return Failure{value.number,
@@ -242,8 +241,8 @@ class Scanner {
             } else {
                 const auto d = dxf::number<double>(v);
                 if (!d || !std::isfinite(*d)) {
-                    return Failure{value.number, name + " value \"" + std::string(v.substr(0, 40)) +
-                                                     "\" is not a finite number"};
+                    return Failure{value.number,
+                                   name + " value " + dxf::quotedText(v) + " is not a finite number"};
                 }
                 units_.set(var.id, radiansFromDegrees(*d));
             }
@@ -354,9 +353,8 @@ class Scanner {
                 const std::string_view t = trimmed(layout_.lighting->valueLine->text);
                 const auto n = dxf::number<long long>(t);
                 if (!n) {
-                    return Failure{
-                        layout_.lighting->valueLineNumber,
-                        "LIGHTINGUNITS value \"" + std::string(t.substr(0, 40)) + "\" is not a number"};
+                    return Failure{layout_.lighting->valueLineNumber,
+                                   "LIGHTINGUNITS value " + dxf::quotedText(t) + " is not a number"};
                 }
                 if (*n < -32768 || *n > 32767) {
                     return Failure{layout_.lighting->valueLineNumber,
@@ -381,11 +379,27 @@ class Scanner {
     std::string codeText_;
 };
 
-// A binary drawing starts with a line of text followed by control bytes.
-bool looksBinary(int fd) {
-    char head[64];
+enum class TextKind { Text, Utf16, Binary };
+
+// A binary drawing starts with a line of text followed by control bytes; text in UTF-16 has a NUL
+// beside every ASCII character, or starts with its byte order mark.
+TextKind textKind(int fd) {
+    unsigned char head[64];
     const ssize_t n = ::pread(fd, head, sizeof head, 0);
-    return n > 0 && std::memchr(head, '\0', static_cast<std::size_t>(n)) != nullptr;
+    if (n <= 0 || std::memchr(head, '\0', static_cast<std::size_t>(n)) == nullptr) {
+        return TextKind::Text;
+    }
+    if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+        return TextKind::Utf16;
+    }
+    int evenNuls = 0, oddNuls = 0;
+    for (ssize_t i = 0; i + 1 < n; i += 2) {
+        evenNuls += head[i] == 0 && head[i + 1] != 0;
+        oddNuls += head[i] != 0 && head[i + 1] == 0;
+    }
+    // Mostly: a character beyond ASCII has no NUL.
+    const int most = static_cast<int>(n / 2) * 3 / 4;
+    return evenNuls >= most || oddNuls >= most ? TextKind::Utf16 : TextKind::Binary;
 }
 
 }  // namespace
@@ -417,24 +431,46 @@ std::optional<std::uint64_t> highestHandle(int fd, std::optional<std::uint64_t> 
 }
 
 std::string displayPath(const std::filesystem::path& p) {
-    return p.string();
+    return dxf::visibleText(p.string());
 }
 
 std::unique_ptr<DrawingLayout> scan(const std::filesystem::path& file, DrawingUnits& units,
                                     std::string& error) {
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        error = displayPath(file) + ":0: cannot open the file: " + errnoText(errno);
-        return nullptr;
-    }
+    const std::string shown = displayPath(file);
+    // What is no regular file is refused before it is opened: a FIFO would wait for a writer.
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = displayPath(file) + ":0: a folder, not a drawing";
+    if (::stat(file.c_str(), &st) != 0) {
+        error = shown + (errno == ENOENT ? ": the file does not exist"
+                                         : ": cannot open the file: " + errnoText(errno));
         return nullptr;
     }
-    if (looksBinary(fd.get())) {
-        error = displayPath(file) + ":1: a binary drawing file; only text drawings are read";
+    if (S_ISDIR(st.st_mode)) {
+        error = shown + ": a folder, not a drawing";
         return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = shown + ": not a regular file, not a drawing";
+        return nullptr;
+    }
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        error = shown + ": cannot open the file: " + errnoText(errno);
+        return nullptr;
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = shown + ": not a regular file, not a drawing";
+        return nullptr;
+    }
+    switch (textKind(fd.get())) {
+        case TextKind::Utf16:
+            error = shown +
+                    ":1: a text file in UTF-16; only drawings in 8-bit text (UTF-8 or a code page) are read";
+            return nullptr;
+        case TextKind::Binary:
+            error = shown + ":1: a binary drawing file; only text drawings are read";
+            return nullptr;
+        case TextKind::Text:
+            break;
     }
     auto layout = std::make_unique<DrawingLayout>();
     DrawingUnits read;
@@ -444,12 +480,12 @@ std::unique_ptr<DrawingLayout> scan(const std::filesystem::path& file, DrawingUn
         if (failure->line == 1 && reason.starts_with("the group code")) {
             reason = "not a drawing file: " + reason;
         }
-        error = displayPath(file) + ":" + std::to_string(failure->line) + ": " + reason;
+        error = shown + ":" + std::to_string(failure->line) + ": " + reason;
         return nullptr;
     }
     const auto id = fileId(fd.get());
     if (!id) {
-        error = displayPath(file) + ":0: cannot read the file: " + errnoText(errno);
+        error = shown + ": cannot read the file: " + errnoText(errno);
         return nullptr;
     }
     layout->id = *id;

@@ -210,14 +210,14 @@ VariableResult setVariableFromText(std::wstring_view name, std::wstring_view val
     }
     const UnitVariableInfo* var = findUnitVariable(name);
     if (var == nullptr) {
-        return {false, L"Unknown variable name \"" + std::wstring(name) + L"\"."};
+        return {false, L"Unknown variable name \"" + win32::visibleText(name) + L"\"."};
     }
     const std::wstring varName(var->name);
     const std::wstring text(trimBlanks(value));
     if (var->kind == VariableKind::Angle) {
         const auto real = readDecimalReal(text);
         if (!real) {
-            return {false, L"ANGBASE needs a finite real number, not \"" + text + L"\"."};
+            return {false, L"ANGBASE needs a finite real number, not \"" + win32::visibleText(text) + L"\"."};
         }
         detail::writeAngBase(*real);
         return {true, realText(*real)};
@@ -231,10 +231,11 @@ VariableResult setVariableFromText(std::wstring_view name, std::wstring_view val
     long long integer = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, integer);
     if (ascii.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-        return {false, varName + L" needs an integer, not \"" + text + L"\"."};
+        return {false, varName + L" needs an integer, not \"" + win32::visibleText(text) + L"\"."};
     }
     if (ec == std::errc::result_out_of_range || detail::writeInt(var->id, integer) != Morv::eOk) {
-        return {false, varName + L" cannot hold " + text + L": it takes an integer from -32768 to 32767."};
+        return {false, varName + L" cannot hold " + win32::visibleText(text) +
+                           L": it takes an integer from -32768 to 32767."};
     }
     return {true, std::to_wstring(integer)};
 }
@@ -245,7 +246,7 @@ VariableResult getVariableText(std::wstring_view name) {
     }
     const UnitVariableInfo* var = findUnitVariable(name);
     if (var == nullptr) {
-        return {false, L"Unknown variable name \"" + std::wstring(name) + L"\"."};
+        return {false, L"Unknown variable name \"" + win32::visibleText(name) + L"\"."};
     }
     if (var->kind == VariableKind::Angle) {
         return {true, realText(detail::angBase())};
