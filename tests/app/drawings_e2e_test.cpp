@@ -6,6 +6,7 @@
 #include "morv_test_support.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +179,91 @@ TEST_F(DrawingsEndToEndTest, AHostileDrawingWritesNoControlByte) {
         EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "byte " << int(c) << " in\n"
                                                                         << session.output;
     }
+}
+
+// Saves that would lose or endanger data ask first or are refused, and say why.
+TEST_F(DrawingsEndToEndTest, SavesThatWouldLoseDataAskOrAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        const char* says;
+        const char* otherHolds;  // what other.dxf holds afterwards
+    } cases[] = {
+        {"SAVEAS over another drawing asks; No keeps it",
+         {"plan.dxf"},
+         "SETVAR LUNITS 3\nSAVEAS other.dxf\nNo\n",
+         "other.dxf exists. Replace it? [Yes/No] <No>",
+         "     5\n"},
+        {"the end of input answers No",
+         {"plan.dxf"},
+         "SETVAR LUNITS 3\nSAVEAS other.dxf\n",
+         "taken as No",
+         "     5\n"},
+        {"Yes replaces it",
+         {"plan.dxf"},
+         "SETVAR LUNITS 3\nSAVEAS other.dxf\nYes\n",
+         "Saved other.dxf",
+         "     3\n"},
+        {"a FIFO is no drawing to save to",
+         {"plan.dxf"},
+         "SAVEAS fifo\n",
+         "fifo not saved: it is not a regular file",
+         "     5\n"},
+        {"nor to open", {"plan.dxf"}, "OPEN fifo\n", "fifo: not a regular file", "     5\n"},
+        {"a missing drawing does not exist",
+         {},
+         "OPEN nosuch.dxf\n",
+         "nosuch.dxf: the file does not exist\n",
+         "     5\n"},
+        {"a read-only drawing is not replaced",
+         {"readonly.dxf"},
+         "SETVAR LUNITS 3\nSAVE\n",
+         "readonly.dxf not saved: the file is read-only",
+         "     5\n"},
+        {"the trace is no drawing to open",
+         {"--trace", "trace.txt"},
+         "OPEN link-to-trace.dxf\n",
+         "the trace file of this session",
+         "     5\n"},
+    };
+    for (const Case& c : cases) {
+        put("plan.dxf", plan(2));
+        put("other.dxf", plan(5));
+        put("readonly.dxf", plan(2));
+        ::chmod((folder_ / "readonly.dxf").c_str(), 0444);
+        fs::remove(folder_ / "fifo");
+        ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+        fs::remove(folder_ / "link-to-trace.dxf");
+        fs::create_symlink("trace.txt", folder_ / "link-to-trace.dxf");
+        const auto session = run(c.arguments, c.input);
+        EXPECT_THAT(session.output, HasSubstr(c.says)) << c.name << "\n" << session.output;
+        EXPECT_THAT(readFile(folder_ / "other.dxf"), HasSubstr("$LUNITS\n 70\n" + std::string(c.otherHolds)))
+            << c.name;
+        EXPECT_THAT(readFile(folder_ / "readonly.dxf"), HasSubstr("$LUNITS\n 70\n     2\n")) << c.name;
+        EXPECT_TRUE(fs::is_fifo(folder_ / "fifo")) << c.name;
+        EXPECT_THAT(session.output, Not(HasSubstr(":0:"))) << c.name;
+    }
+    // The trace would empty the drawing before it is read.
+    put("a.dxf", plan(2));
+    const auto traced = run({"--trace", "a.dxf", "a.dxf"}, "QUIT\n");
+    EXPECT_EQ(traced.status, 2);
+    EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2));
+}
+
+TEST_F(DrawingsEndToEndTest, ABatchSaysWhatEachDrawingWasSavedAsAndNoTwoWriteOneFile) {
+    put("a.dxf", plan(2));
+    put("b.dxf", plan(3));
+    put("out.scr", "SETVAR LUPREC 2\nSAVEAS out.dxf\n");
+    const auto session = run({"--script", "out.scr", "a.dxf", "b.dxf"}, "");
+    EXPECT_EQ(session.status, 1);
+    EXPECT_THAT(session.output, HasSubstr("a.dxf: saved as out.dxf\n"));
+    EXPECT_THAT(
+        session.output,
+        HasSubstr(
+            "b.dxf: failed: out.scr:2: out.dxf not saved: another drawing of this run was saved there"));
+    EXPECT_THAT(readFile(folder_ / "out.dxf"), HasSubstr("$LUNITS\n 70\n     2\n"));
+    EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2));
 }
 
 }  // namespace

@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -311,14 +316,21 @@ TEST_F(DrawingFileTest, AFailedSaveLeavesTheOriginalAndNamesTheStep) {
         EXPECT_TRUE(d->changedBy(u));
         EXPECT_TRUE(d->save(u).ok);  // and the next try saves
     }
-    // The file went away.
+    // The file went away: what was read is saved, to its place or another.
     const fs::path p = write("gone.dxf", original);
     auto d = open(p);
     ASSERT_TRUE(d);
-    fs::remove(p);
-    const auto saved = d->save(d->units());
-    EXPECT_FALSE(saved.ok);
-    EXPECT_NE(win32::toUtf8(saved.message).find("reading"), std::string::npos);
+    fs::rename(p, dir_ / "renamed.dxf");
+    DrawingUnits u = d->units();
+    u.lunits = 5;
+    ASSERT_TRUE(d->saveAs(u, dir_ / "rescued.dxf").ok);
+    auto back = open(dir_ / "rescued.dxf");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->units(), u);
+    fs::remove(dir_ / "rescued.dxf");
+    u.lunits = 1;
+    ASSERT_TRUE(d->save(u).ok);  // its file now, and gone too: what was saved last is kept
+    EXPECT_NE(read(dir_ / "rescued.dxf").find("$LUNITS\r\n 70\r\n     1\r\n"), std::string::npos);
 }
 
 TEST_F(DrawingFileTest, SavingKeepsPermissionsAndFollowsAFileChangedMeanwhile) {
@@ -432,6 +444,113 @@ TEST_F(DrawingFileTest, AHeaderThatEndsEarlyGetsNewVariablesBeforeItsFirstEnd) {
     EXPECT_EQ(read(p), lines({"  0", "SECTION",   "  2", "HEADER", "  9", "$HANDSEED", "  5", "20",
                               "  9", "$INSUNITS", " 70", "1",      "  0", "ENDSEC",    "  9", "$LUNITS",
                               " 70", "4",         "  0", "ENDSEC", "  0", "EOF"}));
+}
+
+// A save replaces the file a link names and keeps the link; a read-only file, one with other
+// hard links, and one in a folder it may not write are left as they are, with a message.
+TEST_F(DrawingFileTest, SavingKeepsTheDrawingWhereItIsAndRespectsItsProtections) {
+    const std::string original = styledDrawing(false);
+    const fs::path real = write("real.dxf", original);
+    fs::create_symlink("real.dxf", dir_ / "link.dxf");
+    auto d = open(dir_ / "link.dxf");
+    ASSERT_TRUE(d);
+    DrawingUnits u = d->units();
+    u.lunits = 4;
+    ASSERT_TRUE(d->save(u).ok);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.dxf"));
+    EXPECT_NE(read(real).find("$LUNITS\r\n 70\r\n     4\r\n"), std::string::npos);
+
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> protect;
+        const char* says;
+    } cases[] = {
+        {"read-only", [](const fs::path& p) { ::chmod(p.c_str(), 0444); }, "read-only"},
+        {"hard links", [&](const fs::path& p) { fs::create_hard_link(p, dir_ / "other-name.dxf"); },
+         "2 hard links"},
+        {"folder not writable", [&](const fs::path&) { ::chmod(dir_.c_str(), 0555); },
+         ::geteuid() == 0 ? nullptr : "creating the new file failed: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (c.says == nullptr) {
+            continue;  // root may write any folder
+        }
+        const fs::path p = write("protected.dxf", original);
+        auto drawing = open(p);
+        ASSERT_TRUE(drawing);
+        c.protect(p);
+        const auto saved = drawing->save(u);
+        ::chmod(dir_.c_str(), 0755);
+        EXPECT_FALSE(saved.ok) << c.name;
+        EXPECT_NE(win32::toUtf8(saved.message).find(c.says), std::string::npos)
+            << win32::toUtf8(saved.message);
+        EXPECT_EQ(read(p), original) << c.name;
+        EXPECT_EQ(fs::hard_link_count(p), c.name == std::string("hard links") ? 2u : 1u) << c.name;
+        ::chmod(p.c_str(), 0644);
+        fs::remove(p);
+        fs::remove(dir_ / "other-name.dxf");
+    }
+}
+
+// Another program changes the file between open and save, in place, with its time stamp put back:
+// the save notices, and writes only what this drawing changed.
+TEST_F(DrawingFileTest, AChangeOnDiskIsNoticedAndOtherChangesSurvive) {
+    const std::string original = styledDrawing(false);
+    const fs::path p = write("a.dxf", original);
+    auto d = open(p);
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->changedOnDisk());
+    struct stat before {};
+    ASSERT_EQ(::stat(p.c_str(), &before), 0);
+    std::string other = original;
+    other.replace(other.find("$INSUNITS\r\n 70\r\n     4"), 22, "$INSUNITS\r\n 70\r\n     6");
+    {
+        std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+        f << other;
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    EXPECT_TRUE(d->changedOnDisk());
+
+    DrawingUnits u = d->units();
+    u.lunits = 4;
+    ASSERT_TRUE(d->save(u).ok);
+    EXPECT_FALSE(d->changedOnDisk());
+    auto back = open(p);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->units().lunits, 4);
+    EXPECT_EQ(back->units().insunits, 6);
+    EXPECT_EQ(d->units(), back->units());
+}
+
+// A save ended by SIGTERM or SIGHUP leaves no new file behind; a name as long as a folder entry
+// may be still gets one beside it.
+TEST_F(DrawingFileTest, TheNewFileGoesWhenASaveIsEndedAndFitsBesideAnyName) {
+    const fs::path p = write("a.dxf", styledDrawing(false));
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            morvane::AtomicFile file(p);
+            if (file.create() || file.write("partial", 7)) {
+                ::_exit(3);
+            }
+            ::raise(signal);
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "left behind";
+        EXPECT_EQ(read(p), styledDrawing(false));
+    }
+    const fs::path longest = write(std::string(251, 'n') + ".dxf", styledDrawing(false));
+    auto d = open(longest);
+    ASSERT_TRUE(d);
+    DrawingUnits u = d->units();
+    u.lunits = 3;
+    const auto saved = d->save(u);
+    EXPECT_TRUE(saved.ok) << win32::toUtf8(saved.message);
 }
 
 }  // namespace

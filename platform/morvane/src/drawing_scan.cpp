@@ -404,14 +404,34 @@ TextKind textKind(int fd) {
 
 }  // namespace
 
-std::optional<FileId> fileId(int fd) {
+std::optional<FileStamp> stampOf(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return std::nullopt;
     }
-    return FileId{static_cast<std::uint64_t>(st.st_size),
-                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                  static_cast<std::uint64_t>(st.st_ino)};
+    FileStamp stamp{static_cast<std::uint64_t>(st.st_dev),
+                    static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::uint64_t>(st.st_size),
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                    static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+                    0};
+    // FNV-1a over the first and the last 64 KiB: two reads, whatever the size.
+    constexpr std::size_t kEnds = 64 * 1024;
+    std::vector<char> bytes(kEnds);
+    std::uint64_t digest = 14695981039346656037ull;
+    const std::uint64_t size = stamp.size;
+    for (const std::uint64_t at : {std::uint64_t{0}, size > kEnds ? size - kEnds : std::uint64_t{0}}) {
+        const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+        if (n < 0) {
+            return std::nullopt;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            digest =
+                (digest ^ static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)])) * 1099511628211ull;
+        }
+    }
+    stamp.digest = digest;
+    return stamp;
 }
 
 std::optional<std::uint64_t> highestHandle(int fd, std::optional<std::uint64_t> seedLine) {
@@ -434,34 +454,38 @@ std::string displayPath(const std::filesystem::path& p) {
     return dxf::visibleText(p.string());
 }
 
-std::unique_ptr<DrawingLayout> scan(const std::filesystem::path& file, DrawingUnits& units,
-                                    std::string& error) {
+FileDescriptor openDrawingFile(const std::filesystem::path& file, std::string& error) {
     const std::string shown = displayPath(file);
     // What is no regular file is refused before it is opened: a FIFO would wait for a writer.
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         error = shown + (errno == ENOENT ? ": the file does not exist"
                                          : ": cannot open the file: " + errnoText(errno));
-        return nullptr;
+        return FileDescriptor();
     }
     if (S_ISDIR(st.st_mode)) {
         error = shown + ": a folder, not a drawing";
-        return nullptr;
+        return FileDescriptor();
     }
     if (!S_ISREG(st.st_mode)) {
         error = shown + ": not a regular file, not a drawing";
-        return nullptr;
+        return FileDescriptor();
     }
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
         error = shown + ": cannot open the file: " + errnoText(errno);
-        return nullptr;
+        return FileDescriptor();
     }
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = shown + ": not a regular file, not a drawing";
-        return nullptr;
+        return FileDescriptor();
     }
-    switch (textKind(fd.get())) {
+    return fd;
+}
+
+std::unique_ptr<DrawingLayout> scan(int fd, const std::string& shown, DrawingUnits& units,
+                                    std::string& error) {
+    switch (textKind(fd)) {
         case TextKind::Utf16:
             error = shown +
                     ":1: a text file in UTF-16; only drawings in 8-bit text (UTF-8 or a code page) are read";
@@ -474,7 +498,7 @@ std::unique_ptr<DrawingLayout> scan(const std::filesystem::path& file, DrawingUn
     }
     auto layout = std::make_unique<DrawingLayout>();
     DrawingUnits read;
-    Scanner scanner(fd.get(), *layout, read);
+    Scanner scanner(fd, *layout, read);
     if (const auto failure = scanner.run()) {
         std::string reason = failure->reason;
         if (failure->line == 1 && reason.starts_with("the group code")) {
@@ -483,12 +507,6 @@ std::unique_ptr<DrawingLayout> scan(const std::filesystem::path& file, DrawingUn
         error = shown + ":" + std::to_string(failure->line) + ": " + reason;
         return nullptr;
     }
-    const auto id = fileId(fd.get());
-    if (!id) {
-        error = shown + ": cannot read the file: " + errnoText(errno);
-        return nullptr;
-    }
-    layout->id = *id;
     units = read;
     return layout;
 }

@@ -13,6 +13,7 @@
 #include <win32/library.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -64,6 +65,13 @@ class TraceFile {
     }
     void close() { fd_.reset(); }
     bool isOpen() const { return fd_.valid(); }
+    // By identity: through a link or another name too.
+    bool isFile(const std::filesystem::path& file) const {
+        struct stat mine {
+        }, other{};
+        return fd_.valid() && ::fstat(fd_.get(), &mine) == 0 && ::stat(file.c_str(), &other) == 0 &&
+               mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+    }
     bool failed() const { return failed_; }
 
     void append(const std::string& line) {
@@ -177,8 +185,11 @@ DrawingUnits currentDrawingUnits() {
     return drawing();
 }
 
-void loadDrawingUnits(const DrawingUnits& units) {
+void loadDrawingUnits(const DrawingUnits& units, bool onlyDifferent) {
     for (const UnitVariableInfo& v : kUnitVariables) {
+        if (onlyDifferent && units.get(v.id) == drawing().get(v.id)) {
+            continue;
+        }
         if (v.kind == VariableKind::Angle) {
             detail::writeAngBase(units.get(v.id));
         } else {
@@ -272,6 +283,10 @@ bool startTrace(const std::filesystem::path& file, std::wstring* problem) {
         *problem = why;
     }
     return why.empty();
+}
+
+bool isTraceFile(const std::filesystem::path& file) {
+    return recorder().trace.isFile(file);
 }
 
 bool traceFailed() {

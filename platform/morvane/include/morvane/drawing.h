@@ -55,6 +55,8 @@ void setWriteObserver(WriteObserver observer);
 // false (and traces nothing) when it cannot be opened, with the reason in `problem`. The first
 // failed write is reported through win32::reportProblem, and the trace stops.
 bool startTrace(const std::filesystem::path& file, std::wstring* problem = nullptr);
+// Whether `file` is the open trace file (by identity, whatever its name).
+bool isTraceFile(const std::filesystem::path& file);
 // Whether a write of the trace started last has failed.
 bool traceFailed();
 void stopTrace();
