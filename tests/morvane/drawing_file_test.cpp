@@ -1,5 +1,7 @@
 // Drawing files: refusing damaged ones with their line, writing only what changed in the file's
 // own style, and safe saving that leaves the original alone whichever step fails.
+#include "support/temp_folder.h"
+
 #include <morvane/conversions.h>
 #include <morvane/drawing_file.h>
 #include <win32/format.h>
@@ -30,13 +32,7 @@ namespace {
 
 class DrawingFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("mv_drawing_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     fs::path write(const std::string& name, const std::string& bytes) {
         const fs::path p = dir_ / name;
@@ -48,12 +44,12 @@ class DrawingFileTest : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), {}};
     }
     std::unique_ptr<DrawingFile> open(const fs::path& p) {
-        std::wstring error;
-        auto d = DrawingFile::open(p, error);
-        EXPECT_TRUE(d) << win32::toUtf8(error);
-        return d;
+        auto d = DrawingFile::open(p);
+        EXPECT_TRUE(d) << win32::toUtf8(d.why());
+        return d ? std::move(*d) : nullptr;
     }
-    fs::path dir_;
+    testsupport::TempFolder scratch_{"mv-drawing"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // Pairs of lines, each line ended with `nl`.
@@ -117,9 +113,9 @@ TEST_F(DrawingFileTest, DamagedFilesAreRefusedWithTheirLine) {
     };
     for (const Case& c : cases) {
         const fs::path p = write("damaged.dxf", c.bytes);
-        std::wstring error;
-        EXPECT_FALSE(DrawingFile::open(p, error)) << c.name;
-        const std::string message = win32::toUtf8(error);
+        const auto d = DrawingFile::open(p);
+        EXPECT_FALSE(d) << c.name;
+        const std::string message = win32::toUtf8(d.why());
         EXPECT_TRUE(message.starts_with(p.string() + c.where)) << c.name << ": " << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << c.name << ": " << message;
     }
@@ -140,19 +136,20 @@ TEST_F(DrawingFileTest, DamagedFilesAreRefusedWithTheirLine) {
         {write("utf16-without-mark.dxf", utf16.substr(2)), ":1: a text file in UTF-16"},
     };
     for (const auto& o : others) {
-        std::wstring error;
-        EXPECT_FALSE(DrawingFile::open(o.file, error));
-        EXPECT_EQ(win32::toUtf8(error).rfind(o.file.string() + o.message, 0), 0u) << win32::toUtf8(error);
+        const auto opened = DrawingFile::open(o.file);
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(win32::toUtf8(opened.why()).rfind(o.file.string() + o.message, 0), 0u)
+            << win32::toUtf8(opened.why());
     }
 }
 
 // A hostile file's bytes reach a message visibly, never as the terminal's control sequences.
 TEST_F(DrawingFileTest, OutsideTextInMessagesIsShownVisibly) {
     const fs::path p = write("\x1b[2Jname.dxf", "\xEF\xBB\xBF\x1b]0;title\x07\x1b[31mred\n0\n");
-    std::wstring error;
-    EXPECT_FALSE(DrawingFile::open(p, error));
+    const auto opened = DrawingFile::open(p);
+    EXPECT_FALSE(opened);
     EXPECT_EQ(
-        error,
+        opened.why(),
         (dir_ / "\\x1b[2Jname.dxf").wstring() +
             L":1: not a drawing file: the group code \"\\x1b]0;title\\x07\\x1b[31mred\" is not a number");
 }
@@ -216,7 +213,7 @@ TEST_F(DrawingFileTest, SavingReplacesAndAddsOnlyWhatChangedInTheFilesStyle) {
     const fs::path p = write("a.dxf", original);
     auto d = open(p);
     ASSERT_TRUE(d);
-    EXPECT_TRUE(d->save(d->units()).ok);
+    EXPECT_TRUE(d->save(d->units()).ok());
     EXPECT_EQ(read(p), original);
 
     DrawingUnits u = d->units();
@@ -225,8 +222,8 @@ TEST_F(DrawingFileTest, SavingReplacesAndAddsOnlyWhatChangedInTheFilesStyle) {
     u.angdir = 1;         // added at the end of the header
     u.lightingunits = 0;  // a new dictionary variable from the handle seed
     const auto saved = d->save(u);
-    ASSERT_TRUE(saved.ok) << win32::toUtf8(saved.message);
-    EXPECT_TRUE(saved.warnings.empty());
+    ASSERT_TRUE(saved.ok()) << win32::toUtf8(saved.why());
+    EXPECT_TRUE(saved->warnings.empty());
     std::string expected = original;
     auto replace = [&](const std::string& from, const std::string& to) {
         const auto at = expected.find(from);
@@ -247,7 +244,7 @@ TEST_F(DrawingFileTest, SavingReplacesAndAddsOnlyWhatChangedInTheFilesStyle) {
     // A second save finds the added lines and replaces them instead of adding them again.
     u.angdir = 0;
     u.lightingunits = 2;
-    ASSERT_TRUE(d->save(u).ok);
+    ASSERT_TRUE(d->save(u).ok());
     auto again = open(p);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->units(), u);
@@ -265,9 +262,9 @@ TEST_F(DrawingFileTest, AFileWithoutHeaderGetsOneAndWithoutDictionarySaysSo) {
     u.insunits = 1;
     u.lightingunits = 1;
     const auto saved = d->save(u);
-    ASSERT_TRUE(saved.ok);
-    ASSERT_EQ(saved.warnings.size(), 1u);
-    EXPECT_NE(saved.warnings[0].find(L"LIGHTINGUNITS"), std::wstring::npos);
+    ASSERT_TRUE(saved.ok());
+    ASSERT_EQ(saved->warnings.size(), 1u);
+    EXPECT_NE(saved->warnings[0].find(L"LIGHTINGUNITS"), std::wstring::npos);
     EXPECT_EQ(read(p),
               lines({"0", "SECTION", "2", "HEADER", "9", "$INSUNITS", "70", "1", "0", "ENDSEC"}) + body);
     EXPECT_TRUE(d->changedBy(u));  // the lighting units are still not in the file
@@ -282,7 +279,7 @@ TEST_F(DrawingFileTest, AnglesReadBackBitForBit) {
         ASSERT_TRUE(d);
         DrawingUnits u;
         u.angbase = a;
-        ASSERT_TRUE(d->save(u).ok);
+        ASSERT_TRUE(d->save(u).ok());
         auto back = open(p);
         ASSERT_TRUE(back);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back->units().angbase), std::bit_cast<std::uint64_t>(a)) << a;
@@ -308,13 +305,12 @@ TEST_F(DrawingFileTest, AFailedSaveLeavesTheOriginalAndNamesTheStep) {
         DrawingUnits u = d->units();
         u.lunits = 5;
         const auto saved = d->save(u, s.step);
-        EXPECT_FALSE(saved.ok) << s.word;
-        EXPECT_NE(win32::toUtf8(saved.message).find(s.word), std::string::npos)
-            << win32::toUtf8(saved.message);
+        EXPECT_FALSE(saved.ok()) << s.word;
+        EXPECT_NE(win32::toUtf8(saved.why()).find(s.word), std::string::npos) << win32::toUtf8(saved.why());
         EXPECT_EQ(read(p), original) << s.word;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "left behind";
         EXPECT_TRUE(d->changedBy(u));
-        EXPECT_TRUE(d->save(u).ok);  // and the next try saves
+        EXPECT_TRUE(d->save(u).ok());  // and the next try saves
     }
     // The file went away: what was read is saved, to its place or another.
     const fs::path p = write("gone.dxf", original);
@@ -323,13 +319,13 @@ TEST_F(DrawingFileTest, AFailedSaveLeavesTheOriginalAndNamesTheStep) {
     fs::rename(p, dir_ / "renamed.dxf");
     DrawingUnits u = d->units();
     u.lunits = 5;
-    ASSERT_TRUE(d->saveAs(u, dir_ / "rescued.dxf").ok);
+    ASSERT_TRUE(d->saveAs(u, dir_ / "rescued.dxf").ok());
     auto back = open(dir_ / "rescued.dxf");
     ASSERT_TRUE(back);
     EXPECT_EQ(back->units(), u);
     fs::remove(dir_ / "rescued.dxf");
     u.lunits = 1;
-    ASSERT_TRUE(d->save(u).ok);  // its file now, and gone too: what was saved last is kept
+    ASSERT_TRUE(d->save(u).ok());  // its file now, and gone too: what was saved last is kept
     EXPECT_NE(read(dir_ / "rescued.dxf").find("$LUNITS\r\n 70\r\n     1\r\n"), std::string::npos);
 }
 
@@ -344,7 +340,7 @@ TEST_F(DrawingFileTest, SavingKeepsPermissionsAndFollowsAFileChangedMeanwhile) {
     write("a.dxf", other);
     DrawingUnits u = d->units();
     u.lunits = 1;
-    ASSERT_TRUE(d->save(u).ok);
+    ASSERT_TRUE(d->save(u).ok());
     struct stat st {};
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -354,7 +350,7 @@ TEST_F(DrawingFileTest, SavingKeepsPermissionsAndFollowsAFileChangedMeanwhile) {
 
     // Save as another file: it becomes the drawing's file.
     u.luprec = 2;
-    ASSERT_TRUE(d->saveAs(u, dir_ / "b.dxf").ok);
+    ASSERT_TRUE(d->saveAs(u, dir_ / "b.dxf").ok());
     EXPECT_EQ(d->path(), dir_ / "b.dxf");
     EXPECT_EQ(read(p).find("$LUPREC"), std::string::npos);
 }
@@ -387,7 +383,7 @@ TEST_F(DrawingFileTest, TheVariableDictionaryIsTheOneTheRootNames) {
     EXPECT_EQ(d->units().lightingunits, 1);
     DrawingUnits u = d->units();
     u.lightingunits = 0;
-    ASSERT_TRUE(d->save(u).ok);
+    ASSERT_TRUE(d->save(u).ok());
     std::string expected = withLighting;
     expected.replace(expected.rfind("  1\n1\n"), 6, "  1\n0\n");
     EXPECT_EQ(read(p), expected);
@@ -400,7 +396,7 @@ TEST_F(DrawingFileTest, TheVariableDictionaryIsTheOneTheRootNames) {
     d = open(write("b.dxf", without));
     ASSERT_TRUE(d);
     ASSERT_TRUE(d->hasLightingUnitsPlace());
-    ASSERT_TRUE(d->save(u).ok);
+    ASSERT_TRUE(d->save(u).ok());
     const std::string saved = read(dir_ / "b.dxf");
     EXPECT_NE(saved.find("350\n5\n  3\nLIGHTINGUNITS\n350\n10\n1001\nAPP\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("  5\n11\n  0\nENDSEC"), std::string::npos) << "the handle seed moves on";
@@ -418,11 +414,11 @@ TEST_F(DrawingFileTest, AByteOrderMarkIsReadPastAndKept) {
     const fs::path p = write("a.dxf", original);
     auto d = open(p);
     ASSERT_TRUE(d);
-    ASSERT_TRUE(d->save(d->units()).ok);
+    ASSERT_TRUE(d->save(d->units()).ok());
     EXPECT_EQ(read(p), original);
     DrawingUnits u = d->units();
     u.lunits = 4;
-    ASSERT_TRUE(d->save(u).ok);
+    ASSERT_TRUE(d->save(u).ok());
     std::string expected = original;
     expected.replace(expected.find(" 70\n2\n"), 6, " 70\n4\n");
     EXPECT_EQ(read(p), expected);
@@ -440,7 +436,7 @@ TEST_F(DrawingFileTest, AHeaderThatEndsEarlyGetsNewVariablesBeforeItsFirstEnd) {
     DrawingUnits u = d->units();
     u.lunits = 4;
     u.insunits = 1;
-    ASSERT_TRUE(d->save(u).ok);
+    ASSERT_TRUE(d->save(u).ok());
     EXPECT_EQ(read(p), lines({"  0", "SECTION",   "  2", "HEADER", "  9", "$HANDSEED", "  5", "20",
                               "  9", "$INSUNITS", " 70", "1",      "  0", "ENDSEC",    "  9", "$LUNITS",
                               " 70", "4",         "  0", "ENDSEC", "  0", "EOF"}));
@@ -456,7 +452,7 @@ TEST_F(DrawingFileTest, SavingKeepsTheDrawingWhereItIsAndRespectsItsProtections)
     ASSERT_TRUE(d);
     DrawingUnits u = d->units();
     u.lunits = 4;
-    ASSERT_TRUE(d->save(u).ok);
+    ASSERT_TRUE(d->save(u).ok());
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.dxf"));
     EXPECT_NE(read(real).find("$LUNITS\r\n 70\r\n     4\r\n"), std::string::npos);
 
@@ -481,9 +477,8 @@ TEST_F(DrawingFileTest, SavingKeepsTheDrawingWhereItIsAndRespectsItsProtections)
         c.protect(p);
         const auto saved = drawing->save(u);
         ::chmod(dir_.c_str(), 0755);
-        EXPECT_FALSE(saved.ok) << c.name;
-        EXPECT_NE(win32::toUtf8(saved.message).find(c.says), std::string::npos)
-            << win32::toUtf8(saved.message);
+        EXPECT_FALSE(saved.ok()) << c.name;
+        EXPECT_NE(win32::toUtf8(saved.why()).find(c.says), std::string::npos) << win32::toUtf8(saved.why());
         EXPECT_EQ(read(p), original) << c.name;
         EXPECT_EQ(fs::hard_link_count(p), c.name == std::string("hard links") ? 2u : 1u) << c.name;
         ::chmod(p.c_str(), 0644);
@@ -514,7 +509,7 @@ TEST_F(DrawingFileTest, AChangeOnDiskIsNoticedAndOtherChangesSurvive) {
 
     DrawingUnits u = d->units();
     u.lunits = 4;
-    ASSERT_TRUE(d->save(u).ok);
+    ASSERT_TRUE(d->save(u).ok());
     EXPECT_FALSE(d->changedOnDisk());
     auto back = open(p);
     ASSERT_TRUE(back);
@@ -550,7 +545,7 @@ TEST_F(DrawingFileTest, TheNewFileGoesWhenASaveIsEndedAndFitsBesideAnyName) {
     DrawingUnits u = d->units();
     u.lunits = 3;
     const auto saved = d->save(u);
-    EXPECT_TRUE(saved.ok) << win32::toUtf8(saved.message);
+    EXPECT_TRUE(saved.ok()) << win32::toUtf8(saved.why());
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ FileDescriptor reopen(const std::filesystem::path& file) {
 DrawingFile::DrawingFile() = default;
 DrawingFile::~DrawingFile() = default;
 
-std::unique_ptr<DrawingFile> DrawingFile::open(const std::filesystem::path& file, std::wstring& error) {
+Result<std::unique_ptr<DrawingFile>> DrawingFile::open(const std::filesystem::path& file) {
     std::string message;
     FileDescriptor fd = detail::openDrawingFile(file, message);
     std::unique_ptr<DrawingFile> drawing(new DrawingFile());
@@ -42,8 +42,7 @@ std::unique_ptr<DrawingFile> DrawingFile::open(const std::filesystem::path& file
         if (message.empty()) {
             message = detail::displayPath(file) + ": cannot read the file: " + errnoText(errno);
         }
-        error = win32::fromUtf8(message);
-        return nullptr;
+        return Failure{win32::fromUtf8(message)};
     }
     drawing->layout_->stamp = *stamp;
     drawing->source_ = std::move(fd);
@@ -70,12 +69,10 @@ SaveResult DrawingFile::save(const DrawingUnits& units, SaveStep failAt) {
 
 SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem::path& target,
                                SaveStep failAt) {
-    SaveResult result;
+    Saved saved;
     const std::string targetText = detail::displayPath(target);
-    auto failWith = [&](const std::string& why) {
-        result.ok = false;
-        result.message = win32::fromUtf8(targetText + " not saved: " + why);
-        return result;
+    auto failWith = [&](const std::string& why) -> SaveResult {
+        return Failure{win32::fromUtf8(targetText + " not saved: " + why)};
     };
     auto fail = [&](const FileFailure& f) {
         if (!f.reason.empty()) {
@@ -100,19 +97,19 @@ SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem:
             return fail({SaveStep::Reading, errno, {}});
         }
     }
-    const auto stamp = detail::stampOf(in.get());
-    if (!stamp) {
+    const auto now = detail::stampOf(in.get());
+    if (!now) {
         return fail({SaveStep::Reading, errno, {}});
     }
     // What the file holds now is what the changes apply to.
     DrawingUnits held = units_;
-    if (!(*stamp == layout_->stamp) || layout_->stale) {
+    if (!(*now == layout_->stamp) || layout_->stale) {
         std::string error;
         auto fresh = detail::scan(in.get(), detail::displayPath(path_), held, error);
         if (!fresh) {
             return failWith(std::string(saveStepText(SaveStep::Reading)) + " failed: " + error);
         }
-        fresh->stamp = *stamp;
+        fresh->stamp = *now;
         layout_ = std::move(fresh);
     }
     // This drawing's changes, over what the file holds.
@@ -126,7 +123,7 @@ SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem:
     if (const auto failed = detail::planEdits(in.get(), *layout_, held, merged, plan)) {
         return fail(*failed);
     }
-    result.warnings = std::move(plan.warnings);
+    saved.warnings = std::move(plan.warnings);
 
     AtomicFile out(target, failAt);
     if (auto failed = out.create(in.get())) {
@@ -139,7 +136,7 @@ SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem:
         return fail(*failed);
     }
     for (const std::string& note : out.notes()) {
-        result.warnings.push_back(win32::fromUtf8(targetText + " saved, but " + note + "."));
+        saved.warnings.push_back(win32::fromUtf8(targetText + " saved, but " + note + "."));
     }
 
     // The file now holds these units; where is found again at the next save.
@@ -149,11 +146,10 @@ SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem:
     }
     path_ = target;
     source_ = reopen(out.replaced());
-    const auto saved = source_.valid() ? detail::stampOf(source_.get()) : std::nullopt;
-    layout_->stamp = saved.value_or(detail::FileStamp{});
+    const auto stamp = source_.valid() ? detail::stampOf(source_.get()) : std::nullopt;
+    layout_->stamp = stamp.value_or(detail::FileStamp{});
     layout_->stale = true;
-    result.ok = true;
-    return result;
+    return saved;
 }
 
 }  // namespace morvane
