@@ -72,7 +72,7 @@ std::wstring fileArgument(std::wstring_view rest) {
 
 // A bare file name that is not in the current folder is looked for where libraries are.
 std::filesystem::path moduleFile(const std::wstring& typed) {
-    const std::filesystem::path file(win32::toUtf8(typed));
+    std::filesystem::path file(win32::toUtf8(typed));
     std::error_code error;
     if (file.has_parent_path() || std::filesystem::exists(file, error)) {
         return file;

@@ -330,7 +330,7 @@ void DialogWindow::pressDefault() {
     // A focused push button takes Enter; otherwise the default button, otherwise IDOK.
     for (const auto& [control, widget] : controls_) {
         if (widget->hasFocus() && qobject_cast<QPushButton*>(widget) != nullptr) {
-            enqueue_([control] { win32::userClick(control); });
+            enqueue_([control = control] { win32::userClick(control); });
             return;
         }
     }
@@ -338,7 +338,7 @@ void DialogWindow::pressDefault() {
         const DWORD style = win32::windowStyle(control);
         if (win32::windowKind(control) == win32::WindowKind::Button &&
             (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-            enqueue_([control] {
+            enqueue_([control = control] {
                 if (usable(control)) {
                     win32::userClick(control);
                 }

@@ -47,12 +47,12 @@ PickView::PickView() {
 }
 
 QPointF PickView::toDrawing(QPointF pixel) const {
-    const QPointF origin(width() / 2, height() / 2);
+    const QPointF origin(QPoint(width() / 2, height() / 2));  // on a whole pixel
     return {(pixel.x() - origin.x()) / kPixelsPerUnit, (origin.y() - pixel.y()) / kPixelsPerUnit};
 }
 
 QPointF PickView::toPixel(QPointF drawing) const {
-    const QPointF origin(width() / 2, height() / 2);
+    const QPointF origin(QPoint(width() / 2, height() / 2));  // on a whole pixel
     return {origin.x() + drawing.x() * kPixelsPerUnit, origin.y() - drawing.y() * kPixelsPerUnit};
 }
 

@@ -396,6 +396,7 @@ int QtUserInterface::messageBox(std::wstring_view text, std::wstring_view captio
 int QtUserInterface::taskDialog(std::wstring_view title, std::wstring_view text,
                                 const std::vector<Choice>& choices) {
     std::vector<Answer> answers;
+    answers.reserve(choices.size());
     for (const Choice& choice : choices) {
         answers.push_back({toQt(choice.text), choice.result,
                            choice.result == IDCANCEL ? QMessageBox::RejectRole : QMessageBox::AcceptRole});
@@ -458,7 +459,7 @@ void QtUserInterface::editorCommandEnded(HWND /*dialog*/, bool /*restored*/) {
 }
 
 void QtUserInterface::takeScreenshots(std::filesystem::path folder) {
-    impl_->tour.emplace();
+    impl_->tour.emplace(Impl::Tour{});  // clang 14 cannot default-construct a nested aggregate here
     impl_->tour->folder = std::move(folder);
 }
 

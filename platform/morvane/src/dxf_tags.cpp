@@ -142,7 +142,7 @@ void LineReader::skipOtherPairs() {
             const char* const digits = at;
             char seen = 0;
             while (at < end && *at >= '0' && *at <= '9') {
-                seen |= static_cast<char>(*at - '0');
+                seen = static_cast<char>(seen | (*at - '0'));
                 ++at;
             }
             const bool isNumber = at != digits && at - digits <= 9;
