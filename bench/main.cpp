@@ -17,12 +17,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             const std::string name = run.run_name.str();
             const double ns = run.GetAdjustedCPUTime();
+            const double wall = run.GetAdjustedRealTime();
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") {
                     medians_[name] = ns;
+                    wallMedians_[name] = wall;
                 }
             } else {
                 singles_[name] = ns;
+                wallSingles_[name] = wall;
             }
         }
     }
@@ -31,8 +34,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         bool header = false;
         for (const auto& goal : bench::ratioGoals()) {
-            const double* ours = find(goal.benchmark);
-            const double* peer = find(goal.peer);
+            const double* ours = find(goal.benchmark, goal.wallClock);
+            const double* peer = find(goal.peer, goal.wallClock);
             if (ours == nullptr || peer == nullptr || *peer <= 0.0) {
                 continue;
             }
@@ -49,11 +52,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
-    const double* find(const std::string& name) const {
-        if (auto it = medians_.find(name); it != medians_.end()) {
+    const double* find(const std::string& name, bool wallClock) const {
+        const auto& medians = wallClock ? wallMedians_ : medians_;
+        const auto& singles = wallClock ? wallSingles_ : singles_;
+        if (auto it = medians.find(name); it != medians.end()) {
             return &it->second;
         }
-        if (auto it = singles_.find(name); it != singles_.end()) {
+        if (auto it = singles.find(name); it != singles.end()) {
             return &it->second;
         }
         return nullptr;
@@ -61,6 +66,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     std::map<std::string, double> medians_;
     std::map<std::string, double> singles_;
+    std::map<std::string, double> wallMedians_;
+    std::map<std::string, double> wallSingles_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@ struct RatioGoal {
     std::string benchmark;  // its full name, arguments included
     std::string peer;
     double bound;  // at most this many times the peer's time
+    bool wallClock = false;  // compare real time (for work done by other processes)
 };
 
 inline std::vector<RatioGoal>& ratioGoals() {
