@@ -25,13 +25,6 @@ bool failed(win32::UserInterface* ui) {
     return static_cast<QtUserInterface*>(ui)->screenshotFailed();
 }
 
-void stop(win32::UserInterface* ui) {
-    delete static_cast<QtUserInterface*>(ui);
-}
-
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const morvane::FrontEndTable* mvFrontEnd() {
-    static const morvane::FrontEndTable table{unsuitable, start, failed, stop};
-    return &table;
-}
+MV_FRONT_END(unsuitable, start, failed, morvane::deleteFrontEnd<QtUserInterface>)

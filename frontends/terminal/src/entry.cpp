@@ -19,13 +19,6 @@ bool failed(win32::UserInterface*) {
     return false;
 }
 
-void stop(win32::UserInterface* ui) {
-    delete static_cast<TerminalUserInterface*>(ui);
-}
-
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const morvane::FrontEndTable* mvFrontEnd() {
-    static const morvane::FrontEndTable table{unsuitable, start, failed, stop};
-    return &table;
-}
+MV_FRONT_END(unsuitable, start, failed, morvane::deleteFrontEnd<TerminalUserInterface>)

@@ -31,4 +31,18 @@ struct FrontEndTable {
 // The type of kFrontEndEntry.
 using FrontEndEntry = const FrontEndTable* (*)();
 
+// A table's stop for an interface of type Ui that its start made with new.
+template <class Ui>
+void deleteFrontEnd(win32::UserInterface* ui) {
+    delete static_cast<Ui*>(ui);
+}
+
 }  // namespace morvane
+
+// What a front end library exports: `MV_FRONT_END(unsuitable, start, failed, stop)` at the end
+// of one of its sources.
+#define MV_FRONT_END(...)                                                                          \
+    extern "C" __attribute__((visibility("default"))) const morvane::FrontEndTable* mvFrontEnd() { \
+        static const morvane::FrontEndTable table{__VA_ARGS__};                                    \
+        return &table;                                                                             \
+    }
