@@ -68,6 +68,6 @@ BENCHMARK(BM_StartupProgramLinkingNothing)->UseRealTime()->Unit(benchmark::kMill
 
 const bool kStartupGoal =
     bench::addRatioGoal({"morv --script (empty) vs /bin/true", "BM_StartupMorvEmptyScript/real_time",
-                         "BM_StartupProgramLinkingNothing/real_time", 10.0, true});
+                         "BM_StartupProgramLinkingNothing/real_time", 3.0, true});
 
 }  // namespace
