@@ -5,6 +5,7 @@
 #include "screen.h"
 
 #include <win32/library.h>
+#include <win32/message_box.h>
 #include <win32/text.h>
 #include <win32/window.h>
 
@@ -528,65 +529,34 @@ bool handleTooSmallKey(HWND dialog, const Key& key) {
 }
 
 // --- Message boxes and task dialogs -----------------------------------------------------------
-ChoiceBox messageChoiceBox(std::wstring_view text, std::wstring_view caption, UINT type) {
+namespace {
+
+ChoiceBox choiceBoxOf(std::wstring_view caption, std::wstring_view text, win32::ChoiceSet set) {
     ChoiceBox box;
-    // A box without a caption still says whose it is: the host's.
-    box.caption = caption.empty() ? std::wstring_view(L"morv") : caption;
+    box.caption = caption;
     box.text = text;
-    switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-            box.choices = {{L"OK", IDOK}, {L"Cancel", IDCANCEL}};
-            break;
-        case 0x2:  // abort, retry, ignore
-            box.choices = {{L"Abort", IDABORT}, {L"Retry", IDRETRY}, {L"Ignore", IDIGNORE}};
-            break;
-        case MB_YESNOCANCEL:
-            box.choices = {{L"Yes", IDYES}, {L"No", IDNO}, {L"Cancel", IDCANCEL}};
-            break;
-        case MB_YESNO:
-            box.choices = {{L"Yes", IDYES}, {L"No", IDNO}};
-            break;
-        case 0x5:  // retry, cancel
-            box.choices = {{L"Retry", IDRETRY}, {L"Cancel", IDCANCEL}};
-            break;
-        default:
-            box.choices = {{L"OK", IDOK}};
-            break;
-    }
-    // Esc closes a box that has Cancel, or only OK; a Yes/No question must be answered.
-    for (const auto& choice : box.choices) {
-        if (choice.result == IDCANCEL) {
-            box.escape = IDCANCEL;
-        }
-    }
-    if (box.choices.size() == 1) {
-        box.escape = IDOK;
-    }
+    box.choices = std::move(set.choices);
+    box.focus = static_cast<int>(set.defaultChoice);
+    box.escape = set.escape;
+    box.endOfInput = set.endOfInput;
     return box;
+}
+
+}  // namespace
+
+ChoiceBox messageChoiceBox(std::wstring_view text, std::wstring_view caption, UINT type) {
+    // A box without a caption still says whose it is: the host's.
+    return choiceBoxOf(caption.empty() ? std::wstring_view(L"morv") : caption, text,
+                       win32::messageBoxChoices(type));
 }
 
 ChoiceBox taskChoiceBox(std::wstring_view title, std::wstring_view text,
                         const std::vector<win32::UserInterface::Choice>& choices) {
-    ChoiceBox box;
-    box.caption = title;
-    box.text = text;
-    box.choices = choices.empty() ? std::vector<win32::UserInterface::Choice>{{L"OK", IDOK}} : choices;
-    for (const auto& choice : box.choices) {
-        if (choice.result == IDCANCEL) {
-            box.escape = IDCANCEL;
-        }
-    }
-    if (box.choices.size() == 1) {
-        box.escape = box.choices.front().result;
-    }
-    return box;
+    return choiceBoxOf(title, text, win32::taskDialogChoices(choices));
 }
 
 int choiceFallback(const ChoiceBox& box) {
-    if (box.escape) {
-        return *box.escape;
-    }
-    return box.choices.empty() ? IDCANCEL : box.choices.back().result;
+    return box.endOfInput;
 }
 
 std::optional<int> handleChoiceKey(ChoiceBox& box, const Key& key) {
