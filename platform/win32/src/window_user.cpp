@@ -56,6 +56,18 @@ bool userSelectRow(HWND combo, int row) {
     return true;
 }
 
+bool userMoveInList(HWND combo, int row) {
+    Window* window = acceptingInput(combo, WindowKind::ComboBox);
+    if (window == nullptr || row < 0 || row >= static_cast<int>(window->rows.size())) {
+        return false;
+    }
+    window->selection = row;
+    window->text = window->rows[static_cast<std::size_t>(row)].text;
+    detail::notifyChange(combo, ControlChange::Selection);
+    detail::notifyParent(combo, CBN_SELCHANGE);
+    return true;
+}
+
 bool userClick(HWND button) {
     Window* window = acceptingInput(button, WindowKind::Button);
     if (window == nullptr || window->buttonType() == BS_GROUPBOX) {
@@ -94,6 +106,7 @@ bool userEdit(HWND edit, std::wstring newText) {
     }
     window->text = std::move(newText);
     window->modified = true;
+    window->selectionStart = window->selectionEnd = static_cast<DWORD>(window->text.size());
     detail::notifyChange(edit, ControlChange::Text);
     detail::notifyTextChanged(edit);
     return true;

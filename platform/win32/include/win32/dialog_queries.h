@@ -15,6 +15,10 @@ std::wstring comboRowText(HWND combo, int row);
 // The first row whose text is exactly `text`; -1 when none is.
 int findComboRow(HWND combo, std::wstring_view text);
 
+// Rows that the list of a drop-down combo box shows when open, from the height its template gives
+// the box and its list together; 8 when the template is not known.
+int droppedListRows(HWND combo);
+
 // The radio buttons (of either kind) in the group of `button`: from the nearest control at or
 // before it that has WS_GROUP, up to the next control that has it. Empty when `button` is not
 // a dialog's control.

@@ -43,8 +43,9 @@ void setComboAddRefusal(HWND combo, std::function<bool(const std::wstring&)> ref
 // The user's actions. Each answers false, and changes nothing, when the control is disabled,
 // hidden, of another kind or the row does not exist; otherwise it acts and notifies the parent
 // as Windows does.
-bool userSelectRow(HWND combo, int row);  // CBN_SELCHANGE
-bool userClick(HWND button);              // auto buttons change state; BN_CLICKED
+bool userSelectRow(HWND combo, int row);   // CBN_SELENDOK, CBN_SELCHANGE
+bool userMoveInList(HWND combo, int row);  // in the open list: CBN_SELCHANGE, the choice not yet final
+bool userClick(HWND button);               // auto buttons change state; BN_CLICKED
 // One keystroke's change of an edit's text (a character typed, one deleted, a paste): sets the
 // text and the modified flag, then EN_UPDATE and EN_CHANGE. A keystroke that changes nothing
 // (Delete in an empty edit) is taken and sends nothing.
