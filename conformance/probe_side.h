@@ -22,6 +22,31 @@ bool userSelectRow(HWND combo, int row);
 bool userType(HWND edit, const std::wstring& text);  // select all, then one key per character
 bool userBackspace(HWND edit);                       // caret at the end, one backspace
 
+// A key a person presses in the dialog, to the control that has the focus. `ch` for Char and
+// AltChar (a lower-case letter or a digit).
+enum class Key {
+    Tab,
+    ShiftTab,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Enter,
+    Escape,
+    F1,
+    F4,
+    AltDown,
+    AltUp,
+    Space,
+    Char,
+    AltChar
+};
+void userKey(HWND dialog, Key key, wchar_t ch = 0);
+
 // Lets whatever the last call queued happen.
 void settle();
 

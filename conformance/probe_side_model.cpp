@@ -2,6 +2,7 @@
 // are the window model's own.
 #include "probe_side.h"
 
+#include <win32/dialog_manager.h>
 #include <win32/library.h>
 #include <win32/window.h>
 
@@ -41,6 +42,78 @@ bool userBackspace(HWND edit) {
         text.pop_back();
     }
     return win32::userEdit(edit, text);
+}
+
+void userKey(HWND dialog, Key key, wchar_t ch) {
+    using win32::DialogKey;
+    DialogKey k;
+    switch (key) {
+        case Key::Tab:
+            k.code = DialogKey::Tab;
+            break;
+        case Key::ShiftTab:
+            k.code = DialogKey::Tab;
+            k.shift = true;
+            break;
+        case Key::Up:
+            k.code = DialogKey::Up;
+            break;
+        case Key::AltUp:
+            k.code = DialogKey::Up;
+            k.alt = true;
+            break;
+        case Key::Down:
+            k.code = DialogKey::Down;
+            break;
+        case Key::AltDown:
+            k.code = DialogKey::Down;
+            k.alt = true;
+            break;
+        case Key::Left:
+            k.code = DialogKey::Left;
+            break;
+        case Key::Right:
+            k.code = DialogKey::Right;
+            break;
+        case Key::Home:
+            k.code = DialogKey::Home;
+            break;
+        case Key::End:
+            k.code = DialogKey::End;
+            break;
+        case Key::PageUp:
+            k.code = DialogKey::PageUp;
+            break;
+        case Key::PageDown:
+            k.code = DialogKey::PageDown;
+            break;
+        case Key::Enter:
+            k.code = DialogKey::Enter;
+            break;
+        case Key::Escape:
+            k.code = DialogKey::Escape;
+            break;
+        case Key::F1:
+            k.code = DialogKey::F1;
+            break;
+        case Key::F4:
+            k.code = DialogKey::F4;
+            break;
+        case Key::Space:
+            k.code = DialogKey::Character;
+            k.ch = L' ';
+            break;
+        case Key::Char:
+            k.code = DialogKey::Character;
+            k.ch = ch;
+            break;
+        case Key::AltChar:
+            k.code = DialogKey::Character;
+            k.ch = ch;
+            k.alt = true;
+            break;
+    }
+    win32::dialogKey(dialog, k);
 }
 
 void settle() {}

@@ -99,6 +99,108 @@ bool userBackspace(HWND edit) {
     return true;
 }
 
+namespace {
+
+// Messages posted to the focus as the keyboard would give them, with the modifiers held in the
+// key state that IsDialogMessage and the controls read; the loop hands each to IsDialogMessage.
+void post(HWND target, UINT message, WPARAM vk, bool alt) {
+    const UINT scan = MapVirtualKeyW(static_cast<UINT>(vk), MAPVK_VK_TO_VSC);
+    LPARAM lParam = 1 | static_cast<LPARAM>(scan << 16);
+    if (alt) {
+        lParam |= 1 << 29;
+    }
+    if (message == WM_KEYUP || message == WM_SYSKEYUP) {
+        lParam |= static_cast<LPARAM>(3U << 30);
+    }
+    PostMessageW(target, message, vk, lParam);
+}
+
+void pump(HWND dialog) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessageW(dialog, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+}  // namespace
+
+void userKey(HWND dialog, Key key, wchar_t ch) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    BYTE held[256];
+    CopyMemory(held, state, sizeof held);
+    const bool alt = key == Key::AltDown || key == Key::AltUp || key == Key::AltChar;
+    if (key == Key::ShiftTab) {
+        held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
+    }
+    if (alt) {
+        held[VK_MENU] = held[VK_LMENU] = 0x80;
+    }
+    SetKeyboardState(held);
+    WPARAM vk = 0;
+    switch (key) {
+        case Key::Tab:
+        case Key::ShiftTab:
+            vk = VK_TAB;
+            break;
+        case Key::Up:
+        case Key::AltUp:
+            vk = VK_UP;
+            break;
+        case Key::Down:
+        case Key::AltDown:
+            vk = VK_DOWN;
+            break;
+        case Key::Left:
+            vk = VK_LEFT;
+            break;
+        case Key::Right:
+            vk = VK_RIGHT;
+            break;
+        case Key::Home:
+            vk = VK_HOME;
+            break;
+        case Key::End:
+            vk = VK_END;
+            break;
+        case Key::PageUp:
+            vk = VK_PRIOR;
+            break;
+        case Key::PageDown:
+            vk = VK_NEXT;
+            break;
+        case Key::Enter:
+            vk = VK_RETURN;
+            break;
+        case Key::Escape:
+            vk = VK_ESCAPE;
+            break;
+        case Key::F1:
+            vk = VK_F1;
+            break;
+        case Key::F4:
+            vk = VK_F4;
+            break;
+        case Key::Space:
+            vk = VK_SPACE;
+            break;
+        case Key::Char:
+        case Key::AltChar:
+            vk = static_cast<WPARAM>(ch >= L'a' && ch <= L'z' ? ch - L'a' + L'A' : ch);
+            break;
+    }
+    const HWND target = GetFocus() != nullptr ? GetFocus() : dialog;
+    post(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt);
+    pump(dialog);
+    const HWND after = GetFocus() != nullptr ? GetFocus() : dialog;
+    post(after, alt ? WM_SYSKEYUP : WM_KEYUP, vk, alt);
+    pump(dialog);
+    SetKeyboardState(state);
+}
+
 void settle() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -1,6 +1,8 @@
 // The keyboard of a dialog: which control a key reaches and what it does there.
 #include <win32/dialog_manager.h>
 
+#include "window_model.h"
+
 #include <win32/dialog_queries.h>
 #include <win32/text.h>
 #include <win32/window.h>
@@ -38,12 +40,16 @@ LRESULT codeOf(HWND control) {
     return control != nullptr ? SendMessageW(control, WM_GETDLGCODE, 0, 0) : 0;
 }
 
-// The focus as the keyboard moves it: an edit's text is selected whole on arrival.
+// The focus as the keyboard moves it: the default look follows it among push buttons, and an
+// edit's text is selected whole on arrival.
 void focusByKey(HWND control) {
     if (control == nullptr) {
         return;
     }
     SetFocus(control);
+    if (GetFocus() == control) {
+        detail::showDefaultLook(GetParent(control), control);
+    }
     if (IsWindow(control) != FALSE && (codeOf(control) & DLGC_HASSETSEL) != 0) {
         SendMessageW(control, EM_SETSEL, 0, -1);
     }
@@ -139,17 +145,14 @@ bool togglesList(const DialogKey& key) {
 // A key on a list that is open: the selection follows the keys at once; Enter closes it with the
 // row reached, Esc and F4 close it and keep the row too, as the list cannot give it back.
 bool openListKey(HWND combo, const DialogKey& key) {
-    if (key.code == DialogKey::Enter) {
-        SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    if (key.code == DialogKey::Enter || key.code == DialogKey::Escape || togglesList(key)) {
+        detail::dropList(combo, false, key.code == DialogKey::Enter);
         return true;
     }
-    if (key.code == DialogKey::Escape || togglesList(key)) {
-        SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
-        return true;
-    }
+    // A key that leads nowhere (Down on the last row) still tells of the row, as Windows does.
     if (!key.alt && isListMove(key)) {
         const int row = movedRow(combo, currentRow(combo), key);
-        if (row >= 0 && row != currentRow(combo)) {
+        if (row >= 0) {
             userMoveInList(combo, row);
         }
         return true;
@@ -172,9 +175,8 @@ bool closedListKey(HWND combo, const DialogKey& key) {
     if (key.code == DialogKey::Character && key.ch == L' ') {
         return true;  // a closed list takes Space and does nothing with it
     }
-    const int current = currentRow(combo);
-    const int row = movedRow(combo, current, key);
-    if (row >= 0 && row != current) {
+    const int row = movedRow(combo, currentRow(combo), key);
+    if (row >= 0) {
         userSelectRow(combo, row);
     }
     return true;
@@ -214,13 +216,10 @@ bool mnemonic(HWND dialog, HWND focus, wchar_t letter) {
     return false;
 }
 
-// Arrows among controls that do not want them: to the next usable control of the group that
-// can have the focus; an auto radio button reached so is clicked.
+// Arrows among controls that do not want them: to the next usable control of the group (a static
+// too, as on Windows); an auto radio button reached so is clicked.
 bool groupArrow(HWND focus, bool previous) {
-    HWND next = focus;
-    do {
-        next = nextGroupItem(next, previous);
-    } while (next != nullptr && next != focus && (codeOf(next) & DLGC_STATIC) != 0);
+    HWND next = nextGroupItem(focus, previous);
     if (next == nullptr || next == focus) {
         return true;
     }
@@ -257,6 +256,11 @@ void settleDialogFocus(HWND dialog) {
     if (focus != nullptr && usable(focus)) {
         return;
     }
+    // From where the focus was last, when that control is still there.
+    if (focus == nullptr) {
+        const detail::Window* box = detail::find(dialog);
+        focus = box != nullptr && detail::find(box->focus) != nullptr ? box->focus : nullptr;
+    }
     HWND next = nextTabItem(dialog, focus, false);
     if (next != nullptr) {
         SetFocus(next);
@@ -280,7 +284,11 @@ bool dialogKey(HWND dialog, const DialogKey& key) {
     if (windowKind(dialog) != WindowKind::Dialog) {
         return false;
     }
-    settleDialogFocus(dialog);
+    // Without a focus Tab starts at the first (or last) tab stop; another key finds the focus
+    // first.
+    if (dialogFocus(dialog) == nullptr && key.code != DialogKey::Tab) {
+        settleDialogFocus(dialog);
+    }
     HWND focus = dialogFocus(dialog);
     const LRESULT code = codeOf(focus);
 

@@ -206,7 +206,7 @@ LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             if (message == DM_SETDEFID) {
                 window->defaultId = static_cast<int>(LOWORD(wParam));
-                win32::detail::showDefaultLook(handle, GetFocus());
+                win32::detail::showDefaultLook(handle, nullptr);  // whatever has the focus
                 return TRUE;
             }
             // A copy keeps the handler alive if it destroys its dialog or replaces itself.
@@ -228,6 +228,15 @@ BOOL EnableWindow(HWND handle, BOOL enable) {
         window->style &= ~WS_DISABLED;
     } else {
         window->style |= WS_DISABLED;
+        // A disabled window takes no keys: the focus in it is gone (its dialog still knows where
+        // it was).
+        if (HWND focus = GetFocus(); focus != nullptr && win32::detail::within(focus, handle)) {
+            win32::detail::table().focus = nullptr;
+            win32::detail::notifyChange(focus, win32::ControlChange::Focus);
+            if (find(handle) == nullptr) {
+                return wasDisabled ? TRUE : FALSE;
+            }
+        }
     }
     win32::detail::notifyChange(handle, win32::ControlChange::Enabled);
     return wasDisabled ? TRUE : FALSE;
@@ -400,7 +409,6 @@ HWND SetFocus(HWND handle) {
     if (Window* window = find(handle); window != nullptr && focus == handle) {
         if (Window* dialog = find(window->parent); dialog != nullptr && dialog->kind == WindowKind::Dialog) {
             dialog->focus = handle;
-            win32::detail::showDefaultLook(dialog->handle, handle);
         }
         SendMessageW(handle, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
         win32::detail::notifyChange(handle, win32::ControlChange::Focus);
