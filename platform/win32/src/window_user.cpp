@@ -68,6 +68,24 @@ bool userMoveInList(HWND combo, int row) {
     return true;
 }
 
+bool userOpenList(HWND combo) {
+    Window* window = acceptingInput(combo, WindowKind::ComboBox);
+    if (window == nullptr || window->rows.empty()) {
+        return false;
+    }
+    detail::dropList(combo, true, false);
+    return true;
+}
+
+bool userCloseList(HWND combo, bool accept) {
+    const Window* window = find(combo);
+    if (window == nullptr || !window->dropped) {
+        return false;
+    }
+    detail::dropList(combo, false, accept);
+    return true;
+}
+
 bool userClick(HWND button) {
     Window* window = acceptingInput(button, WindowKind::Button);
     if (window == nullptr || window->buttonType() == BS_GROUPBOX) {
