@@ -233,7 +233,7 @@ struct QtUserInterface::Impl {
     void tourAction(HWND handle) {
         DialogWindow* dialog = dialogOf(handle);
         if (dialog == nullptr) {
-            pressCommand(handle, IDCANCEL);
+            pressEscape(handle);
             return;
         }
         if (tour->pictured.insert(dialog->templateId()).second) {
@@ -252,7 +252,7 @@ struct QtUserInterface::Impl {
                 }
             }
         }
-        pressCommand(handle, IDCANCEL);
+        pressEscape(handle);
     }
 
     void picture(DialogWindow& dialog) {

@@ -280,8 +280,28 @@ HWND enterButton(HWND dialog) {
     return button != nullptr && isPushButton(button) && IsWindowVisible(button) != FALSE ? button : nullptr;
 }
 
+bool controlOwnsKey(HWND control, const DialogKey& key) {
+    if (control == nullptr || windowKind(control) != WindowKind::Edit || key.alt) {
+        return false;
+    }
+    switch (key.code) {
+        case DialogKey::Character:
+        case DialogKey::Backspace:
+        case DialogKey::Delete:
+        case DialogKey::Left:
+        case DialogKey::Right:
+        case DialogKey::Up:
+        case DialogKey::Down:
+        case DialogKey::Home:
+        case DialogKey::End:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool dialogKey(HWND dialog, const DialogKey& key) {
-    if (windowKind(dialog) != WindowKind::Dialog) {
+    if (windowKind(dialog) != WindowKind::Dialog || controlOwnsKey(dialogFocus(dialog), key)) {
         return false;
     }
     // Without a focus Tab starts at the first (or last) tab stop; another key finds the focus

@@ -245,6 +245,7 @@ LRESULT editMessage(Window& edit, UINT message, WPARAM wParam, LPARAM lParam) {
             const DWORD from = std::min(static_cast<DWORD>(start), length);
             edit.selectionStart = std::min(from, to);
             edit.selectionEnd = std::max(from, to);
+            notifyChange(edit.handle, ControlChange::Selection);
             return 0;
         }
         case EM_GETMODIFY:

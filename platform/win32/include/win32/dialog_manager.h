@@ -39,6 +39,10 @@ struct DialogKey {
 // (typing and caret keys in an edit) or means nothing here; true when it was used.
 bool dialogKey(HWND dialog, const DialogKey& key);
 
+// Whether `key` is the control's own when it has the focus, which dialogKey leaves to it: typing
+// and the caret keys of an edit.
+bool controlOwnsKey(HWND control, const DialogKey& key);
+
 // Gives the focus to the dialog's first tab stop when no control of it has a usable focus; a
 // control that can no longer take the focus (disabled, hidden) hands it to the next tab stop.
 void settleDialogFocus(HWND dialog);

@@ -9,8 +9,8 @@
 
 namespace win32 {
 
-// Focus: the keyboard focus came or went; Dropped: a list opened or closed; Style: a push button
-// took or gave up the default look.
+// Selection: a list's row or an edit's selected text; Focus: the keyboard focus came or went; Dropped: a list
+// opened or closed; Style: a push button took or gave up the default look.
 enum class ControlChange { Rows, Selection, Check, Text, Enabled, Shown, Focus, Dropped, Style };
 
 using ChangeListener = std::function<void(HWND window, ControlChange change)>;
