@@ -410,51 +410,6 @@ void probeDestroyed(HWND dialog) {
 
 // --- The keyboard --------------------------------------------------------------------------------
 
-const char* keyName(probe::Key key) {
-    using probe::Key;
-    switch (key) {
-        case Key::Tab:
-            return "Tab";
-        case Key::ShiftTab:
-            return "Shift-Tab";
-        case Key::Up:
-            return "Up";
-        case Key::Down:
-            return "Down";
-        case Key::Left:
-            return "Left";
-        case Key::Right:
-            return "Right";
-        case Key::Home:
-            return "Home";
-        case Key::End:
-            return "End";
-        case Key::PageUp:
-            return "PgUp";
-        case Key::PageDown:
-            return "PgDn";
-        case Key::Enter:
-            return "Enter";
-        case Key::Escape:
-            return "Esc";
-        case Key::F1:
-            return "F1";
-        case Key::F4:
-            return "F4";
-        case Key::AltDown:
-            return "Alt-Down";
-        case Key::AltUp:
-            return "Alt-Up";
-        case Key::Space:
-            return "Space";
-        case Key::Char:
-            return "";
-        case Key::AltChar:
-            return "Alt-";
-    }
-    return "?";
-}
-
 // What a person sees after a key: the focus, the default button and which buttons look it, and
 // the state of the dialog's lists, check boxes and radio buttons.
 std::string keyboardState(HWND dialog) {
@@ -486,19 +441,11 @@ std::string keyboardState(HWND dialog) {
 
 int keyCount = 0;
 
-void press(HWND dialog, int id, probe::Key key, wchar_t ch = 0) {
-    probe::userKey(dialog, key, ch);
-    std::string name = keyName(key);
-    if (ch != 0) {
-        name += static_cast<char>(ch);
-    }
-    step("key " + std::to_string(id) + "." + std::to_string(++keyCount) + " " + name,
-         {keyboardState(dialog)});
-}
-
-void presses(HWND dialog, int id, std::initializer_list<probe::Key> keys) {
-    for (probe::Key key : keys) {
-        press(dialog, id, key);
+void presses(HWND dialog, int id, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        probe::userKey(dialog, key);
+        step("key " + std::to_string(id) + "." + std::to_string(++keyCount) + " " + key,
+             {keyboardState(dialog)});
     }
 }
 
@@ -518,7 +465,6 @@ void fill(HWND dialog, int id, std::initializer_list<const wchar_t*> rows, int s
 }
 
 void probeUnitsKeys(HMODULE library) {
-    using probe::Key;
     const HWND dialog = openDialog(library, kUnitsDialog);
     if (dialog == nullptr) {
         return;
@@ -538,54 +484,52 @@ void probeUnitsKeys(HMODULE library) {
     step("key 500 shown", {keyboardState(dialog)});
     // The tab ring both ways.
     presses(dialog, 500,
-            {Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab,
-             Key::Tab, Key::Tab, Key::ShiftTab, Key::ShiftTab});
+            {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Shift-Tab",
+             "Shift-Tab"});
     // Arrows among the push buttons; Enter on a focused button and on a list; Esc; F1.
     focusOn(dialog, 500, IDOK);
-    presses(dialog, 500, {Key::Right, Key::Right, Key::Enter, Key::Right, Key::Right, Key::Right, Key::Left});
+    presses(dialog, 500, {"Right", "Right", "Enter", "Right", "Right", "Right", "Left"});
     focusOn(dialog, 500, 1004);
-    presses(dialog, 500, {Key::Enter, Key::Escape, Key::F1});
+    presses(dialog, 500, {"Enter", "Esc", "F1"});
     // Space and a letter on the check box.
     focusOn(dialog, 500, kClockwise);
-    presses(dialog, 500, {Key::Space, Key::Space});
-    press(dialog, 500, Key::Char, L'x');
+    presses(dialog, 500, {"Space", "Space"});
+    presses(dialog, 500, {"x"});
     // A closed list: rows move at once; Space does nothing; letters one at a time.
     focusOn(dialog, 500, kLinearUnits);
     presses(dialog, 500,
-            {Key::Down, Key::Down, Key::Up, Key::End, Key::Down, Key::Home, Key::Up, Key::PageDown,
-             Key::Right, Key::Left, Key::Space});
-    press(dialog, 500, Key::Char, L'e');
-    press(dialog, 500, Key::Char, L'f');
-    press(dialog, 500, Key::Char, L'f');
-    press(dialog, 500, Key::AltChar, L's');
+            {"Down", "Down", "Up", "End", "Down", "Home", "Up", "PgDn", "Right", "Left", "Space"});
+    presses(dialog, 500, {"e"});
+    presses(dialog, 500, {"f"});
+    presses(dialog, 500, {"f"});
+    presses(dialog, 500, {"Alt-s"});
     focusOn(dialog, 500, 1004);
-    presses(dialog, 500, {Key::PageDown, Key::PageDown, Key::PageUp});
+    presses(dialog, 500, {"PgDn", "PgDn", "PgUp"});
     // An open list: the selection follows the keys; Esc, F4, Enter and Alt-Up close it.
     focusOn(dialog, 500, kLinearUnits);
-    presses(dialog, 500, {Key::F4, Key::Down, Key::Down, Key::Escape});
-    presses(dialog, 500, {Key::AltDown, Key::Up, Key::Enter});
-    presses(dialog, 500, {Key::F4, Key::Down, Key::F4});
-    presses(dialog, 500, {Key::AltDown, Key::Home, Key::AltUp});
-    presses(dialog, 500, {Key::F4, Key::End, Key::Tab});
+    presses(dialog, 500, {"F4", "Down", "Down", "Esc"});
+    presses(dialog, 500, {"Alt-Down", "Up", "Enter"});
+    presses(dialog, 500, {"F4", "Down", "F4"});
+    presses(dialog, 500, {"Alt-Down", "Home", "Alt-Up"});
+    presses(dialog, 500, {"F4", "End", "Tab"});
     // The default button moved by the dialog; a disabled one; a disabled focus.
     SendMessageW(dialog, DM_SETDEFID, IDCANCEL, 0);
     focusOn(dialog, 500, 1012);
-    presses(dialog, 500, {Key::Enter, Key::Tab, Key::Tab, Key::Tab});
+    presses(dialog, 500, {"Enter", "Tab", "Tab", "Tab"});
     SendMessageW(dialog, DM_SETDEFID, IDOK, 0);
     focusOn(dialog, 500, 1012);
     EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
-    presses(dialog, 500, {Key::Enter});
+    presses(dialog, 500, {"Enter"});
     EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
     focusOn(dialog, 500, kClockwise);
     EnableWindow(GetDlgItem(dialog, kClockwise), FALSE);
-    presses(dialog, 500, {Key::Tab});
+    presses(dialog, 500, {"Tab"});
     EnableWindow(GetDlgItem(dialog, kClockwise), TRUE);
     DestroyWindow(dialog);
     step("key 500 destroyed", {});
 }
 
 void probeDirectionKeys(HMODULE library) {
-    using probe::Key;
     const HWND dialog = openDialog(library, kDirectionDialog);
     if (dialog == nullptr) {
         return;
@@ -596,19 +540,16 @@ void probeDirectionKeys(HMODULE library) {
     step("key 501 shown", {keyboardState(dialog)});
     focusOn(dialog, 501, kEast);
     // Arrows round the radio group, checking as they go; Tab leaves it from the checked one.
-    presses(dialog, 501,
-            {Key::Down, Key::Down, Key::Right, Key::Down, Key::Down, Key::Up, Key::Left, Key::Up});
-    presses(
-        dialog, 501,
-        {Key::Tab, Key::ShiftTab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::ShiftTab});
-    press(dialog, 501, Key::Char, L'x');
-    press(dialog, 501, Key::AltChar, L'x');
-    presses(dialog, 501, {Key::Space, Key::Enter, Key::Escape, Key::F1});
+    presses(dialog, 501, {"Down", "Down", "Right", "Down", "Down", "Up", "Left", "Up"});
+    presses(dialog, 501, {"Tab", "Shift-Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Shift-Tab"});
+    presses(dialog, 501, {"x"});
+    presses(dialog, 501, {"Alt-x"});
+    presses(dialog, 501, {"Space", "Enter", "Esc", "F1"});
     // From the edit: arrows stay in it; Enter is the default button's.
     focusOn(dialog, 501, kAngleEdit);
-    presses(dialog, 501, {Key::Down, Key::Up, Key::Enter, Key::Escape, Key::Tab});
+    presses(dialog, 501, {"Down", "Up", "Enter", "Esc", "Tab"});
     // Among the push buttons.
-    presses(dialog, 501, {Key::Right, Key::Right, Key::Right, Key::Left, Key::Space});
+    presses(dialog, 501, {"Right", "Right", "Right", "Left", "Space"});
     DestroyWindow(dialog);
     step("key 501 destroyed", {});
 }

@@ -6,6 +6,9 @@
 #include <win32/library.h>
 #include <win32/window.h>
 
+#include <map>
+#include <string>
+
 namespace probe {
 
 bool controlRect(HWND dialog, HWND control, DialogRect& out) {
@@ -44,76 +47,25 @@ bool userBackspace(HWND edit) {
     return win32::userEdit(edit, text);
 }
 
-void userKey(HWND dialog, Key key, wchar_t ch) {
+void userKey(HWND dialog, const std::string& name) {
     using win32::DialogKey;
-    DialogKey k;
-    switch (key) {
-        case Key::Tab:
-            k.code = DialogKey::Tab;
-            break;
-        case Key::ShiftTab:
-            k.code = DialogKey::Tab;
-            k.shift = true;
-            break;
-        case Key::Up:
-            k.code = DialogKey::Up;
-            break;
-        case Key::AltUp:
-            k.code = DialogKey::Up;
-            k.alt = true;
-            break;
-        case Key::Down:
-            k.code = DialogKey::Down;
-            break;
-        case Key::AltDown:
-            k.code = DialogKey::Down;
-            k.alt = true;
-            break;
-        case Key::Left:
-            k.code = DialogKey::Left;
-            break;
-        case Key::Right:
-            k.code = DialogKey::Right;
-            break;
-        case Key::Home:
-            k.code = DialogKey::Home;
-            break;
-        case Key::End:
-            k.code = DialogKey::End;
-            break;
-        case Key::PageUp:
-            k.code = DialogKey::PageUp;
-            break;
-        case Key::PageDown:
-            k.code = DialogKey::PageDown;
-            break;
-        case Key::Enter:
-            k.code = DialogKey::Enter;
-            break;
-        case Key::Escape:
-            k.code = DialogKey::Escape;
-            break;
-        case Key::F1:
-            k.code = DialogKey::F1;
-            break;
-        case Key::F4:
-            k.code = DialogKey::F4;
-            break;
-        case Key::Space:
-            k.code = DialogKey::Character;
-            k.ch = L' ';
-            break;
-        case Key::Char:
-            k.code = DialogKey::Character;
-            k.ch = ch;
-            break;
-        case Key::AltChar:
-            k.code = DialogKey::Character;
-            k.ch = ch;
-            k.alt = true;
-            break;
+    static const std::map<std::string, DialogKey::Code> kCodes = {
+        {"Tab", DialogKey::Tab},   {"Up", DialogKey::Up},       {"Down", DialogKey::Down},
+        {"Left", DialogKey::Left}, {"Right", DialogKey::Right}, {"Home", DialogKey::Home},
+        {"End", DialogKey::End},   {"PgUp", DialogKey::PageUp}, {"PgDn", DialogKey::PageDown},
+        {"F1", DialogKey::F1},     {"F4", DialogKey::F4},       {"Enter", DialogKey::Enter},
+        {"Esc", DialogKey::Escape}};
+    const KeyName parts = keyModifiers(name);
+    DialogKey key;
+    key.shift = parts.shift;
+    key.alt = parts.alt;
+    if (const auto it = kCodes.find(parts.base); it != kCodes.end()) {
+        key.code = it->second;
+    } else {
+        key.code = DialogKey::Character;
+        key.ch = parts.base == "Space" ? L' ' : static_cast<wchar_t>(parts.base.front());
     }
-    win32::dialogKey(dialog, k);
+    win32::dialogKey(dialog, key);
 }
 
 void settle() {}

@@ -2,6 +2,10 @@
 // user's actions as the keys and clicks a person would give.
 #include "probe_side.h"
 
+#include <cctype>
+#include <map>
+#include <string>
+
 namespace probe {
 namespace {
 
@@ -127,76 +131,31 @@ void pump(HWND dialog) {
 
 }  // namespace
 
-void userKey(HWND dialog, Key key, wchar_t ch) {
+void userKey(HWND dialog, const std::string& name) {
+    static const std::map<std::string, WPARAM> kCodes = {
+        {"Tab", VK_TAB},   {"Up", VK_UP},        {"Down", VK_DOWN},  {"Left", VK_LEFT},  {"Right", VK_RIGHT},
+        {"Home", VK_HOME}, {"End", VK_END},      {"PgUp", VK_PRIOR}, {"PgDn", VK_NEXT},  {"F1", VK_F1},
+        {"F4", VK_F4},     {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE}, {"Space", VK_SPACE}};
+    const KeyName parts = keyModifiers(name);
+    const auto it = kCodes.find(parts.base);
+    // A letter's key is its capital.
+    const WPARAM vk = it != kCodes.end() ? it->second : static_cast<WPARAM>(std::toupper(parts.base.front()));
     BYTE state[256] = {};
     GetKeyboardState(state);
     BYTE held[256];
     CopyMemory(held, state, sizeof held);
-    const bool alt = key == Key::AltDown || key == Key::AltUp || key == Key::AltChar;
-    if (key == Key::ShiftTab) {
+    if (parts.shift) {
         held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
     }
-    if (alt) {
+    if (parts.alt) {
         held[VK_MENU] = held[VK_LMENU] = 0x80;
     }
     SetKeyboardState(held);
-    WPARAM vk = 0;
-    switch (key) {
-        case Key::Tab:
-        case Key::ShiftTab:
-            vk = VK_TAB;
-            break;
-        case Key::Up:
-        case Key::AltUp:
-            vk = VK_UP;
-            break;
-        case Key::Down:
-        case Key::AltDown:
-            vk = VK_DOWN;
-            break;
-        case Key::Left:
-            vk = VK_LEFT;
-            break;
-        case Key::Right:
-            vk = VK_RIGHT;
-            break;
-        case Key::Home:
-            vk = VK_HOME;
-            break;
-        case Key::End:
-            vk = VK_END;
-            break;
-        case Key::PageUp:
-            vk = VK_PRIOR;
-            break;
-        case Key::PageDown:
-            vk = VK_NEXT;
-            break;
-        case Key::Enter:
-            vk = VK_RETURN;
-            break;
-        case Key::Escape:
-            vk = VK_ESCAPE;
-            break;
-        case Key::F1:
-            vk = VK_F1;
-            break;
-        case Key::F4:
-            vk = VK_F4;
-            break;
-        case Key::Space:
-            vk = VK_SPACE;
-            break;
-        case Key::Char:
-        case Key::AltChar:
-            vk = static_cast<WPARAM>(ch >= L'a' && ch <= L'z' ? ch - L'a' + L'A' : ch);
-            break;
-    }
     const HWND target = GetFocus() != nullptr ? GetFocus() : dialog;
-    post(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt);
+    post(target, parts.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, parts.alt);
     pump(dialog);
     const HWND after = GetFocus() != nullptr ? GetFocus() : dialog;
-    post(after, alt ? WM_SYSKEYUP : WM_KEYUP, vk, alt);
+    post(after, parts.alt ? WM_SYSKEYUP : WM_KEYUP, vk, parts.alt);
     pump(dialog);
     SetKeyboardState(state);
 }

@@ -68,67 +68,38 @@ void setRows(QComboBox& combo, HWND control) {
 // Qt's key as the dialog manager names it; nullopt for a key it has no name for.
 std::optional<win32::DialogKey> dialogKeyOf(const QKeyEvent& event) {
     using win32::DialogKey;
+    static constexpr std::pair<int, DialogKey::Code> kCodes[] = {
+        {Qt::Key_Tab, DialogKey::Tab},
+        {Qt::Key_Backtab, DialogKey::Tab},
+        {Qt::Key_Return, DialogKey::Enter},
+        {Qt::Key_Enter, DialogKey::Enter},
+        {Qt::Key_Escape, DialogKey::Escape},
+        {Qt::Key_Up, DialogKey::Up},
+        {Qt::Key_Down, DialogKey::Down},
+        {Qt::Key_Left, DialogKey::Left},
+        {Qt::Key_Right, DialogKey::Right},
+        {Qt::Key_Home, DialogKey::Home},
+        {Qt::Key_End, DialogKey::End},
+        {Qt::Key_PageUp, DialogKey::PageUp},
+        {Qt::Key_PageDown, DialogKey::PageDown},
+        {Qt::Key_Backspace, DialogKey::Backspace},
+        {Qt::Key_Delete, DialogKey::Delete},
+        {Qt::Key_F1, DialogKey::F1},
+        {Qt::Key_F4, DialogKey::F4},
+    };
     DialogKey key;
     key.alt = (event.modifiers() & Qt::AltModifier) != 0;
-    key.shift = (event.modifiers() & Qt::ShiftModifier) != 0;
-    switch (event.key()) {
-        case Qt::Key_Tab:
-            key.code = DialogKey::Tab;
+    key.shift = (event.modifiers() & Qt::ShiftModifier) != 0 || event.key() == Qt::Key_Backtab;
+    for (const auto& [qtKey, code] : kCodes) {
+        if (qtKey == event.key()) {
+            key.code = code;
             return key;
-        case Qt::Key_Backtab:
-            key.code = DialogKey::Tab;
-            key.shift = true;
-            return key;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            key.code = DialogKey::Enter;
-            return key;
-        case Qt::Key_Escape:
-            key.code = DialogKey::Escape;
-            return key;
-        case Qt::Key_Up:
-            key.code = DialogKey::Up;
-            return key;
-        case Qt::Key_Down:
-            key.code = DialogKey::Down;
-            return key;
-        case Qt::Key_Left:
-            key.code = DialogKey::Left;
-            return key;
-        case Qt::Key_Right:
-            key.code = DialogKey::Right;
-            return key;
-        case Qt::Key_Home:
-            key.code = DialogKey::Home;
-            return key;
-        case Qt::Key_End:
-            key.code = DialogKey::End;
-            return key;
-        case Qt::Key_PageUp:
-            key.code = DialogKey::PageUp;
-            return key;
-        case Qt::Key_PageDown:
-            key.code = DialogKey::PageDown;
-            return key;
-        case Qt::Key_Backspace:
-            key.code = DialogKey::Backspace;
-            return key;
-        case Qt::Key_Delete:
-            key.code = DialogKey::Delete;
-            return key;
-        case Qt::Key_F1:
-            key.code = DialogKey::F1;
-            return key;
-        case Qt::Key_F4:
-            key.code = DialogKey::F4;
-            return key;
-        default:
-            break;
+        }
     }
     if ((event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0) {
         return std::nullopt;
     }
-    // Alt+letter: the letter of the key, whatever Alt makes of its text.
+    // Alt and a letter: the letter of the key, whatever Alt makes of its text.
     QString text = event.text();
     if (key.alt && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) {
         text = QString(QChar(static_cast<char16_t>(u'a' + (event.key() - Qt::Key_A))));

@@ -58,63 +58,36 @@ void syncView(DialogView& view) {
 // The terminal's keys as the dialog manager knows them; nullopt for keys it has no name for.
 std::optional<win32::DialogKey> dialogKeyOf(const Key& key) {
     using win32::DialogKey;
-    DialogKey out;
-    out.alt = key.alt;
-    switch (key.code) {
-        case Key::Character:
-            out.code = DialogKey::Character;
+    static constexpr std::pair<Key::Code, DialogKey::Code> kCodes[] = {
+        {Key::Character, DialogKey::Character},
+        {Key::Tab, DialogKey::Tab},
+        {Key::BackTab, DialogKey::Tab},
+        {Key::Enter, DialogKey::Enter},
+        {Key::Escape, DialogKey::Escape},
+        {Key::Up, DialogKey::Up},
+        {Key::Down, DialogKey::Down},
+        {Key::Left, DialogKey::Left},
+        {Key::Right, DialogKey::Right},
+        {Key::Home, DialogKey::Home},
+        {Key::End, DialogKey::End},
+        {Key::PageUp, DialogKey::PageUp},
+        {Key::PageDown, DialogKey::PageDown},
+        {Key::Backspace, DialogKey::Backspace},
+        {Key::Delete, DialogKey::Delete},
+        {Key::Help, DialogKey::F1},
+        {Key::F4, DialogKey::F4},
+    };
+    for (const auto& [ours, theirs] : kCodes) {
+        if (ours == key.code) {
+            DialogKey out;
+            out.code = theirs;
             out.ch = key.ch;
-            return out;
-        case Key::Tab:
-        case Key::BackTab:
-            out.code = DialogKey::Tab;
+            out.alt = key.alt;
             out.shift = key.code == Key::BackTab;
             return out;
-        case Key::Enter:
-            out.code = DialogKey::Enter;
-            return out;
-        case Key::Escape:
-            out.code = DialogKey::Escape;
-            return out;
-        case Key::Up:
-            out.code = DialogKey::Up;
-            return out;
-        case Key::Down:
-            out.code = DialogKey::Down;
-            return out;
-        case Key::Left:
-            out.code = DialogKey::Left;
-            return out;
-        case Key::Right:
-            out.code = DialogKey::Right;
-            return out;
-        case Key::Home:
-            out.code = DialogKey::Home;
-            return out;
-        case Key::End:
-            out.code = DialogKey::End;
-            return out;
-        case Key::PageUp:
-            out.code = DialogKey::PageUp;
-            return out;
-        case Key::PageDown:
-            out.code = DialogKey::PageDown;
-            return out;
-        case Key::Backspace:
-            out.code = DialogKey::Backspace;
-            return out;
-        case Key::Delete:
-            out.code = DialogKey::Delete;
-            return out;
-        case Key::Help:
-            out.code = DialogKey::F1;
-            return out;
-        case Key::F4:
-            out.code = DialogKey::F4;
-            return out;
-        default:
-            return std::nullopt;
+        }
     }
+    return std::nullopt;
 }
 
 // The edit's own keys: typing replaces a selection, then edits at the caret.
