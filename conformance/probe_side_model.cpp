@@ -3,7 +3,7 @@
 #include "probe_side.h"
 
 #include <win32/dialog_manager.h>
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <map>

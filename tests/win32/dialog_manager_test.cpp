@@ -2,7 +2,10 @@
 // what Alt and a letter reach, Enter and the default button, and where the focus goes when its
 // control or its dialog does. (The keys on the module's dialogs are compared with Windows' by
 // the conformance probe.)
+#include "support/templates.h"
+
 #include <win32/dialog_manager.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gmock/gmock.h>
@@ -16,38 +19,25 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+using testsupport::control;
+using testsupport::kShown;
 
 enum : int { kLabel = 10, kList = 11, kApply = 12, kClockwise = 13, kEdit = 14, kLiteral = 15, kRaw = 16 };
 
-win32::DialogItemTemplate item(const wchar_t* className, int id, DWORD style, const wchar_t* title = L"") {
-    win32::DialogItemTemplate t;
-    t.className = className;
-    t.id = static_cast<DWORD>(id);
-    t.style = style;
-    t.title = title;
-    t.cx = 40;
-    t.cy = 60;
-    return t;
-}
-
 win32::DialogTemplate mnemonicTemplate() {
-    win32::DialogTemplate t;
-    t.style = WS_POPUP | WS_CAPTION;
-    t.cx = 200;
-    t.cy = 100;
-    t.items = {
-        item(L"Static", kLabel, kShown | WS_GROUP, L"T&ype:"),
-        item(L"ComboBox", kList, kShown | CBS_DROPDOWNLIST | WS_TABSTOP),
-        item(L"Button", kClockwise, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, L"&Clockwise"),
-        item(L"Static", kLiteral, kShown, L"Salt && &&Pepper"),
-        item(L"Static", kRaw, kShown | SS_NOPREFIX, L"&Raw"),
-        item(L"Edit", kEdit, kShown | WS_BORDER | WS_TABSTOP, L"12"),
-        item(L"Button", kApply, kShown | WS_TABSTOP, L"&Apply"),
-        item(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK"),
-        item(L"Button", IDCANCEL, kShown | WS_TABSTOP, L"Cancel"),
-    };
-    return t;
+    return testsupport::dialogTemplate(
+        L"Mnemonics",
+        {
+            control(L"Static", kLabel, kShown | WS_GROUP, L"T&ype:"),
+            control(L"ComboBox", kList, kShown | CBS_DROPDOWNLIST | WS_TABSTOP),
+            control(L"Button", kClockwise, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, L"&Clockwise"),
+            control(L"Static", kLiteral, kShown, L"Salt && &&Pepper"),
+            control(L"Static", kRaw, kShown | SS_NOPREFIX, L"&Raw"),
+            control(L"Edit", kEdit, kShown | WS_BORDER | WS_TABSTOP, L"12"),
+            control(L"Button", kApply, kShown | WS_TABSTOP, L"&Apply"),
+            control(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK"),
+            control(L"Button", IDCANCEL, kShown | WS_TABSTOP, L"Cancel"),
+        });
 }
 
 class DialogManager : public ::testing::Test {
@@ -181,10 +171,9 @@ TEST_F(DialogManager, TheFocusLeavesADisabledControlAndComesBackFromANestedDialo
     key(win32::DialogKey::Tab);  // with no focus, Tab starts at the first tab stop
     EXPECT_EQ(focusId(), kList);
 
-    win32::DialogTemplate inner;
-    inner.style = WS_POPUP;
-    inner.items = {item(L"Button", IDOK, kShown | WS_TABSTOP, L"OK")};
-    HWND nested = open(inner, dialog);
+    HWND nested =
+        open(testsupport::dialogTemplate(L"Nested", {control(L"Button", IDOK, kShown | WS_TABSTOP, L"OK")}),
+             dialog);
     SetFocus(GetDlgItem(nested, IDOK));
     DestroyWindow(nested);
     EXPECT_EQ(focusId(), kList);

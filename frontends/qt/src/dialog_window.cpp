@@ -2,6 +2,7 @@
 
 #include <win32/dialog_manager.h>
 #include <win32/dialog_queries.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <QCheckBox>
@@ -24,7 +25,7 @@
 #include <optional>
 #include <string>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 namespace {
 
 // The closed part of a drop-down list, and the height of one-line edits: the template's height
@@ -469,4 +470,4 @@ void DialogWindow::reject() {
     enqueue_([dialog = dialog_] { pressEscape(dialog); });
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -5,7 +5,6 @@
 #include "screen.h"
 
 #include <win32/dialog_manager.h>
-#include <win32/library.h>
 #include <win32/message_box.h>
 #include <win32/text.h>
 #include <win32/window.h>
@@ -15,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace morvane::terminal {
+namespace frontend::terminal {
 namespace {
 
 using win32::WindowKind;
@@ -355,4 +354,4 @@ std::optional<int> handleChoiceKey(ChoiceBox& box, const Key& key) {
     }
 }
 
-}  // namespace morvane::terminal
+}  // namespace frontend::terminal

@@ -88,6 +88,7 @@ constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 constexpr UINT CB_GETITEMDATA = 0x0150;
 constexpr UINT CB_SETITEMDATA = 0x0151;
 constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
+constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 constexpr UINT DM_GETDEFID = 0x0400;
 constexpr UINT DM_SETDEFID = 0x0401;
 constexpr WORD DC_HASDEFID = 0x534B;
@@ -235,6 +236,7 @@ constexpr DWORD SS_NOPREFIX = 0x80;
 // Resource types
 constexpr WORD RT_DIALOG_ID = 5;
 constexpr WORD RT_STRING_ID = 6;
+constexpr WORD RT_RCDATA_ID = 10;
 inline LPWSTR MAKEINTRESOURCEW(WORD id) {
     return reinterpret_cast<LPWSTR>(static_cast<std::uintptr_t>(id));
 }
@@ -243,6 +245,7 @@ inline bool IS_INTRESOURCE(LPCWSTR name) {
 }
 #define RT_DIALOG MAKEINTRESOURCEW(RT_DIALOG_ID)
 #define RT_STRING MAKEINTRESOURCEW(RT_STRING_ID)
+#define RT_RCDATA MAKEINTRESOURCEW(RT_RCDATA_ID)
 
 // --- Libraries ------------------------------------------------------------------------------
 // Resource-only libraries are PE files read as data; every offset is checked against the file.
