@@ -168,7 +168,7 @@ TEST_F(AppTest, ConversionsReadTheirNumbersAsSetVarDoes) {
 
 TEST_F(AppTest, SetVarRefusalsSayWhyAndChangeNothing) {
     const char* refused[] = {"SETVAR NOSUCH 1",    "SETVAR CMDACTIVE 1", "SETVAR LUPREC 70000",
-                             "SETVAR ANGBASE nan", "SETVAR LUPREC abc",  "SETVAR LUPREC",
+                             "SETVAR ANGBASE nan", "SETVAR LUPREC abc",  "SETVAR NOSUCH",
                              "GETVAR NOSUCH"};
     std::string input;
     for (const char* line : refused) {
@@ -203,7 +203,7 @@ TEST_F(AppTest, SetVarKeepsValuesNoCommandOffersButSaysSo) {
         {"SETVAR LUNITS 5", nullptr},
         {"SETVAR AUPREC 8", nullptr},
         {"SETVAR UNITMODE 7", nullptr},  // no command offers UNITMODE at all
-        {"SETVAR ANGBASE 9", nullptr},
+        {"SETVAR ANGBASE 9", "9 radians is more than a full turn; for degrees write 9d"},
         // An overlong '3' is no digit.
         {"SETVAR LUNITS \xc0\xb3", "LUNITS needs an integer, not \"\xef\xbf\xbd\"."},
     };
@@ -472,7 +472,7 @@ TEST_F(AppTest, HelpAndVersionAnswerAndExitZero) {
 
     const auto listed = run("", "HELP\n");
     EXPECT_EQ(listed.status, 0);
-    for (const char* line : {"  SETVAR NAME VALUE ", "  OPEN FILE ", "  SAVEAS FILE ", "  HELP ",
+    for (const char* line : {"  SETVAR [NAME [VALUE]] ", "  OPEN FILE ", "  SAVEAS FILE ", "  HELP ",
                              "Commands of ", "  DDUNITS", "  -UNITS"}) {
         EXPECT_TRUE(contains(listed.output, line)) << line << "\n" << listed.output;
     }
