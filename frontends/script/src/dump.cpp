@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace morvane {
+namespace frontend::script {
 namespace {
 
 std::wstring quotedText(std::wstring_view text) {
@@ -127,4 +127,4 @@ std::wstring dumpDialog(HWND dialog) {
     return out;
 }
 
-}  // namespace morvane
+}  // namespace frontend::script

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace morvane {
+namespace frontend::script {
 namespace {
 
 using win32::trimBlanks;
@@ -417,4 +417,4 @@ int ScriptUserInterface::taskDialog(std::wstring_view title, std::wstring_view t
     return choose(heading, offered, fallback);
 }
 
-}  // namespace morvane
+}  // namespace frontend::script

@@ -18,12 +18,16 @@
 #include <utility>
 #include <vector>
 
-namespace morvane {
+namespace frontend::script {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using morvane::anyLineRefused;
+using morvane::refuseLine;
+using morvane::resetHostState;
+using morvane::takeLineRefusal;
 
 TEST(ScriptPrompts, LinesComeWithoutLineEndsAndAreEchoedAfterThePrompt) {
     std::istringstream in(
@@ -484,4 +488,4 @@ TEST(ScriptTaskDialogs, TheDefinitionsNumbersAnswer) {
 }
 
 }  // namespace
-}  // namespace morvane
+}  // namespace frontend::script

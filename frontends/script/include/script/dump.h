@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace morvane {
+namespace frontend::script {
 
 // `DIALOG <template id> "<caption>"`, then one line per control in template order:
 //   ID COMBOBOX enabled|disabled sel=N [text=itemdata|text|...]
@@ -20,4 +20,4 @@ std::wstring dumpDialog(HWND dialog);
 // A text with \r \n \\ | ] and " escaped by a backslash.
 std::wstring escapeDumpText(std::wstring_view text);
 
-}  // namespace morvane
+}  // namespace frontend::script

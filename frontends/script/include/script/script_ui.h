@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-namespace morvane {
+namespace frontend::script {
 
 class ScriptUserInterface : public win32::UserInterface {
   public:
@@ -69,4 +69,4 @@ class ScriptUserInterface : public win32::UserInterface {
     std::ostream* stopReport_ = nullptr;
 };
 
-}  // namespace morvane
+}  // namespace frontend::script
