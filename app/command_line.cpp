@@ -452,9 +452,14 @@ std::wstring helpRow(std::wstring_view usage, std::wstring_view summary, std::si
     return wrapped(left + std::wstring(firstWord), rest, kSummaryColumn, width);
 }
 
-// Where a command's help is.
+// Where a command's help is: its topic, and the page of the repository's docs/help that holds
+// it (the topic's last part, in lower case).
 std::wstring helpPlace(std::wstring_view topic) {
-    return L"help topic " + std::wstring(topic);
+    std::wstring page(topic.substr(topic.find_last_of(L'/') + 1));
+    for (wchar_t& c : page) {
+        c = win32::lowerCase(c);
+    }
+    return L"help topic " + std::wstring(topic) + L", page docs/help/" + page + L".md";
 }
 
 std::wstring moduleCommandRow(const morvane::RegisteredCommand& command, std::size_t width) {
@@ -463,7 +468,7 @@ std::wstring moduleCommandRow(const morvane::RegisteredCommand& command, std::si
         words += L"(also " + command.localName + L")";
     }
     if (const auto bound = morvane::findHelpBinding(command.globalName); bound && !bound->topic.empty()) {
-        words += (words.empty() ? L"" : L", ") + helpPlace(bound->topic);
+        words += (words.empty() ? L"" : L", ") + (L"help topic " + bound->topic);
     }
     return wrapped(L"  " + command.globalName, words, 4, width);
 }

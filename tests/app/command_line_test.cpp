@@ -11,6 +11,7 @@
 
 #include <win32/ui.h>
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <sstream>
@@ -131,7 +132,21 @@ TEST_F(CommandLine, HelpNamesOneCommandAndWrapsAtWords) {
     EXPECT_EQ(said(L"help quit"),
               L"  QUIT                                end the session (asks first when the\n"
               L"                                      drawing has unsaved changes)\n"
-              L"  help topic QUIT\n");
+              L"  help topic QUIT, page docs/help/quit.md\n");
+    // Each host command's page is there.
+    std::wistringstream listed(said(L"HELP"));
+    for (std::wstring line; std::getline(listed, line);) {
+        if (line.starts_with(L"  ") && !line.starts_with(L"   ") && !line.starts_with(L"  ;")) {
+            const std::wstring name = line.substr(2, line.find(L' ', 2) - 2);
+            const std::wstring answer = said((L"HELP " + name).c_str());
+            const auto page = answer.find(L"page ");
+            ASSERT_NE(page, std::wstring::npos) << win32::toUtf8(answer);
+            const std::wstring file = answer.substr(page + 5, answer.find(L'\n', page) - page - 5);
+            EXPECT_TRUE(
+                std::filesystem::is_regular_file(std::filesystem::path(MV_SOURCE_DIR) / win32::toUtf8(file)))
+                << win32::toUtf8(file);
+        }
+    }
     EXPECT_EQ(said(L"HELP FROB"), L"There is no command FROB: HELP lists them.\n");
     EXPECT_EQ(said(L"HELP SETVAR GETVAR"), L"Usage: HELP [NAME]\n");
     // Every line fits 80 columns and breaks only between words: joined, the lines give the texts.
