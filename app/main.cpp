@@ -79,8 +79,10 @@ int run(const Options& options) {
     std::optional<frontend::script::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
     std::unique_ptr<frontend::qt::QtUserInterface> gui;
-    const bool atTerminal = !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
-    const auto unsuitable = atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
+    const bool atTerminal =
+        !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
+    const auto unsuitable =
+        atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
     if (unsuitable) {
         std::cout << *unsuitable << std::endl;
     }
@@ -105,6 +107,8 @@ int run(const Options& options) {
                              echo);
         if (options.script) {
             script->stopAtFirstRefusal(options.script->string(), std::cerr);
+        } else if (unsuitable) {
+            script->sayWhenDialogsOpen();
         }
     }
     win32::ScopedUserInterface installed(*ui);
