@@ -418,7 +418,12 @@ TEST_F(AppTest, TheCommandLineOfMorvIsChecked) {
         const char* says;
     } cases[] = {
         {"--frobnicate", 2, "usage: morv [--script FILE]"},
-        {"extra.dxf", 2, "usage: morv"},
+        {"extra.dxf", 2, "morv: extra.dxf does not exist\nusage: morv"},
+        {". --no-module", 2, "morv: . is not a regular file\n"},
+        {"--jobs 2 --no-module", 2, "--jobs, --log and --verbose go with --script and drawings"},
+        {"--script s.scr --jobs 0 a.dxf", 2, "--jobs needs a number from 1 to 256"},
+        {"--script s.scr --jobs 2x a.dxf", 2, "--jobs needs a number from 1 to 256"},
+        {"--script s.scr --log l.txt --verbose a.dxf", 2, "--log and --verbose both say"},
         {"--script", 2, "--script needs a value"},
         {"--no-module --library-path", 2, "usage: morv"},
         {"--no-module --script missing.scr", 1, "cannot open the script missing.scr"},
