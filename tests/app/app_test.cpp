@@ -297,6 +297,25 @@ TEST_F(AppTest, AppLoadAndAppUnloadOfAGoodModule) {
                   "Command: QUIT\n");
 }
 
+// A second load of one module, through a hard link or as a copy under another name, would share
+// or shadow its commands: unloading it would take them from the module still loaded.
+TEST_F(AppTest, AModuleLoadedAlreadyIsRefusedByItsFileAndByItsOwnName) {
+    fs::copy_file(testModule("good"), dir / "a.mvx");
+    fs::create_hard_link(dir / "a.mvx", dir / "b.mvx");
+    fs::copy_file(testModule("good"), dir / "c.mvx");
+    const std::string loaded = ", loaded already from " + (fs::canonical(dir) / "a.mvx").string() + ".\n";
+    const auto s = run("--no-module", "APPLOAD a.mvx\nAPPLOAD b.mvx\nAPPLOAD c.mvx\nAPPUNLOAD c\nHELLO\n");
+    EXPECT_EQ(s.status, 1);
+    EXPECT_TRUE(contains(s.output, "Cannot load b.mvx: it is the file of the module a" + loaded)) << s.output;
+    EXPECT_TRUE(contains(s.output,
+                         "Cannot load c.mvx: it is a copy of the module a (both name themselves "
+                         "mvt_good.mvx)" +
+                             loaded))
+        << s.output;
+    EXPECT_EQ(morvtest::occurrences(s.output, "[good] init\n"), 1u) << s.output;
+    EXPECT_TRUE(contains(s.output, "Command: HELLO\n[good] Hello from the test module.\n")) << s.output;
+}
+
 TEST_F(AppTest, AppLoadOfABareNameLooksInTheCurrentFolderThenWhereLibrariesAre) {
     const std::string folder = fs::path(testModule("good")).parent_path().string();
     fs::copy_file(testModule("leaky"), dir / "mvt_leaky.mvx");
@@ -396,6 +415,10 @@ TEST_F(AppTest, ADamagedResourceLibrarySaysWhyOnStandardError) {
         {whole.substr(0, 1000), "morv: Library " + (fs::canonical(dir) / "lib").string() +
                                     "/unitsRes.dll refused: a section lies beyond the end of the file.\n"},
         {"MZ", "refused: it has no PE signature.\n"},
+        // Code of this system under the library's name would run its constructors in the host.
+        {readFile(kBin / "units.mvx"),
+         "refused: it is an ELF file (code for this system), where a .dll is a "
+         "resource library in PE form.\n"},
         {noTemplates, "morv: Dialog template 500 of " + (fs::canonical(dir) / "lib").string() +
                           "/unitsRes.dll cannot be read: it is damaged or ends early.\n"},
     };
