@@ -9,9 +9,9 @@
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
-#include <win32/text.h>
 #include <win32/format.h>
 #include <win32/library.h>
+#include <win32/text.h>
 #include <win32/ui.h>
 
 #include <sys/ioctl.h>
@@ -128,13 +128,13 @@ void setVar(std::wstring_view rest) {
         typedName = *answer;
     }
     const auto current = morvane::getVariableText(typedName);
-    if (!current.ok) {
-        refuse(current.text);
+    if (!current) {
+        refuse(current.why());
         return;
     }
     const std::wstring name = morvane::canonicalVariableName(typedName);
     if (typedValue.empty()) {
-        const auto answer = ask(L"New value for " + name + L" <" + current.text + L">: ");
+        const auto answer = ask(L"New value for " + name + L" <" + *current + L">: ");
         if (!answer) {
             return;  // the value stays
         }
@@ -143,11 +143,11 @@ void setVar(std::wstring_view rest) {
     const bool baseAngle = name == L"ANGBASE";
     const auto result =
         morvane::setVariableFromText(name, baseAngle ? baseAngleText(typedValue) : typedValue);
-    if (!result.ok) {
+    if (!result) {
         refuse(baseAngle ? L"ANGBASE needs an angle with its unit (90d, 100g, N, 1.5708r) or a number of "
                            L"radians, not \"" +
                                typedValue + L"\"."
-                         : result.text);
+                         : result.why());
         return;
     }
     if (const auto bare = win32::readDecimalReal(typedValue);
@@ -164,10 +164,10 @@ void setVar(std::wstring_view rest) {
         {L"LUNITS", 1, 5}, {L"LUPREC", 0, 8},    {L"AUNITS", 0, 4},        {L"AUPREC", 0, 8},
         {L"ANGDIR", 0, 1}, {L"INSUNITS", 0, 20}, {L"LIGHTINGUNITS", 0, 2},
     };
-    const auto value = win32::readDecimalInt32(result.text);
+    const auto value = win32::readDecimalInt32(*result);
     for (const Offered& o : kOffered) {
         if (name == o.name && value && (*value < o.low || *value > o.high)) {
-            say(name + L" " + result.text + L" is outside " + std::to_wstring(o.low) + L" to " +
+            say(name + L" " + *result + L" is outside " + std::to_wstring(o.low) + L" to " +
                 std::to_wstring(o.high) + L"; kept as given");
         }
     }
@@ -180,10 +180,10 @@ void getVar(std::wstring_view rest) {
         return;
     }
     const auto result = morvane::getVariableText(args[0]);
-    if (result.ok) {
-        say(morvane::canonicalVariableName(args[0]) + L"=" + result.text);
+    if (result) {
+        say(morvane::canonicalVariableName(args[0]) + L"=" + *result);
     } else {
-        refuse(result.text);
+        refuse(result.why());
     }
 }
 
@@ -241,7 +241,7 @@ void convert(const wchar_t* name, std::wstring_view rest, bool angle) {
                 return std::to_wstring(given);
             }
             const auto current = morvane::getVariableText(variable);
-            return (current.ok ? current.text : L"?") + L" (" + variable + L")";
+            return (current ? *current : L"?") + L" (" + variable + L")";
         };
         refuse(std::wstring(name) + L": cannot write " + std::wstring(args[0]) + L" in units " +
                used(units, angle ? L"AUNITS" : L"LUNITS") + L" at precision " +
@@ -341,7 +341,7 @@ void appLoad(std::wstring_view rest) {
         return;
     }
     const auto result = morvane::loadModule(moduleFile(file));
-    result.ok ? say(result.message) : refuse(result.message);
+    result ? say(*result) : refuse(result.why());
 }
 
 void appUnload(std::wstring_view rest) {
@@ -351,7 +351,7 @@ void appUnload(std::wstring_view rest) {
         return;
     }
     const auto result = morvane::unloadModule(name);
-    result.ok ? say(result.message) : refuse(result.message);
+    result ? say(*result) : refuse(result.why());
 }
 
 // The host's own commands: the line dispatches through this table and HELP lists it, so a new

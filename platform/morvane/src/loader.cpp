@@ -232,7 +232,7 @@ void detachAndClose(Module& module) {
 }
 
 ModuleResult failure(const std::filesystem::path& file, const std::wstring& reason) {
-    return {false, L"Cannot load " + widePath(file) + L": " + reason + L"."};
+    return Failure{L"Cannot load " + widePath(file) + L": " + reason + L"."};
 }
 
 Module* findModule(std::wstring_view name) {
@@ -255,7 +255,7 @@ Module* findModule(std::wstring_view name) {
 
 ModuleResult loadModule(const std::filesystem::path& file) {
     if (file.empty()) {
-        return {false, L"Cannot load a module without a file name."};
+        return Failure{L"Cannot load a module without a file name."};
     }
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
@@ -358,7 +358,7 @@ ModuleResult loadModule(const std::filesystem::path& file) {
 
     std::wstring message = L"Loaded " + module->name + L" from " + widePath(canonical) + L".";
     modules().push_back(std::move(module));
-    return {true, message};
+    return message;
 }
 
 namespace {
@@ -388,7 +388,7 @@ ModuleResult unload(const Module* found) {
     if (leftovers != 0) {
         message += L" " + std::to_wstring(leftovers) + L" command(s) it left registered were removed.";
     }
-    return {true, message};
+    return message;
 }
 
 }  // namespace
@@ -396,7 +396,7 @@ ModuleResult unload(const Module* found) {
 ModuleResult unloadModule(std::wstring_view name) {
     const Module* found = findModule(name);
     if (found == nullptr) {
-        return {false, L"No module named " + std::wstring(name) + L" is loaded."};
+        return Failure{L"No module named " + std::wstring(name) + L" is loaded."};
     }
     return unload(found);
 }
