@@ -10,8 +10,10 @@
 #include <morvane/loader.h>
 #include <script/script_ui.h>
 #include <win32/format.h>
+#include <win32/text.h>
 #include <win32/ui.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -27,9 +30,19 @@
 namespace morv {
 namespace {
 
+// The files that the drawings run so far saved: none of the others may write over them.
+std::vector<std::filesystem::path>& savedByEarlierDrawings() {
+    static std::vector<std::filesystem::path> files;
+    return files;
+}
+
 // Every way out of a drawing's run leaves the host as a fresh start would find it.
 struct SessionEnd {
     ~SessionEnd() {
+        for (auto& file : takeSavedFiles()) {
+            savedByEarlierDrawings().push_back(std::move(file));
+        }
+        setFilesOfOtherDrawings({});
         forgetDrawing();
         morvane::unloadAllModules();
         morvane::setScriptRunning(false);
@@ -49,6 +62,8 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
     win32::ScopedUserInterface installed(ui);
     const SessionEnd end;
     forgetDrawing();
+    (void)takeSavedFiles();
+    setFilesOfOtherDrawings(savedByEarlierDrawings());
     morvane::newDrawing();
     morvane::resetHostState();
     morvane::setCommandVersion(1);
@@ -84,10 +99,25 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
         }
         return {DrawingOutcome::Kind::Failed, win32::fromUtf8(report)};
     }
-    // What the file holds now against what it held: only a SAVE changes it.
+    // What the script saved: the drawing's own file when it changed it, others by name.
     DrawingOutcome outcome;
+    const std::vector<std::filesystem::path> savedFiles = takeSavedFiles();
+    savedByEarlierDrawings().insert(savedByEarlierDrawings().end(), savedFiles.begin(), savedFiles.end());
+    bool savedOwn = false;
+    for (const auto& file : savedFiles) {
+        std::error_code error;
+        if (std::filesystem::equivalent(file, drawing, error) && !error) {
+            savedOwn = true;
+        } else if (std::find(outcome.savedAs.begin(), outcome.savedAs.end(), file) == outcome.savedAs.end()) {
+            outcome.savedAs.push_back(file);
+        }
+    }
+    // A SAVE that changed nothing leaves the drawing unchanged.
+    std::error_code error;
+    const bool ownInUse = std::filesystem::equivalent(drawingFileInUse()->path(), drawing, error) && !error;
+    savedOwn = savedOwn && (!ownInUse || !(drawingFileInUse()->units() == before));
     outcome.kind =
-        drawingFileInUse()->units() == before ? DrawingOutcome::Kind::Unchanged : DrawingOutcome::Kind::Saved;
+        savedOwn || !outcome.savedAs.empty() ? DrawingOutcome::Kind::Saved : DrawingOutcome::Kind::Unchanged;
     if (drawingChanged()) {
         outcome.detail = L"its last changes were not saved";
     }
@@ -99,6 +129,10 @@ std::wstring outcomeLine(const std::filesystem::path& drawing, const DrawingOutc
     switch (outcome.kind) {
         case DrawingOutcome::Kind::Saved:
             line += L"saved";
+            for (std::size_t i = 0; i < outcome.savedAs.size(); ++i) {
+                line += (i == 0 ? L" as " : L", ") +
+                        win32::visibleText(win32::fromUtf8(outcome.savedAs[i].string()));
+            }
             break;
         case DrawingOutcome::Kind::Unchanged:
             line += L"unchanged";
@@ -137,14 +171,19 @@ Finished runOne(const Batch& batch, const std::filesystem::path& drawing) {
     return done;
 }
 
-// A run as a child process sends it back: kind, trace flag, detail, NUL, transcript. A field
-// added to DrawingOutcome goes here and in decode.
+// A run as a child process sends it back: kind, trace flag, detail, NUL, each file saved as and
+// a NUL, an empty one, then the transcript. A field added to DrawingOutcome goes here and in
+// decode.
 std::string encode(const Finished& done) {
     const char kind = done.outcome.kind == DrawingOutcome::Kind::Saved       ? 'S'
                       : done.outcome.kind == DrawingOutcome::Kind::Unchanged ? 'U'
                                                                              : 'F';
-    return std::string{kind, done.traceFailed ? '1' : '0'} + win32::toUtf8(done.outcome.detail) + '\0' +
-           done.transcript;
+    std::string bytes =
+        std::string{kind, done.traceFailed ? '1' : '0'} + win32::toUtf8(done.outcome.detail) + '\0';
+    for (const auto& file : done.outcome.savedAs) {
+        bytes += file.string() + '\0';
+    }
+    return bytes + '\0' + done.transcript;
 }
 
 std::optional<Finished> decode(const std::string& bytes) {
@@ -159,7 +198,19 @@ std::optional<Finished> decode(const std::string& bytes) {
                                           : DrawingOutcome::Kind::Failed;
     done.traceFailed = bytes[1] == '1';
     done.outcome.detail = win32::fromUtf8(bytes.substr(2, end - 2));
-    done.transcript = bytes.substr(end + 1);
+    std::size_t at = end + 1;
+    for (;;) {
+        const auto next = bytes.find('\0', at);
+        if (next == std::string::npos) {
+            return std::nullopt;
+        }
+        if (next == at) {
+            break;
+        }
+        done.outcome.savedAs.emplace_back(bytes.substr(at, next - at));
+        at = next + 1;
+    }
+    done.transcript = bytes.substr(at + 1);
     return done;
 }
 
@@ -248,6 +299,66 @@ class Reporter {
     std::string shown_;
 };
 
+// The files that the drawings running in processes of their own save, in a file they share: a
+// save asks under a lock whether another drawing has its file already, and claims it if not.
+class SharedClaims {
+  public:
+    SharedClaims() : file_(std::tmpfile()) {}
+    ~SharedClaims() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    SharedClaims(const SharedClaims&) = delete;
+    SharedClaims& operator=(const SharedClaims&) = delete;
+
+    // In the process of drawing `index`: whether it may save `target`.
+    bool claim(std::size_t index, const std::filesystem::path& target) const {
+        if (file_ == nullptr) {
+            return true;  // no file to share: the drawings' own checks remain
+        }
+        const int fd = fileno(file_);
+        // Absolute first: a relative name that does not exist yet stays relative otherwise.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(target, error).lexically_normal();
+        std::filesystem::path key = std::filesystem::weakly_canonical(absolute, error);
+        if (error) {
+            key = absolute;
+        }
+        // Record locks belong to a process, so the children exclude each other on one descriptor.
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        while (::fcntl(fd, F_SETLKW, &lock) != 0 && errno == EINTR) {
+        }
+        std::string claims;
+        char buffer[4096];
+        ::lseek(fd, 0, SEEK_SET);
+        for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            claims.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::string mine = std::to_string(index) + '\t' + key.string() + '\n';
+        bool free = true;
+        std::istringstream lines(claims);
+        for (std::string line; std::getline(lines, line);) {
+            const auto tab = line.find('\t');
+            if (tab != std::string::npos && line.substr(tab + 1) == key.string() && line + '\n' != mine) {
+                free = false;
+            }
+        }
+        if (free && claims.find(mine) == std::string::npos) {
+            ::lseek(fd, 0, SEEK_END);
+            writeAll(fd, mine);
+        }
+        lock.l_type = F_UNLCK;
+        ::fcntl(fd, F_SETLK, &lock);
+        return free;
+    }
+
+  private:
+    std::FILE* file_;
+};
+
 struct Child {
     pid_t pid = -1;
     int fd = -1;
@@ -256,7 +367,7 @@ struct Child {
 };
 
 // Starts the run of one drawing in a process of its own; false when no process could be made.
-bool startChild(const Batch& batch, std::size_t index, Child& child) {
+bool startChild(const Batch& batch, std::size_t index, const SharedClaims& claims, Child& child) {
     int ends[2] = {-1, -1};
     if (::pipe(ends) != 0) {
         return false;
@@ -269,6 +380,8 @@ bool startChild(const Batch& batch, std::size_t index, Child& child) {
     }
     if (pid == 0) {
         ::close(ends[0]);
+        setSaveClaim(
+            [&claims, index](const std::filesystem::path& target) { return claims.claim(index, target); });
         const Finished done = runOne(batch, batch.drawings[index]);
         morvane::stopTrace();  // its lines are written before the parent reads the result
         _exit(writeAll(ends[1], encode(done)) ? 0 : 1);
@@ -295,12 +408,13 @@ Finished childEnded(Child& child) {
 }
 
 void runInProcesses(const Batch& batch, Reporter& reporter) {
+    const SharedClaims claims;
     std::vector<Child> running;
     std::size_t next = 0;
     while (next < batch.drawings.size() || !running.empty()) {
         while (next < batch.drawings.size() && running.size() < batch.jobs) {
             Child child;
-            if (!startChild(batch, next, child)) {
+            if (!startChild(batch, next, claims, child)) {
                 if (running.empty()) {
                     // Nothing runs that could free a process: this one runs here.
                     reporter.finished(next, runOne(batch, batch.drawings[next]));
@@ -340,6 +454,7 @@ void runInProcesses(const Batch& batch, Reporter& reporter) {
 }  // namespace
 
 BatchResult runBatch(const Batch& batch) {
+    savedByEarlierDrawings().clear();  // a new run
     Reporter reporter(batch);
     reporter.start();
     if (batch.jobs <= 1 || batch.drawings.size() <= 1) {

@@ -225,6 +225,14 @@ int main(int argc, char** argv) {
                   << morv::kUsage;
         return 2;
     }
+    // The trace would empty a drawing before it is read.
+    for (const auto& drawing : options->drawings) {
+        if (options->trace && sameFile(drawing, *options->trace)) {
+            std::cerr << "morv: the trace file cannot be the drawing " << drawing.string() << "\n"
+                      << morv::kUsage;
+            return 2;
+        }
+    }
     try {
         return run(*options);
     } catch (const std::exception& e) {

@@ -102,9 +102,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
         const fs::path& drawing = options.drawings.front();
         if (!fs::is_regular_file(drawing, error)) {
             err << "morv: " << drawing.string()
-                << (fs::exists(drawing, error) ? " is not a regular file\n"
-                                                                   : " does not exist\n")
-                << kUsage;
+                << (fs::exists(drawing, error) ? " is not a regular file\n" : " does not exist\n") << kUsage;
             return std::nullopt;
         }
     }
