@@ -87,6 +87,7 @@ int run(const Options& options) {
     std::optional<frontend::script::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
     const morvane::FrontEndTable* frontEnd = nullptr;
+    bool lineInterfaceAtTerminal = false;  // a person types, without editing or drawn dialogs
     if (options.gui) {
         if (!morv::haveGraphicalFrontEnd()) {
             std::cerr << "morv: this build has no graphical front end (it was configured without Qt 6). "
@@ -111,8 +112,10 @@ int run(const Options& options) {
         if (!loaded) {
             std::cout << "morv: cannot load the terminal front end (" << win32::toUtf8(loaded.why())
                       << "): commands and dialogs go line by line, as from a pipe." << std::endl;
+            lineInterfaceAtTerminal = true;
         } else if (const std::string unsuitable = (*loaded)->unsuitable(); !unsuitable.empty()) {
             std::cout << unsuitable << std::endl;
+            lineInterfaceAtTerminal = true;
         } else if (auto started = (*loaded)->start({}); started) {
             frontEnd = *loaded;
             ui = *started;
@@ -141,7 +144,7 @@ int run(const Options& options) {
                              echo);
         if (options.script) {
             script->stopAtFirstRefusal(options.script->string(), std::cerr);
-        } else if (unsuitable) {
+        } else if (lineInterfaceAtTerminal) {
             script->sayWhenDialogsOpen();
         }
     }
