@@ -28,7 +28,7 @@ namespace morvane::detail {
 std::optional<std::wstring> lengthText(double value, int units, int precision);
 std::optional<std::wstring> angleText(double angle, int units, int precision);
 std::optional<double> readAngle(const wchar_t* text, int units);
-// Forgets what mvedInitGet set for the next request.
+// Forgets what mvedInitGet set for the next request, the last keyword and the last point.
 void clearPendingInput();
 
 }  // namespace morvane::detail
