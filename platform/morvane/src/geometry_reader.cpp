@@ -3,6 +3,9 @@
 // come, so that a drawing of a million lines is read in one pass with no copies of its text.
 #include <morvane/geometry_reader.h>
 
+#include <morvane/dxf_tags.h>
+#include <win32/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -675,10 +678,41 @@ void GeometryReader::tag(int code, std::string_view value) {
     state_->tag(code, value);
 }
 
+bool GeometryReader::wantsGroups() const {
+    return state_->section == State::Section::Awaiting || state_->draft.kind != Kind::None;
+}
+
 Geometry GeometryReader::finish() {
     Geometry g = state_->finish();
     state_ = std::make_unique<State>();
     return g;
+}
+
+
+std::unique_ptr<Geometry> readGeometry(const std::filesystem::path& file, std::wstring& error) {
+    std::optional<dxf::TagError> failure;
+    const FileDescriptor fd = dxf::openTagFile(file, failure);
+    GeometryReader reader;
+    if (fd.valid()) {
+        dxf::TagReader tags(fd.get());
+        dxf::Tag tag;
+        while (true) {
+            if (!reader.wantsGroups()) {
+                tags.skipOtherPairs();
+            }
+            if (!tags.next(tag)) {
+                break;
+            }
+            reader.tag(tag.code, tag.value.text);
+        }
+        failure = tags.error();
+    }
+    if (failure) {
+        error = win32::fromUtf8(file.string()) + L":" + std::to_wstring(failure->line) + L": " +
+                win32::fromUtf8(failure->reason);
+        return nullptr;
+    }
+    return std::make_unique<Geometry>(reader.finish());
 }
 
 }  // namespace morvane

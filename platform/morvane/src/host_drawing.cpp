@@ -3,6 +3,7 @@
 #include "host_internal.h"
 
 #include <morvane/drawing.h>
+#include <morvane/file_descriptor.h>
 #include <morvane/host_faults.h>
 #include <morvane/host_state.h>
 #include <win32/text.h>
@@ -75,52 +76,38 @@ class TraceFile {
     std::wstring open(const std::filesystem::path& file) {
         close();
         failed_ = false;
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
+        if (!fd.valid()) {
             const int error = errno;
-            return error == ENXIO ? L"no one reads that FIFO" : win32::fromUtf8(std::strerror(error));
+            return error == ENXIO ? L"no one reads that FIFO" : win32::fromUtf8(errnoText(error));
         }
         // Once open, writes may wait like any output; only the open had to not block.
-        const int flags = fcntl(fd, F_GETFL);
+        const int flags = fcntl(fd.get(), F_GETFL);
         if (flags >= 0) {
-            (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            (void)fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
         }
-        fd_ = fd;
+        fd_ = std::move(fd);
         file_ = file;
         return {};
     }
-    void close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    bool isOpen() const { return fd_ >= 0; }
+    void close() { fd_.reset(); }
+    bool isOpen() const { return fd_.valid(); }
     bool failed() const { return failed_; }
 
     void append(const std::string& line) {
-        if (fd_ < 0 || failed_) {
+        if (!fd_.valid() || failed_) {
             return;
         }
-        for (std::size_t done = 0; done < line.size();) {
-            const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                // Reported once: every later write would fail the same way.
-                failed_ = true;
-                const std::string why = n < 0 ? std::strerror(errno) : "nothing was written";
-                win32::reportProblem(L"cannot write the trace file " + win32::fromUtf8(file_.native()) +
-                                     L" (" + win32::fromUtf8(why) + L"); the trace stops here.");
-                return;
-            }
-            done += static_cast<std::size_t>(n);
+        if (!writeAll(fd_.get(), line.data(), line.size())) {
+            // Reported once: every later write would fail the same way.
+            failed_ = true;
+            win32::reportProblem(L"cannot write the trace file " + win32::fromUtf8(file_.native()) + L" (" +
+                                 win32::fromUtf8(errnoText(errno)) + L"); the trace stops here.");
         }
     }
 
   private:
-    int fd_ = -1;
+    FileDescriptor fd_;
     bool failed_ = false;
     std::filesystem::path file_;
 };

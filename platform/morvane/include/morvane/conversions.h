@@ -34,4 +34,9 @@ std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units,
 // else, and for a length too large to be finite.
 std::optional<double> parseLength(std::wstring_view text);
 
+// Angles in drawing files are degrees: the shortest decimal degrees that read back (through
+// radiansFromDegrees) to exactly these radians, and the conversion back.
+std::string degreesText(double radians);
+double radiansFromDegrees(double degrees);
+
 }  // namespace morvane

@@ -2,6 +2,8 @@
 // written back by streaming it, with only the changed value lines replaced.
 #pragma once
 
+#include <morvane/atomic_file.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -9,6 +11,10 @@
 #include <vector>
 
 namespace morvane {
+
+namespace detail {
+struct DrawingLayout;
+}
 
 // The unit variables as a drawing holds them. A variable that a file lacks has the value of a new
 // drawing (these defaults).
@@ -30,9 +36,6 @@ struct DrawingUnits {
 DrawingUnits currentDrawingUnits();
 void loadDrawingUnits(const DrawingUnits& units);
 
-// The steps of a save, in order; a failure names its step.
-enum class SaveStep { None, Reading, Creating, Writing, Flushing, Renaming };
-
 struct SaveResult {
     bool ok = false;
     std::wstring message;                // why the save failed, naming the step
@@ -41,8 +44,6 @@ struct SaveResult {
 
 class DrawingFile {
   public:
-    struct Layout;
-
     // Reads the unit variables of a text drawing file. On failure answers null and sets `error`
     // to "FILE:LINE: reason".
     static std::unique_ptr<DrawingFile> open(const std::filesystem::path& file, std::wstring& error);
@@ -71,12 +72,7 @@ class DrawingFile {
     DrawingFile();
     std::filesystem::path path_;
     DrawingUnits units_;
-    std::unique_ptr<Layout> layout_;
+    std::unique_ptr<detail::DrawingLayout> layout_;
 };
-
-// The shortest decimal degrees that read back (as the file reader converts them) to exactly
-// these radians.
-std::string degreesText(double radians);
-double radiansFromDegrees(double degrees);
 
 }  // namespace morvane

@@ -21,6 +21,8 @@ class GeometryReader {
 
     // The next tag of the file: its group code and its value line (blanks around it allowed).
     void tag(int code, std::string_view value);
+    // False while every group before the next code 0 would be passed over: a caller may skip them.
+    bool wantsGroups() const;
     // The geometry of the tags so far; the reader starts afresh.
     Geometry finish();
 
