@@ -37,12 +37,18 @@ double component(const Vec3& v, int k) {
     return k == 0 ? v.x : k == 1 ? v.y : v.z;
 }
 
-// The sweep of an arc from `start` to `end` counter-clockwise, in (0, 2 pi]; equal angles are a
-// whole turn.
+// The sweep of an arc from `start` to `end` counter-clockwise, in (0, 2 pi]. Equal angles are a
+// whole turn, and so is an end a turn on from the start give or take the rounding of the
+// file's decimals (writers put 6.28318530718 for a whole ellipse).
 double sweepOf(double start, double end) {
-    double s = std::fmod(end - start, kTwoPi);
-    if (!(s > 0.0)) {
+    constexpr double kSlack = 1e-9;
+    const double raw = end - start;
+    double s = std::fmod(raw, kTwoPi);
+    if (s < 0.0) {
         s += kTwoPi;
+    }
+    if (s == 0.0 || (std::fabs(raw) > kPi && (s < kSlack || s > kTwoPi - kSlack))) {
+        s = kTwoPi;
     }
     return std::isfinite(s) ? s : 0.0;
 }
