@@ -40,25 +40,26 @@ std::optional<FileFailure> planEdits(int in, const DrawingLayout& layout, const 
     const std::string& nl = L.ending;
     std::vector<Edit>& edits = plan.edits;
     std::string added;
-    for (std::size_t i = 0; i < kHeaderVars.size(); ++i) {
-        const HeaderVar& var = kHeaderVars[i];
-        const bool integer = var.kind == FileKind::Int16;
-        const bool same = integer ? units.*var.member == held.*var.member
-                                  : std::bit_cast<std::uint64_t>(units.angbase) ==
-                                        std::bit_cast<std::uint64_t>(held.angbase);
-        if (same) {
+    for (const UnitVariableInfo& var : kUnitVariables) {
+        if (var.place != VariablePlace::Header) {
             continue;
         }
-        if (L.vars[i].empty()) {
-            const std::string value =
-                integer ? alignedInt(units.*var.member, L.intWidth) : degreesText(units.angbase);
-            added += codeText(dxf::kHeaderVariable, L.codeWidth) + nl + std::string(var.name) + nl +
-                     codeText(var.group, L.codeWidth) + nl + value + nl;
+        const bool integer = var.kind == VariableKind::Integer16;
+        const double now = units.get(var.id);
+        if (std::bit_cast<std::uint64_t>(now) == std::bit_cast<std::uint64_t>(held.get(var.id))) {
             continue;
         }
-        for (const ValueLine& line : L.vars[i]) {
+        const auto& lines = L.vars[static_cast<std::size_t>(var.id)];
+        if (lines.empty()) {
             const std::string value =
-                integer ? replacedInt(units.*var.member, line.text) : degreesText(units.angbase);
+                integer ? alignedInt(static_cast<short>(now), L.intWidth) : degreesText(now);
+            added += codeText(dxf::kHeaderVariable, L.codeWidth) + nl + std::string(var.fileName) + nl +
+                     codeText(var.groupCode, L.codeWidth) + nl + value + nl;
+            continue;
+        }
+        for (const ValueLine& line : lines) {
+            const std::string value =
+                integer ? replacedInt(static_cast<short>(now), line.text) : degreesText(now);
             edits.push_back({line.offset, line.text.size(), value, line.text});
         }
     }

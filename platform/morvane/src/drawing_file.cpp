@@ -4,7 +4,6 @@
 
 #include "drawing_edits.h"
 #include "drawing_scan.h"
-#include "host_internal.h"
 
 #include <morvane/file_descriptor.h>
 #include <win32/format.h>
@@ -15,34 +14,6 @@
 #include <cerrno>
 
 namespace morvane {
-
-DrawingUnits currentDrawingUnits() {
-    using detail::Var;
-    DrawingUnits u;
-    u.lunits = static_cast<short>(detail::intVariable(Var::LUnits));
-    u.luprec = static_cast<short>(detail::intVariable(Var::LUPrec));
-    u.aunits = static_cast<short>(detail::intVariable(Var::AUnits));
-    u.auprec = static_cast<short>(detail::intVariable(Var::AUPrec));
-    u.angbase = detail::angBase();
-    u.angdir = static_cast<short>(detail::intVariable(Var::AngDir));
-    u.insunits = static_cast<short>(detail::intVariable(Var::InsUnits));
-    u.lightingunits = static_cast<short>(detail::intVariable(Var::LightingUnits));
-    u.unitmode = static_cast<short>(detail::intVariable(Var::UnitMode));
-    return u;
-}
-
-void loadDrawingUnits(const DrawingUnits& u) {
-    using detail::Var;
-    detail::writeInt(Var::LUnits, u.lunits);
-    detail::writeInt(Var::LUPrec, u.luprec);
-    detail::writeInt(Var::AUnits, u.aunits);
-    detail::writeInt(Var::AUPrec, u.auprec);
-    detail::writeAngBase(u.angbase);
-    detail::writeInt(Var::AngDir, u.angdir);
-    detail::writeInt(Var::InsUnits, u.insunits);
-    detail::writeInt(Var::LightingUnits, u.lightingunits);
-    detail::writeInt(Var::UnitMode, u.unitmode);
-}
 
 DrawingFile::DrawingFile() = default;
 DrawingFile::~DrawingFile() = default;

@@ -215,16 +215,15 @@ class Scanner {
             }
             return std::nullopt;
         }
-        for (std::size_t i = 0; i < kHeaderVars.size(); ++i) {
-            const HeaderVar& var = kHeaderVars[i];
-            if (name != var.name) {
+        for (const UnitVariableInfo& var : kUnitVariables) {
+            if (var.place != VariablePlace::Header || name != var.fileName) {
                 continue;
             }
-            if (code != var.group) {
+            if (code != var.groupCode) {
                 return Failure{value.number - 1, name + " has group code " + std::to_string(code) + ", not " +
-                                                     std::to_string(var.group)};
+                                                     std::to_string(var.groupCode)};
             }
-            if (var.kind == FileKind::Int16) {
+            if (var.kind == VariableKind::Integer16) {
                 const auto n = dxf::number<long long>(v);
                 if (!n) {
                     return Failure{value.number,
@@ -234,7 +233,7 @@ class Scanner {
                     return Failure{value.number,
                                    name + " value " + std::string(v) + " does not fit in 16 bits"};
                 }
-                units_.*var.member = static_cast<short>(*n);
+                units_.set(var.id, static_cast<double>(*n));
                 if (layout_.intWidth == 0 && value.text.size() > 1 && value.text.front() == ' ') {
                     layout_.intWidth = value.text.size();
                 }
@@ -244,9 +243,10 @@ class Scanner {
                     return Failure{value.number, name + " value \"" + std::string(v.substr(0, 40)) +
                                                      "\" is not a finite number"};
                 }
-                units_.angbase = radiansFromDegrees(*d);
+                units_.set(var.id, radiansFromDegrees(*d));
             }
-            layout_.vars[i].push_back(ValueLine{value.offset, std::string(value.text)});
+            layout_.vars[static_cast<std::size_t>(var.id)].push_back(
+                ValueLine{value.offset, std::string(value.text)});
             break;
         }
         return std::nullopt;

@@ -15,26 +15,7 @@
 
 namespace morvane::detail {
 
-enum class FileKind { Int16, Degrees };
-
-struct HeaderVar {
-    std::string_view name;
-    int group;
-    FileKind kind;
-    short DrawingUnits::*member;  // null for ANGBASE
-};
-
-inline constexpr std::array<HeaderVar, 8> kHeaderVars{{
-    {"$LUNITS", 70, FileKind::Int16, &DrawingUnits::lunits},
-    {"$LUPREC", 70, FileKind::Int16, &DrawingUnits::luprec},
-    {"$AUNITS", 70, FileKind::Int16, &DrawingUnits::aunits},
-    {"$AUPREC", 70, FileKind::Int16, &DrawingUnits::auprec},
-    {"$ANGBASE", 50, FileKind::Degrees, nullptr},
-    {"$ANGDIR", 70, FileKind::Int16, &DrawingUnits::angdir},
-    {"$INSUNITS", 70, FileKind::Int16, &DrawingUnits::insunits},
-    {"$UNITMODE", 70, FileKind::Int16, &DrawingUnits::unitmode},
-}};
-inline constexpr std::string_view kLightingUnits = "LIGHTINGUNITS";
+inline constexpr std::string_view kLightingUnits = unitVariable(UnitVariable::LightingUnits).fileName;
 
 // A value line of the file: where it is and what it held.
 struct ValueLine {
@@ -66,7 +47,7 @@ struct DrawingLayout {
     std::string ending = "\n";
     std::size_t codeWidth = 0;  // right-alignment of group codes, 0 for none
     std::size_t intWidth = 0;   // right-alignment of header integers, 0 for none
-    std::array<std::vector<ValueLine>, kHeaderVars.size()> vars;
+    std::array<std::vector<ValueLine>, kUnitVariables.size()> vars;  // of the header variables
     std::optional<ValueLine> handSeed;
     std::optional<std::uint64_t> headerEnd;  // the header's closing `0` code line
     std::optional<std::uint64_t> firstSection;

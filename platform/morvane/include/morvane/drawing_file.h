@@ -3,6 +3,7 @@
 #pragma once
 
 #include <morvane/atomic_file.h>
+#include <morvane/unit_variables.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -15,21 +16,6 @@ namespace morvane {
 namespace detail {
 struct DrawingLayout;
 }
-
-// The unit variables as a drawing holds them. A variable that a file lacks has the value of a new
-// drawing (these defaults).
-struct DrawingUnits {
-    short lunits = 2;
-    short luprec = 4;
-    short aunits = 0;
-    short auprec = 0;
-    double angbase = 0.0;  // radians (the file holds degrees)
-    short angdir = 0;
-    short insunits = 4;
-    short lightingunits = 2;
-    short unitmode = 0;
-    bool operator==(const DrawingUnits&) const = default;
-};
 
 // The current drawing's unit variables, and putting a whole set into it (each a journalled write,
 // as SETVAR's are).
