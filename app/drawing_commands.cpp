@@ -2,6 +2,8 @@
 // it open in the engine, which knows what the file holds and where.
 #include "app/drawing_commands.h"
 
+#include "app/geometry_commands.h"
+
 #include <host/mvhost.h>
 #include <morvane/drawing_file.h>
 #include <morvane/host_state.h>
@@ -166,6 +168,7 @@ bool openDrawing(const fs::path& file) {
     morvane::loadDrawingUnits(opened->units());
     drawingFile() = std::move(opened);
     changesLetGo() = false;
+    loadGeometry(file);
     return true;
 }
 
@@ -252,6 +255,7 @@ void endDrawingSession() {
 
 void forgetDrawing() {
     drawingFile().reset();
+    forgetGeometry();
     changesLetGo() = false;
 }
 
