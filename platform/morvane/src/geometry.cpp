@@ -106,6 +106,45 @@ struct EllipticArc {
     }
 };
 
+double segmentDistance(double px, double py, const Vec3& a, const Vec3& b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+// Seen from above: exact for a circular arc in a flat plane, else along a fine polygon of it.
+double arcDistance(const EllipticArc& a, double px, double py) {
+    const bool flatCircle = a.u.z == 0.0 && a.v.z == 0.0 && std::fabs(a.u.x * a.v.x + a.u.y * a.v.y) < 1e-12 &&
+                            std::fabs(norm(a.u) - norm(a.v)) <= 1e-12 * norm(a.u) &&
+                            (a.u.x * a.v.y - a.u.y * a.v.x) > 0.0;
+    if (flatCircle) {
+        const double r = norm(a.u);
+        const double d = std::hypot(px - a.c.x, py - a.c.y);
+        double from = std::fmod(std::atan2(py - a.c.y, px - a.c.x) - std::atan2(a.u.y, a.u.x) - a.t0, kTwoPi);
+        if (from < 0.0) {
+            from += kTwoPi;
+        }
+        if (from <= a.sweep) {
+            return std::fabs(d - r);
+        }
+        const Vec3 s = a.at(a.t0);
+        const Vec3 e = a.at(a.t0 + a.sweep);
+        return std::min(std::hypot(px - s.x, py - s.y), std::hypot(px - e.x, py - e.y));
+    }
+    constexpr int kPieces = 256;
+    double best = HUGE_VAL;
+    Vec3 prev = a.at(a.t0);
+    for (int i = 1; i <= kPieces; ++i) {
+        const Vec3 next = a.at(a.t0 + a.sweep * i / kPieces);
+        best = std::min(best, segmentDistance(px, py, prev, next));
+        prev = next;
+    }
+    return best;
+}
+
 EllipticArc transformed(const EllipticArc& a, const Transform& place) {
     return {place.point(a.c), place.vector(a.u), place.vector(a.v), a.t0, a.sweep};
 }
@@ -612,6 +651,48 @@ std::optional<double> entityArea(const EntitySet& set, EntityRef ref) {
                 return std::nullopt;
             }
             return polylineArea(p);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<double> distanceTo(const EntitySet& set, EntityRef ref, double x, double y) {
+    switch (ref.kind) {
+        case EntityKind::Line:
+            return segmentDistance(x, y, set.lines[ref.index].start, set.lines[ref.index].end);
+        case EntityKind::Point: {
+            const Vec3& p = set.points[ref.index].at;
+            return std::hypot(x - p.x, y - p.y);
+        }
+        case EntityKind::Circle: {
+            const auto& e = set.circles[ref.index];
+            return arcDistance(circleArc(e.centre, e.radius, e.normal, 0.0, kTwoPi), x, y);
+        }
+        case EntityKind::Arc: {
+            const auto& e = set.arcs[ref.index];
+            return arcDistance(
+                circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)), x, y);
+        }
+        case EntityKind::Ellipse:
+            return arcDistance(ellipseArc(set.ellipses[ref.index]), x, y);
+        case EntityKind::Polyline: {
+            const auto& p = set.polylines[ref.index];
+            if (p.vertices.empty()) {
+                return std::nullopt;
+            }
+            double best = HUGE_VAL;
+            if (p.vertices.size() == 1) {
+                const Vec3 v = vertexPoint(p, 0);
+                best = std::hypot(x - v.x, y - v.y);
+            }
+            for (std::size_t i = 0; i < segmentCount(p); ++i) {
+                best = std::min(best, isArcSegment(p, i)
+                                          ? arcDistance(segmentArc(p, i), x, y)
+                                          : segmentDistance(x, y, vertexPoint(p, i),
+                                                            vertexPoint(p, (i + 1) % p.vertices.size())));
+            }
+            return best;
         }
         default:
             return std::nullopt;
