@@ -28,8 +28,39 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Most coordinates are plain decimals of few digits: read those at once. Both the digits as an
+// integer and the power of ten are exact, so one division rounds as the full parser would.
+bool plainDecimal(std::string_view text, double& out) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t m = 0;
+    int digits = 0;
+    int decimals = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
+        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals) {
+            m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        }
+    }
+    if (p != end || digits == 0 || digits > 15) {
+        return false;
+    }
+    const double v = static_cast<double>(m) / kPow10[decimals];
+    out = negative ? -v : v;
+    return true;
+}
+
 bool readReal(std::string_view text, double& out) {
     text = trim(text);
+    if (plainDecimal(text, out)) {
+        return true;
+    }
     if (text.starts_with('+')) {
         text.remove_prefix(1);
     }
@@ -663,10 +694,28 @@ struct GeometryReader::State {
         }
     }
 
+    // Lists grown by doubling hold up to twice what they need: a drawing of a million lines keeps
+    // only the lines.
+    static void fit(EntitySet& set) {
+        set.lines.shrink_to_fit();
+        set.points.shrink_to_fit();
+        set.circles.shrink_to_fit();
+        set.arcs.shrink_to_fit();
+        set.ellipses.shrink_to_fit();
+        set.polylines.shrink_to_fit();
+        set.texts.shrink_to_fit();
+        set.mtexts.shrink_to_fit();
+        set.inserts.shrink_to_fit();
+    }
+
     Geometry finish() {
         finishDraft();
         endPolyline();
         resolveInserts();
+        fit(g.model);
+        for (Block& b : g.blocks) {
+            fit(b.entities);
+        }
         return std::move(g);
     }
 };
