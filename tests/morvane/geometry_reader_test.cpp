@@ -188,6 +188,9 @@ TEST_F(GeometryReaderTest, AFileThatIsNoDrawingIsRefusedWithItsLine) {
     EXPECT_NE(error.find(L"bad.dxf:3: "), std::wstring::npos) << win32::toUtf8(error);
     EXPECT_FALSE(readGeometry(folder_ / "missing.dxf", error));
     EXPECT_NE(error.find(L"missing.dxf"), std::wstring::npos);
+    // What follows the end of the file is no part of it.
+    const Geometry g = read(pairs("0 SECTION|2 ENTITIES|0 POINT|10 1|20 2|0 ENDSEC|0 EOF") + "junk\n");
+    EXPECT_EQ(g.model.points.size(), 1u);
 }
 
 TEST_F(GeometryReaderTest, ADrawingWithoutEntitiesHasNoGeometry) {

@@ -227,6 +227,7 @@ struct GeometryReader::State {
     Geometry g;
     enum class Section { None, Awaiting, Tables, Blocks, Entities, Other } section = Section::None;
     Draft draft;
+    bool ended = false;  // at the end of the file: what follows is no part of the drawing
     std::unordered_map<std::string, std::uint32_t> layerIndex;
     std::string lastLayerName = "\x01";  // no layer has this name
     std::uint32_t lastLayer = 0;
@@ -307,6 +308,7 @@ struct GeometryReader::State {
             return;
         }
         if (name == "ENDSEC" || name == "EOF") {
+            ended = name == "EOF";
             endPolyline();
             section = Section::None;
             block.reset();
@@ -727,6 +729,10 @@ void GeometryReader::tag(int code, std::string_view value) {
     state_->tag(code, value);
 }
 
+bool GeometryReader::ended() const {
+    return state_->ended;
+}
+
 bool GeometryReader::wantsGroups() const {
     return state_->section == State::Section::Awaiting || state_->draft.kind != Kind::None;
 }
@@ -753,6 +759,9 @@ std::unique_ptr<Geometry> readGeometry(const std::filesystem::path& file, std::w
                 break;
             }
             reader.tag(tag.code, tag.value.text);
+            if (reader.ended()) {
+                break;
+            }
         }
         failure = tags.error();
     }

@@ -23,6 +23,8 @@ class GeometryReader {
     void tag(int code, std::string_view value);
     // False while every group before the next code 0 would be passed over: a caller may skip them.
     bool wantsGroups() const;
+    // After the file's `0 EOF`: what follows is no part of the drawing, and need not be given.
+    bool ended() const;
     // The geometry of the tags so far; the reader starts afresh.
     Geometry finish();
 
