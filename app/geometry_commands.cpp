@@ -306,13 +306,14 @@ std::wstring counted(const std::vector<std::pair<std::string, std::uint64_t>>& l
 }  // namespace
 
 void loadGeometry(const std::filesystem::path& file) {
-    std::wstring error;
-    geometry() = morvane::readGeometry(file, error);
+    auto read = morvane::readGeometry(file);
     const std::wstring name = win32::fromUtf8(file.string());
-    if (!geometry()) {
-        say(L"The geometry of " + name + L" cannot be read (" + error + L"); its units are in use.");
+    if (!read) {
+        geometry().reset();
+        say(L"The geometry of " + name + L" cannot be read (" + read.why() + L"); its units are in use.");
         return;
     }
+    geometry() = std::make_unique<Geometry>(std::move(read).value());
     const Geometry& g = *geometry();
     const int insunits = ShareMVSysVar::getINSUNITS();
     const MvString* units = mvedGetUnitsValueString(static_cast<MvDb::UnitsValue>(insunits));

@@ -43,8 +43,7 @@ void BM_GeometryRead(benchmark::State& state) {
     double bytesPerLine = 0;
     for (auto _ : state) {
         const std::size_t before = heapInUse();
-        std::wstring error;
-        auto g = morvane::readGeometry(file, error);
+        auto g = morvane::readGeometry(file);
         if (!g) {
             state.SkipWithError("the drawing does not read");
             break;
@@ -129,8 +128,7 @@ void BM_GeometryAgainstEzdxfReadfile(benchmark::State& state) {
         std::ifstream(timing) >> ezdxf;
         for (int i = 0; i < 5; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            std::wstring error;
-            auto g = morvane::readGeometry(file, error);
+            auto g = morvane::readGeometry(file);
             benchmark::DoNotOptimize(g);
             ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }

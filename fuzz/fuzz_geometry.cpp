@@ -25,13 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path in = dir / "in.dxf";
     std::ofstream(in, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    std::wstring error;
-    const auto g = morvane::readGeometry(in, error);
-    std::wstring unitsError;
-    const bool opens = morvane::DrawingFile::open(in, unitsError) != nullptr;
+    const auto g = morvane::readGeometry(in);
+    const bool opens = morvane::DrawingFile::open(in).ok();
     if (!g) {
         // The two read the same tags: a drawing that opens has its geometry read.
-        if (error.empty() || opens) {
+        if (g.why().empty() || opens) {
             std::abort();
         }
         return 0;

@@ -65,16 +65,15 @@ TEST(RealDrawings, GeometryOfEveryOneIsReadAndAgreesWithAnIndependentReader) {
     std::uint64_t unread = 0;
     for (std::size_t i = 0; i < drawings.size(); ++i) {
         const fs::path& p = drawings[i];
-        std::wstring error;
-        const auto g = morvane::readGeometry(p, error);
-        ASSERT_TRUE(g) << win32::toUtf8(error);
+        const auto g = morvane::readGeometry(p);
+        ASSERT_TRUE(g) << win32::toUtf8(g.why());
         entities += g->entityCount();
         unread += g->unreadCount();
-        const auto file = morvane::DrawingFile::open(p, error);
+        const auto file = morvane::DrawingFile::open(p);
         if (i % kSampleEvery != 0 || !file) {
             continue;
         }
-        report << "D\t" << p.string() << '\t' << file->units().luprec;
+        report << "D\t" << p.string() << '\t' << (*file)->units().luprec;
         const morvane::Box box = morvane::extents(*g);
         if (box.empty()) {
             report << "\tempty\n";

@@ -48,10 +48,9 @@ class GeometryReaderTest : public ::testing::Test {
     Geometry read(const std::string& bytes) {
         const fs::path file = folder_ / "g.dxf";
         std::ofstream(file, std::ios::binary) << bytes;
-        std::wstring error;
-        auto g = readGeometry(file, error);
-        EXPECT_TRUE(g) << win32::toUtf8(error);
-        return g ? std::move(*g) : Geometry{};
+        auto g = readGeometry(file);
+        EXPECT_TRUE(g) << win32::toUtf8(g.why());
+        return g ? std::move(g).value() : Geometry{};
     }
 
     fs::path folder_;
@@ -183,11 +182,12 @@ TEST_F(GeometryReaderTest, EntitiesMissingWhatTheyNeedAreSkippedAndAbsurdNumbers
 TEST_F(GeometryReaderTest, AFileThatIsNoDrawingIsRefusedWithItsLine) {
     const fs::path file = folder_ / "bad.dxf";
     std::ofstream(file, std::ios::binary) << "  0\nSECTION\nabc\n";
-    std::wstring error;
-    EXPECT_FALSE(readGeometry(file, error));
-    EXPECT_NE(error.find(L"bad.dxf:3: "), std::wstring::npos) << win32::toUtf8(error);
-    EXPECT_FALSE(readGeometry(folder_ / "missing.dxf", error));
-    EXPECT_NE(error.find(L"missing.dxf"), std::wstring::npos);
+    const auto bad = readGeometry(file);
+    EXPECT_FALSE(bad);
+    EXPECT_NE(bad.why().find(L"bad.dxf:3: "), std::wstring::npos) << win32::toUtf8(bad.why());
+    const auto missing = readGeometry(folder_ / "missing.dxf");
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.why().find(L"missing.dxf"), std::wstring::npos);
     // What follows the end of the file is no part of it.
     const Geometry g = read(pairs("0 SECTION|2 ENTITIES|0 POINT|10 1|20 2|0 ENDSEC|0 EOF") + "junk\n");
     EXPECT_EQ(g.model.points.size(), 1u);

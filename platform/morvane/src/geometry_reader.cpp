@@ -744,7 +744,7 @@ Geometry GeometryReader::finish() {
 }
 
 
-std::unique_ptr<Geometry> readGeometry(const std::filesystem::path& file, std::wstring& error) {
+Result<Geometry> readGeometry(const std::filesystem::path& file) {
     std::optional<dxf::TagError> failure;
     const FileDescriptor fd = dxf::openTagFile(file, failure);
     GeometryReader reader;
@@ -766,11 +766,10 @@ std::unique_ptr<Geometry> readGeometry(const std::filesystem::path& file, std::w
         failure = tags.error();
     }
     if (failure) {
-        error = win32::fromUtf8(file.string()) + L":" + std::to_wstring(failure->line) + L": " +
-                win32::fromUtf8(failure->reason);
-        return nullptr;
+        return Failure{win32::fromUtf8(file.string()) + L":" + std::to_wstring(failure->line) + L": " +
+                       win32::fromUtf8(failure->reason)};
     }
-    return std::make_unique<Geometry>(reader.finish());
+    return reader.finish();
 }
 
 }  // namespace morvane

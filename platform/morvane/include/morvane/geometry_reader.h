@@ -4,6 +4,7 @@
 #pragma once
 
 #include <morvane/geometry.h>
+#include <morvane/result.h>
 
 #include <filesystem>
 #include <memory>
@@ -33,8 +34,8 @@ class GeometryReader {
     std::unique_ptr<State> state_;
 };
 
-// The geometry of a text drawing file. Null when the file cannot be read as tags, with `error` set
-// to "FILE:LINE: reason".
-std::unique_ptr<Geometry> readGeometry(const std::filesystem::path& file, std::wstring& error);
+// The geometry of a text drawing file, or "FILE:LINE: reason" when the file cannot be read as
+// tags.
+Result<Geometry> readGeometry(const std::filesystem::path& file);
 
 }  // namespace morvane
