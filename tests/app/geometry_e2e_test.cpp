@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "morv_test_support.h"
-
-#include <stdlib.h>
+#include "support/drawings.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,26 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// Pairs written as "code value|code value|...", each into two lines.
-std::string pairs(const std::string& spec) {
-    std::string out;
-    std::size_t at = 0;
-    while (at < spec.size()) {
-        std::size_t bar = spec.find('|', at);
-        if (bar == std::string::npos) {
-            bar = spec.size();
-        }
-        const std::string pair = spec.substr(at, bar - at);
-        const std::size_t blank = pair.find(' ');
-        out += pair.substr(0, blank) + "\n" + (blank == std::string::npos ? "" : pair.substr(blank + 1)) + "\n";
-        at = bar + 1;
-    }
-    return out;
-}
+using testsupport::dxfPairs;
 
 // A wall 10'-0" by 7'-6" long, a round column, a closed room of 12' by 12' and a hatch.
-const std::string kPlan = pairs(
+const std::string kPlan = dxfPairs(
     "0 SECTION|2 HEADER|9 $LUNITS|70 2|9 $LUPREC|70 4|9 $INSUNITS|70 1|0 ENDSEC|"
     "0 SECTION|2 ENTITIES|"
     "0 LINE|5 20|8 WALLS|10 0|20 0|30 0|11 120|21 90|31 0|"
@@ -47,12 +31,7 @@ const std::string kPlan = pairs(
 
 class GeometryEndToEndTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mv-geometry-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
 
     void put(const std::string& name, const std::string& bytes) {
         std::ofstream(folder_ / name, std::ios::binary) << bytes;
@@ -61,7 +40,8 @@ class GeometryEndToEndTest : public ::testing::Test {
         return morvtest::runMorv(arguments, input, folder_, morvtest::Input::Pipe);
     }
 
-    fs::path folder_;
+    testsupport::TempFolder scratch_{"mv-geometry-e2e"};
+    const fs::path& folder_ = scratch_.path();
 };
 
 TEST_F(GeometryEndToEndTest, ALineListedInFeetAndInchesThenInDecimalsAfterTheUnitsDialog) {
@@ -91,7 +71,7 @@ TEST_F(GeometryEndToEndTest, AreasInSquareInchesAndFeetAnglesFromTheBaseAndTheBo
     for (int i = 0; i < 105; ++i) {
         many += "0 POINT|5 " + std::to_string(100 + i) + "|10 " + std::to_string(i) + "|20 0|";
     }
-    put("many.dxf", pairs(many + "0 ENDSEC|0 EOF"));
+    put("many.dxf", dxfPairs(many + "0 ENDSEC|0 EOF"));
     put("plan.dxf", kPlan);
     const auto session = run({"plan.dxf"},
                              "SETVAR LUNITS 4\nAREA\nO\n99\n21\nAREA\nObject\n22\n"
@@ -118,7 +98,7 @@ TEST_F(GeometryEndToEndTest, AreasInSquareInchesAndFeetAnglesFromTheBaseAndTheBo
 }
 
 TEST_F(GeometryEndToEndTest, AbsurdNumbersAndABlockThatInsertsItselfAreSaidAsTheyAre) {
-    put("odd.dxf", pairs("0 SECTION|2 BLOCKS|0 BLOCK|2 LOOP|10 0|20 0|0 POINT|10 0|20 0|"
+    put("odd.dxf", dxfPairs("0 SECTION|2 BLOCKS|0 BLOCK|2 LOOP|10 0|20 0|0 POINT|10 0|20 0|"
                          "0 INSERT|2 LOOP|10 1|20 0|0 ENDBLK|0 ENDSEC|"
                          "0 SECTION|2 ENTITIES|0 LINE|5 30|10 nan|20 0|11 1e308|21 -inf|"
                          "0 CIRCLE|5 31|10 0|20 0|40 1e300|0 LINE|5 32|10 0|"

@@ -6,6 +6,8 @@
 #include <morvane/geometry_reader.h>
 #include <win32/format.h>
 
+#include "support/drawings.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -23,25 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kLibrary = "/usr/share/librecad/library";
 const char* const kPython = "/usr/bin/python3";
 // Every this many drawings one is checked against the independent reader.
 constexpr std::size_t kSampleEvery = 4;
-
-std::vector<fs::path> realDrawings() {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    if (!fs::is_directory(kLibrary, ec)) {
-        return out;
-    }
-    for (const auto& e : fs::recursive_directory_iterator(kLibrary, ec)) {
-        if (e.is_regular_file() && e.path().extension() == ".dxf") {
-            out.push_back(e.path());
-        }
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 std::string real(double v) {
     char buffer[40];
@@ -54,9 +40,9 @@ std::string optionalReal(const std::optional<double>& v) {
 }
 
 TEST(RealDrawings, GeometryOfEveryOneIsReadAndAgreesWithAnIndependentReader) {
-    const auto drawings = realDrawings();
+    const auto drawings = testsupport::realDrawings();
     if (drawings.empty()) {
-        GTEST_SKIP() << "no real drawings in " << kLibrary << " (Debian package librecad-data)";
+        GTEST_SKIP() << "no real drawings in " << testsupport::kRealDrawingsFolder << " (Debian package librecad-data)";
     }
     const fs::path out = fs::temp_directory_path() / ("mv_real_geometry_" + std::to_string(::getpid()));
     fs::create_directories(out);

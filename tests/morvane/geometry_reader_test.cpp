@@ -1,11 +1,11 @@
 // The geometry reader on small drawings that hold each kind it reads, the planes it turns into the
 // world's, blocks inside blocks, and what it must count rather than read.
 #include <morvane/geometry_reader.h>
+#include "support/drawings.h"
+#include "support/temp_folder.h"
 #include <win32/format.h>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -19,31 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double kPi = std::numbers::pi;
 
-// Pairs written as "code value|code value|...", each into two lines.
-std::string pairs(const std::string& spec) {
-    std::string out;
-    std::size_t at = 0;
-    while (at < spec.size()) {
-        std::size_t bar = spec.find('|', at);
-        if (bar == std::string::npos) {
-            bar = spec.size();
-        }
-        const std::string pair = spec.substr(at, bar - at);
-        const std::size_t blank = pair.find(' ');
-        out += pair.substr(0, blank) + "\n" + (blank == std::string::npos ? "" : pair.substr(blank + 1)) + "\n";
-        at = bar + 1;
-    }
-    return out;
-}
+using testsupport::dxfPairs;
 
 class GeometryReaderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mv-geometry-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
 
     Geometry read(const std::string& bytes) {
         const fs::path file = folder_ / "g.dxf";
@@ -53,7 +33,8 @@ class GeometryReaderTest : public ::testing::Test {
         return g ? std::move(g).value() : Geometry{};
     }
 
-    fs::path folder_;
+    testsupport::TempFolder scratch_{"mv-geometry"};
+    const fs::path& folder_ = scratch_.path();
 };
 
 std::uint64_t countOf(const std::vector<std::pair<std::string, std::uint64_t>>& list, const std::string& name) {
@@ -66,7 +47,7 @@ std::uint64_t countOf(const std::vector<std::pair<std::string, std::uint64_t>>& 
 }
 
 TEST_F(GeometryReaderTest, ReadsEveryKindWithItsHandleLayerAndPlane) {
-    const Geometry g = read(pairs(
+    const Geometry g = read(dxfPairs(
         "0 SECTION|2 TABLES|0 TABLE|2 LAYER|0 LAYER|2 WALLS|62 -3|70 0|0 LAYER|2 OLD|62 5|70 1|0 ENDTAB|0 ENDSEC|"
         "0 SECTION|2 ENTITIES|"
         "0 LINE|5 1A|8 WALLS|10 1|20 2|30 3|11 4|21 6|31 3|"
@@ -126,7 +107,7 @@ TEST_F(GeometryReaderTest, ReadsEveryKindWithItsHandleLayerAndPlane) {
 }
 
 TEST_F(GeometryReaderTest, InsertsPlaceNestedBlocksAndABlockThatInsertsItselfIsCut) {
-    const Geometry g = read(pairs(
+    const Geometry g = read(dxfPairs(
         "0 SECTION|2 BLOCKS|"
         "0 BLOCK|2 Door|10 1|20 0|30 0|0 LINE|10 1|20 0|11 2|21 0|0 INSERT|2 KNOB|10 2|20 0|0 ENDBLK|"
         "0 BLOCK|2 KNOB|10 0|20 0|0 CIRCLE|10 0|20 0|40 0.25|0 ENDBLK|"
@@ -155,7 +136,7 @@ TEST_F(GeometryReaderTest, InsertsPlaceNestedBlocksAndABlockThatInsertsItselfIsC
 }
 
 TEST_F(GeometryReaderTest, EntitiesMissingWhatTheyNeedAreSkippedAndAbsurdNumbersKept) {
-    const Geometry g = read(pairs(
+    const Geometry g = read(dxfPairs(
         "0 SECTION|2 ENTITIES|"
         "0 LINE|10 0|20 0|11 1|"           // no end y
         "0 CIRCLE|10 0|20 0|"              // no radius
@@ -189,12 +170,12 @@ TEST_F(GeometryReaderTest, AFileThatIsNoDrawingIsRefusedWithItsLine) {
     EXPECT_FALSE(missing);
     EXPECT_NE(missing.why().find(L"missing.dxf"), std::wstring::npos);
     // What follows the end of the file is no part of it.
-    const Geometry g = read(pairs("0 SECTION|2 ENTITIES|0 POINT|10 1|20 2|0 ENDSEC|0 EOF") + "junk\n");
+    const Geometry g = read(dxfPairs("0 SECTION|2 ENTITIES|0 POINT|10 1|20 2|0 ENDSEC|0 EOF") + "junk\n");
     EXPECT_EQ(g.model.points.size(), 1u);
 }
 
 TEST_F(GeometryReaderTest, ADrawingWithoutEntitiesHasNoGeometry) {
-    const Geometry g = read(pairs("0 SECTION|2 HEADER|9 $LUNITS|70 2|0 ENDSEC|0 EOF"));
+    const Geometry g = read(dxfPairs("0 SECTION|2 HEADER|9 $LUNITS|70 2|0 ENDSEC|0 EOF"));
     EXPECT_EQ(g.entityCount(), 0u);
     EXPECT_TRUE(extents(g).empty());
 }

@@ -18,15 +18,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kRadPerDeg = kPi / 180.0;
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
+using dxf::trimmed;
 
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
@@ -57,24 +49,17 @@ bool plainDecimal(std::string_view text, double& out) {
 }
 
 bool readReal(std::string_view text, double& out) {
-    text = trim(text);
-    if (plainDecimal(text, out)) {
+    if (plainDecimal(trimmed(text), out)) {
         return true;
     }
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-    }
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
+    const auto real = dxf::number<double>(text);
+    out = real.value_or(0.0);
+    return real.has_value();
 }
 
 bool readInt(std::string_view text, long long& out) {
-    text = trim(text);
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-    }
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (!text.empty() && ec == std::errc() && ptr == text.data() + text.size()) {
+    if (const auto n = dxf::number<long long>(text)) {
+        out = *n;
         return true;
     }
     // Some writers put integers as reals.
@@ -279,13 +264,13 @@ struct GeometryReader::State {
 
     void tag(int code, std::string_view value) {
         if (code == 0) {
-            const std::string_view name = trim(value);
+            const std::string_view name = trimmed(value);
             finishDraft();
             startDraft(name);
             return;
         }
         if (section == Section::Awaiting) {
-            const std::string_view name = trim(value);
+            const std::string_view name = trimmed(value);
             section = code != 2             ? Section::Other
                       : name == "TABLES"    ? Section::Tables
                       : name == "BLOCKS"    ? Section::Blocks
@@ -352,17 +337,11 @@ struct GeometryReader::State {
             return;
         }
         switch (code) {
-            case 5: {
-                const std::string_view h = trim(value);
-                std::uint64_t handle = 0;
-                const auto [ptr, ec] = std::from_chars(h.data(), h.data() + h.size(), handle, 16);
-                if (ec == std::errc() && ptr == h.data() + h.size()) {
-                    d.handle = handle;
-                }
+            case 5:
+                d.handle = dxf::handle(value).value_or(d.handle);
                 break;
-            }
             case 8:
-                d.layer = layerNamed(trim(value));
+                d.layer = layerNamed(trimmed(value));
                 break;
             case 1:
                 d.text.append(value);
@@ -373,7 +352,7 @@ struct GeometryReader::State {
                 }
                 break;
             case 2:
-                d.name2.assign(trim(value));
+                d.name2.assign(trimmed(value));
                 break;
             case 62:
             case 66:
