@@ -81,7 +81,8 @@ std::wstring area(double v) {
     if (lunits == 3 || lunits == 4) {
         wchar_t inches[512];
         wchar_t feet[512];
-        const bool ok = mvdbRToS(v, 2, -1, inches) == MVRT_NORM && mvdbRToS(v / 144.0, 2, -1, feet) == MVRT_NORM;
+        const bool ok =
+            mvdbRToS(v, 2, -1, inches) == MVRT_NORM && mvdbRToS(v / 144.0, 2, -1, feet) == MVRT_NORM;
         return ok ? std::wstring(inches) + L" square in. (" + feet + L" square ft.)"
                   : unwritable(v) + L" square in.";
     }
@@ -168,8 +169,8 @@ void listEntity(const Geometry& g, EntityRef ref) {
         case EntityKind::Ellipse: {
             const auto& e = set.ellipses[ref.index];
             line(L"center point  " + point(e.centre));
-            line(L"Major axis end  " + point({e.centre.x + e.majorAxis.x, e.centre.y + e.majorAxis.y,
-                                               e.centre.z + e.majorAxis.z}));
+            line(L"Major axis end  " +
+                 point({e.centre.x + e.majorAxis.x, e.centre.y + e.majorAxis.y, e.centre.z + e.majorAxis.z}));
             line(L"Major radius = " + len(std::hypot(e.majorAxis.x, e.majorAxis.y, e.majorAxis.z)) +
                  L",  Radius ratio = " + plain(e.ratio));
             line(L"Length = " + len(*length));
@@ -217,7 +218,8 @@ void listEntity(const Geometry& g, EntityRef ref) {
             line(L"Rotation angle = " + angle(e.rotation));
             if (e.columns > 1 || e.rows > 1) {
                 line(L"Columns = " + std::to_wstring(e.columns) + L",  Rows = " + std::to_wstring(e.rows) +
-                     L",  Column spacing = " + len(e.columnSpacing) + L",  Row spacing = " + len(e.rowSpacing));
+                     L",  Column spacing = " + len(e.columnSpacing) + L",  Row spacing = " +
+                     len(e.rowSpacing));
             }
             break;
         }
@@ -228,7 +230,8 @@ void listEntity(const Geometry& g, EntityRef ref) {
 // ---- Points ----
 
 // Asks for a point; nullopt when the person ends (Enter) or cancels, `cancelled` telling which.
-std::optional<Vec3> askPoint(const wchar_t* prompt, const Vec3* from, bool& cancelled, int* status = nullptr) {
+std::optional<Vec3> askPoint(const wchar_t* prompt, const Vec3* from, bool& cancelled,
+                             int* status = nullptr) {
     double base[3] = {};
     if (from != nullptr) {
         base[0] = from->x;
@@ -322,9 +325,11 @@ void loadGeometry(const std::filesystem::path& file) {
         line += L" (not read: " + counted(g.unread) + L")";
     }
     if (!g.skipped.empty()) {
-        line += L", " + std::to_wstring(g.skippedCount()) + L" skipped for a missing group (" + counted(g.skipped) + L")";
+        line += L", " + std::to_wstring(g.skippedCount()) + L" skipped for a missing group (" +
+                counted(g.skipped) + L")";
     }
-    line += L", insertion units " + (units != nullptr ? std::wstring(units->kwszPtr()) : std::to_wstring(insunits));
+    line += L", insertion units " +
+            (units != nullptr ? std::wstring(units->kwszPtr()) : std::to_wstring(insunits));
     if (const std::string loop = selfInsertingBlock(g); !loop.empty()) {
         line += L"; block \"" + text(loop) + L"\" inserts itself and is placed " +
                 std::to_wstring(morvane::kMaxInsertDepth) + L" deep only";
@@ -344,7 +349,8 @@ void listCommand(std::wstring_view rest) {
     const Geometry* g = geometryInUse();
     std::wstring typed(rest);
     if (typed.empty()) {
-        const auto answer = win32::currentUserInterface().readLine(L"Handles of the entities to list, or ALL: ");
+        const auto answer =
+            win32::currentUserInterface().readLine(L"Handles of the entities to list, or ALL: ");
         if (!answer || win32::trimBlanks(*answer) == L"^C") {
             say(L"*Cancel*");
             return;
@@ -408,8 +414,8 @@ void distCommand(std::wstring_view rest) {
     }
     const Vec3 d{second->x - first->x, second->y - first->y, second->z - first->z};
     say(L"Distance = " + len(morvane::distance(*first, *second)) + L", Angle in XY Plane = " +
-        angle(std::atan2(d.y, d.x)) + L", Delta X = " + len(d.x) + L", Delta Y = " + len(d.y) + L", Delta Z = " +
-        len(d.z));
+        angle(std::atan2(d.y, d.x)) + L", Delta X = " + len(d.x) + L", Delta Y = " + len(d.y) +
+        L", Delta Z = " + len(d.z));
 }
 
 void idCommand(std::wstring_view rest) {
@@ -437,7 +443,8 @@ void areaCommand(std::wstring_view rest) {
             return;
         }
         for (;;) {
-            const auto answer = win32::currentUserInterface().readLine(L"Handle of a circle or closed polyline: ");
+            const auto answer =
+                win32::currentUserInterface().readLine(L"Handle of a circle or closed polyline: ");
             if (!answer || win32::trimBlanks(*answer) == L"^C") {
                 say(L"*Cancel*");
                 return;
@@ -450,7 +457,8 @@ void areaCommand(std::wstring_view rest) {
             const auto ref = handle ? g->findHandle(*handle) : std::nullopt;
             const auto surface = ref ? morvane::entityArea(g->model, *ref) : std::nullopt;
             if (!surface) {
-                say(ref ? L"That entity encloses no area: a circle, a whole ellipse or a closed polyline does."
+                say(ref ? L"That entity encloses no area: a circle, a whole ellipse or a closed polyline "
+                          L"does."
                         : L"No entity of model space has that handle.");
                 continue;
             }
@@ -496,7 +504,8 @@ void extentsCommand(std::wstring_view rest) {
     say(L"Lower left corner:  " + point(box.min));
     say(L"Upper right corner: " + point(box.max));
     if (cut.depth) {
-        say(L"Block \"" + text(cut.block) + L"\" is nested more than " + std::to_wstring(morvane::kMaxInsertDepth) +
+        say(L"Block \"" + text(cut.block) + L"\" is nested more than " +
+            std::to_wstring(morvane::kMaxInsertDepth) +
             L" deep (it inserts itself?): what lies deeper is left out.");
     }
     if (cut.budget) {

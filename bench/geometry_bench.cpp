@@ -130,7 +130,8 @@ void BM_GeometryAgainstEzdxfReadfile(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             auto g = morvane::readGeometry(file);
             benchmark::DoNotOptimize(g);
-            ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            ours = std::min(ours,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
     }
     state.counters["ezdxf_s"] = ezdxf;
@@ -139,8 +140,9 @@ void BM_GeometryAgainstEzdxfReadfile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
 }
 
-const bool kGoals = bench::addRatioGoal({"geometry read / dxflib's", "BM_GeometryRead", "BM_DxflibRead", 1.0}) &&
-                    bench::addRatioGoal({"geometry read / dime's", "BM_GeometryRead", "BM_DimeRead", 1.0});
+const bool kGoals =
+    bench::addRatioGoal({"geometry read / dxflib's", "BM_GeometryRead", "BM_DxflibRead", 1.0}) &&
+    bench::addRatioGoal({"geometry read / dime's", "BM_GeometryRead", "BM_DimeRead", 1.0});
 
 }  // namespace
 

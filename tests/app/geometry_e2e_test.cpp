@@ -46,13 +46,15 @@ class GeometryEndToEndTest : public ::testing::Test {
 
 TEST_F(GeometryEndToEndTest, ALineListedInFeetAndInchesThenInDecimalsAfterTheUnitsDialog) {
     put("plan.dxf", kPlan);
-    const auto session = run({"plan.dxf"},
-                             "SETVAR LUNITS 4\nLIST 20\n"
-                             "DIST\n0,0\n10',7'-6\"\n"
-                             "UNITS\nselect 1002 Decimal\nok\nLIST 20\nDIST\n0,0\n@1'-3 1/2\"<90\nQUIT\nNo\n");
+    const auto session =
+        run({"plan.dxf"},
+            "SETVAR LUNITS 4\nLIST 20\n"
+            "DIST\n0,0\n10',7'-6\"\n"
+            "UNITS\nselect 1002 Decimal\nok\nLIST 20\nDIST\n0,0\n@1'-3 1/2\"<90\nQUIT\nNo\n");
     EXPECT_EQ(session.status, 0) << session.output;
-    EXPECT_THAT(session.output, HasSubstr("Opened plan.dxf: 3 entities read (not read: HATCH 1), insertion units "
-                                          "Inches."));
+    EXPECT_THAT(session.output,
+                HasSubstr("Opened plan.dxf: 3 entities read (not read: HATCH 1), insertion units "
+                          "Inches."));
     EXPECT_THAT(session.output, HasSubstr("LINE  Layer: \"WALLS\"  Handle = 20\n"
                                           "    from point  X = 0'-0\"  Y = 0'-0\"  Z = 0'-0\"\n"
                                           "      to point  X = 10'-0\"  Y = 7'-6\"  Z = 0'-0\"\n"
@@ -81,7 +83,8 @@ TEST_F(GeometryEndToEndTest, AreasInSquareInchesAndFeetAnglesFromTheBaseAndTheBo
     EXPECT_EQ(session.status, 1) << session.output;  // the LIST of an unknown handle is refused
     const std::string& out = session.output;
     EXPECT_THAT(out, HasSubstr("No entity of model space has that handle.\n"));
-    EXPECT_THAT(out, HasSubstr("Area = 113.0973 square in. (0.7854 square ft.), Circumference = 3'-1 11/16\"\n"));
+    EXPECT_THAT(out,
+                HasSubstr("Area = 113.0973 square in. (0.7854 square ft.), Circumference = 3'-1 11/16\"\n"));
     EXPECT_THAT(out, HasSubstr("Area = 20736.0000 square in. (144.0000 square ft.), Perimeter = 48'-0\"\n"));
     EXPECT_THAT(out, HasSubstr("Area = 72.0000 square in. (0.5000 square ft.), Perimeter = 3'-5\"\n"));
     EXPECT_THAT(out, HasSubstr("Next corner point (Enter to end): ^C\n*Cancel*\n"));
@@ -99,21 +102,24 @@ TEST_F(GeometryEndToEndTest, AreasInSquareInchesAndFeetAnglesFromTheBaseAndTheBo
 
 TEST_F(GeometryEndToEndTest, AbsurdNumbersAndABlockThatInsertsItselfAreSaidAsTheyAre) {
     put("odd.dxf", dxfPairs("0 SECTION|2 BLOCKS|0 BLOCK|2 LOOP|10 0|20 0|0 POINT|10 0|20 0|"
-                         "0 INSERT|2 LOOP|10 1|20 0|0 ENDBLK|0 ENDSEC|"
-                         "0 SECTION|2 ENTITIES|0 LINE|5 30|10 nan|20 0|11 1e308|21 -inf|"
-                         "0 CIRCLE|5 31|10 0|20 0|40 1e300|0 LINE|5 32|10 0|"
-                         "0 INSERT|5 33|2 LOOP|10 0|20 0|0 ENDSEC|0 EOF"));
+                            "0 INSERT|2 LOOP|10 1|20 0|0 ENDBLK|0 ENDSEC|"
+                            "0 SECTION|2 ENTITIES|0 LINE|5 30|10 nan|20 0|11 1e308|21 -inf|"
+                            "0 CIRCLE|5 31|10 0|20 0|40 1e300|0 LINE|5 32|10 0|"
+                            "0 INSERT|5 33|2 LOOP|10 0|20 0|0 ENDSEC|0 EOF"));
     const auto session = run({"odd.dxf"}, "LIST 30 31\nEXTENTS\nAREA\nO\n31\n");
     EXPECT_EQ(session.status, 0) << session.output;
     const std::string& out = session.output;
-    EXPECT_THAT(out, HasSubstr("Opened odd.dxf: 5 entities read, 1 skipped for a missing group (LINE 1), "
-                               "insertion units Millimeters; block \"LOOP\" inserts itself and is placed 16 deep only."));
+    EXPECT_THAT(
+        out,
+        HasSubstr("Opened odd.dxf: 5 entities read, 1 skipped for a missing group (LINE 1), "
+                  "insertion units Millimeters; block \"LOOP\" inserts itself and is placed 16 deep only."));
     EXPECT_THAT(out, HasSubstr("from point  X = nan  Y = 0.0000  Z = 0.0000\n"));
     EXPECT_THAT(out, HasSubstr("to point  X = 1" + std::string(308, '0') + ".0000  Y = -inf  Z = 0.0000\n"));
     EXPECT_THAT(out, HasSubstr("Length = nan,"));
     EXPECT_THAT(out, HasSubstr("Area = inf, Circumference = 6283185307179586"));
-    EXPECT_THAT(out, HasSubstr("Block \"LOOP\" is nested more than 16 deep (it inserts itself?): what lies deeper "
-                               "is left out.\n"));
+    EXPECT_THAT(out,
+                HasSubstr("Block \"LOOP\" is nested more than 16 deep (it inserts itself?): what lies deeper "
+                          "is left out.\n"));
 }
 
 TEST_F(GeometryEndToEndTest, AScriptOverDrawingsMeasuresEachInItsOwnUnits) {

@@ -42,7 +42,8 @@ std::string optionalReal(const std::optional<double>& v) {
 TEST(RealDrawings, GeometryOfEveryOneIsReadAndAgreesWithAnIndependentReader) {
     const auto drawings = testsupport::realDrawings();
     if (drawings.empty()) {
-        GTEST_SKIP() << "no real drawings in " << testsupport::kRealDrawingsFolder << " (Debian package librecad-data)";
+        GTEST_SKIP() << "no real drawings in " << testsupport::kRealDrawingsFolder
+                     << " (Debian package librecad-data)";
     }
     const fs::path out = fs::temp_directory_path() / ("mv_real_geometry_" + std::to_string(::getpid()));
     fs::create_directories(out);
@@ -84,8 +85,9 @@ TEST(RealDrawings, GeometryOfEveryOneIsReadAndAgreesWithAnIndependentReader) {
         fs::remove_all(out);
         GTEST_SKIP() << "ezdxf missing for " << kPython << " (Debian package python3-ezdxf)";
     }
-    const std::string command = std::string(kPython) + " " + MV_SOURCE_DIR "/tests/morvane/geometry_check.py " +
-                                (out / "report.txt").string() + " > " + (out / "check.txt").string() + " 2>&1";
+    const std::string command =
+        std::string(kPython) + " " + MV_SOURCE_DIR "/tests/morvane/geometry_check.py " +
+        (out / "report.txt").string() + " > " + (out / "check.txt").string() + " 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream check(out / "check.txt");
     const std::string text{std::istreambuf_iterator<char>(check), {}};

@@ -37,7 +37,8 @@ class GeometryReaderTest : public ::testing::Test {
     const fs::path& folder_ = scratch_.path();
 };
 
-std::uint64_t countOf(const std::vector<std::pair<std::string, std::uint64_t>>& list, const std::string& name) {
+std::uint64_t countOf(const std::vector<std::pair<std::string, std::uint64_t>>& list,
+                      const std::string& name) {
     for (const auto& [kind, n] : list) {
         if (kind == name) {
             return n;
@@ -47,21 +48,22 @@ std::uint64_t countOf(const std::vector<std::pair<std::string, std::uint64_t>>& 
 }
 
 TEST_F(GeometryReaderTest, ReadsEveryKindWithItsHandleLayerAndPlane) {
-    const Geometry g = read(dxfPairs(
-        "0 SECTION|2 TABLES|0 TABLE|2 LAYER|0 LAYER|2 WALLS|62 -3|70 0|0 LAYER|2 OLD|62 5|70 1|0 ENDTAB|0 ENDSEC|"
-        "0 SECTION|2 ENTITIES|"
-        "0 LINE|5 1A|8 WALLS|10 1|20 2|30 3|11 4|21 6|31 3|"
-        "0 POINT|5 1B|10 7|20 8|"
-        "0 CIRCLE|5 1C|8 OLD|10 2|20 3|40 1.5|210 0|220 0|230 -1|"
-        "0 ARC|5 1D|10 0|20 0|40 2|50 0|51 90|210 0|220 0|230 -1|"
-        "0 ELLIPSE|5 1E|10 0|20 0|11 3|21 0|40 0.5|41 0|42 3.141592653589793|"
-        "0 LWPOLYLINE|5 1F|90 2|70 1|10 -1|20 0|42 1|10 1|20 0|42 1|"
-        "0 POLYLINE|5 20|66 1|70 0|0 VERTEX|10 0|20 0|0 VERTEX|10 3|20 4|42 0.5|0 SEQEND|"
-        "0 POLYLINE|5 21|70 8|0 VERTEX|10 0|20 0|30 1|0 SEQEND|"
-        "0 TEXT|5 22|10 1|20 1|40 2.5|1 Hello|50 90|"
-        "0 MTEXT|5 23|10 5|20 5|40 1|3 first, |1 then the rest|"
-        "0 HATCH|5 24|0 HATCH|5 25|0 SPLINE|5 26|"
-        "0 ENDSEC|0 EOF"));
+    const Geometry g =
+        read(dxfPairs("0 SECTION|2 TABLES|0 TABLE|2 LAYER|0 LAYER|2 WALLS|62 -3|70 0|0 LAYER|2 OLD|62 5|70 "
+                      "1|0 ENDTAB|0 ENDSEC|"
+                      "0 SECTION|2 ENTITIES|"
+                      "0 LINE|5 1A|8 WALLS|10 1|20 2|30 3|11 4|21 6|31 3|"
+                      "0 POINT|5 1B|10 7|20 8|"
+                      "0 CIRCLE|5 1C|8 OLD|10 2|20 3|40 1.5|210 0|220 0|230 -1|"
+                      "0 ARC|5 1D|10 0|20 0|40 2|50 0|51 90|210 0|220 0|230 -1|"
+                      "0 ELLIPSE|5 1E|10 0|20 0|11 3|21 0|40 0.5|41 0|42 3.141592653589793|"
+                      "0 LWPOLYLINE|5 1F|90 2|70 1|10 -1|20 0|42 1|10 1|20 0|42 1|"
+                      "0 POLYLINE|5 20|66 1|70 0|0 VERTEX|10 0|20 0|0 VERTEX|10 3|20 4|42 0.5|0 SEQEND|"
+                      "0 POLYLINE|5 21|70 8|0 VERTEX|10 0|20 0|30 1|0 SEQEND|"
+                      "0 TEXT|5 22|10 1|20 1|40 2.5|1 Hello|50 90|"
+                      "0 MTEXT|5 23|10 5|20 5|40 1|3 first, |1 then the rest|"
+                      "0 HATCH|5 24|0 HATCH|5 25|0 SPLINE|5 26|"
+                      "0 ENDSEC|0 EOF"));
     const EntitySet& m = g.model;
     ASSERT_EQ(m.lines.size(), 1u);
     EXPECT_EQ(m.lines[0].handle, 0x1Au);
@@ -136,16 +138,16 @@ TEST_F(GeometryReaderTest, InsertsPlaceNestedBlocksAndABlockThatInsertsItselfIsC
 }
 
 TEST_F(GeometryReaderTest, EntitiesMissingWhatTheyNeedAreSkippedAndAbsurdNumbersKept) {
-    const Geometry g = read(dxfPairs(
-        "0 SECTION|2 ENTITIES|"
-        "0 LINE|10 0|20 0|11 1|"           // no end y
-        "0 CIRCLE|10 0|20 0|"              // no radius
-        "0 ARC|10 0|20 0|40 1|50 x|51 90|"  // an angle that is no number
-        "0 LWPOLYLINE|90 0|"
-        "0 INSERT|10 0|20 0|"               // no block name
-        "0 LINE|10 nan|20 inf|11 1e308|21 -1e308|"
-        "0 LINE|67 1|10 0|20 0|11 1|21 1|"  // paper space
-        "0 ENDSEC|0 EOF"));
+    const Geometry g =
+        read(dxfPairs("0 SECTION|2 ENTITIES|"
+                      "0 LINE|10 0|20 0|11 1|"            // no end y
+                      "0 CIRCLE|10 0|20 0|"               // no radius
+                      "0 ARC|10 0|20 0|40 1|50 x|51 90|"  // an angle that is no number
+                      "0 LWPOLYLINE|90 0|"
+                      "0 INSERT|10 0|20 0|"  // no block name
+                      "0 LINE|10 nan|20 inf|11 1e308|21 -1e308|"
+                      "0 LINE|67 1|10 0|20 0|11 1|21 1|"  // paper space
+                      "0 ENDSEC|0 EOF"));
     EXPECT_EQ(countOf(g.skipped, "LINE"), 1u);
     EXPECT_EQ(countOf(g.skipped, "CIRCLE"), 1u);
     EXPECT_EQ(countOf(g.skipped, "ARC"), 1u);

@@ -117,9 +117,9 @@ double segmentDistance(double px, double py, const Vec3& a, const Vec3& b) {
 
 // Seen from above: exact for a circular arc in a flat plane, else along a fine polygon of it.
 double arcDistance(const EllipticArc& a, double px, double py) {
-    const bool flatCircle = a.u.z == 0.0 && a.v.z == 0.0 && std::fabs(a.u.x * a.v.x + a.u.y * a.v.y) < 1e-12 &&
-                            std::fabs(norm(a.u) - norm(a.v)) <= 1e-12 * norm(a.u) &&
-                            (a.u.x * a.v.y - a.u.y * a.v.x) > 0.0;
+    const bool flatCircle =
+        a.u.z == 0.0 && a.v.z == 0.0 && std::fabs(a.u.x * a.v.x + a.u.y * a.v.y) < 1e-12 &&
+        std::fabs(norm(a.u) - norm(a.v)) <= 1e-12 * norm(a.u) && (a.u.x * a.v.y - a.u.y * a.v.x) > 0.0;
     if (flatCircle) {
         const double r = norm(a.u);
         const double d = std::hypot(px - a.c.x, py - a.c.y);
@@ -293,8 +293,9 @@ class Placer {
         }
         for (const auto& e : set.arcs) {
             if (spend()) {
-                transformed(circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)),
-                            place)
+                transformed(
+                    circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)),
+                    place)
                     .addTo(box);
             }
         }
@@ -436,11 +437,9 @@ std::vector<EntityRef> entitiesInOrder(const EntitySet& set) {
         EntityRef ref;
         bool operator>(const Head& o) const { return order > o.order; }
     };
-    const std::array<std::size_t, kEntityKindCount> sizes{set.lines.size(),    set.points.size(),
-                                                          set.circles.size(),  set.arcs.size(),
-                                                          set.ellipses.size(), set.polylines.size(),
-                                                          set.texts.size(),    set.mtexts.size(),
-                                                          set.inserts.size()};
+    const std::array<std::size_t, kEntityKindCount> sizes{
+        set.lines.size(),     set.points.size(), set.circles.size(), set.arcs.size(),   set.ellipses.size(),
+        set.polylines.size(), set.texts.size(),  set.mtexts.size(),  set.inserts.size()};
     std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
     for (std::size_t k = 0; k < kEntityKindCount; ++k) {
         if (sizes[k] > 0) {
@@ -551,7 +550,8 @@ std::pair<Vec3, Vec3> planeAxes(const Vec3& normal) {
         return {{1, 0, 0}, {0, 1, 0}};
     }
     constexpr double kNear = 1.0 / 64.0;
-    const Vec3 ax = unit(std::fabs(n.x) < kNear && std::fabs(n.y) < kNear ? cross({0, 1, 0}, n) : cross(kUnitZ, n));
+    const Vec3 ax =
+        unit(std::fabs(n.x) < kNear && std::fabs(n.y) < kNear ? cross({0, 1, 0}, n) : cross(kUnitZ, n));
     return {ax, unit(cross(n, ax))};
 }
 
@@ -574,7 +574,8 @@ Transform insertTransform(const InsertEntity& insert, const Block& block, int co
     const double s = std::sin(insert.rotation);
     const double ox = column * insert.columnSpacing;
     const double oy = row * insert.rowSpacing;
-    const Vec3 shift{insert.insertion.x + c * ox - s * oy, insert.insertion.y + s * ox + c * oy, insert.insertion.z};
+    const Vec3 shift{insert.insertion.x + c * ox - s * oy, insert.insertion.y + s * ox + c * oy,
+                     insert.insertion.z};
     place.t = fromPlane(insert.normal, shift) - place.vector(block.base);
     return place;
 }
@@ -672,7 +673,8 @@ std::optional<double> distanceTo(const EntitySet& set, EntityRef ref, double x, 
         case EntityKind::Arc: {
             const auto& e = set.arcs[ref.index];
             return arcDistance(
-                circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)), x, y);
+                circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)), x,
+                y);
         }
         case EntityKind::Ellipse:
             return arcDistance(ellipseArc(set.ellipses[ref.index]), x, y);
@@ -709,7 +711,8 @@ double polygonArea(const std::vector<Vec3>& points) {
     return std::fabs(twice / 2.0);
 }
 
-Box entityBox(const Geometry& g, const EntitySet& set, EntityRef ref, const Transform& place, PlacementCut* cut) {
+Box entityBox(const Geometry& g, const EntitySet& set, EntityRef ref, const Transform& place,
+              PlacementCut* cut) {
     Box box;
     Placer placer(g, cut);
     switch (ref.kind) {
@@ -733,8 +736,9 @@ Box entityBox(const Geometry& g, const EntitySet& set, EntityRef ref, const Tran
         }
         case EntityKind::Arc: {
             const auto& e = set.arcs[ref.index];
-            transformed(circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)),
-                        place)
+            transformed(
+                circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)),
+                place)
                 .addTo(box);
             break;
         }

@@ -20,7 +20,8 @@ constexpr double kRadPerDeg = kPi / 180.0;
 
 using dxf::trimmed;
 
-constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // Most coordinates are plain decimals of few digits: read those at once. Both the digits as an
 // integer and the power of ten are exact, so one division rounds as the full parser would.
@@ -107,11 +108,11 @@ Kind kindOf(std::string_view name) {
         Kind kind;
     };
     static constexpr Named kNames[] = {
-        {"LINE", Kind::Line},       {"POINT", Kind::Point},         {"CIRCLE", Kind::Circle},
-        {"ARC", Kind::Arc},         {"ELLIPSE", Kind::Ellipse},     {"LWPOLYLINE", Kind::LwPolyline},
-        {"POLYLINE", Kind::Polyline}, {"VERTEX", Kind::Vertex},     {"SEQEND", Kind::SeqEnd},
-        {"TEXT", Kind::Text},       {"MTEXT", Kind::MText},         {"INSERT", Kind::Insert},
-        {"BLOCK", Kind::Block},     {"ENDBLK", Kind::EndBlock},     {"LAYER", Kind::Layer},
+        {"LINE", Kind::Line},         {"POINT", Kind::Point},     {"CIRCLE", Kind::Circle},
+        {"ARC", Kind::Arc},           {"ELLIPSE", Kind::Ellipse}, {"LWPOLYLINE", Kind::LwPolyline},
+        {"POLYLINE", Kind::Polyline}, {"VERTEX", Kind::Vertex},   {"SEQEND", Kind::SeqEnd},
+        {"TEXT", Kind::Text},         {"MTEXT", Kind::MText},     {"INSERT", Kind::Insert},
+        {"BLOCK", Kind::Block},       {"ENDBLK", Kind::EndBlock}, {"LAYER", Kind::Layer},
     };
     for (const Named& n : kNames) {
         if (n.name == name) {
@@ -123,30 +124,67 @@ Kind kindOf(std::string_view name) {
 
 // The real groups a draft keeps, each in a slot of its own.
 enum Slot : int {
-    X0, Y0, Z0, X1, Y1, Z1, R40, R41, R42, R43, R44, R45, A50, A51, NX, NY, NZ, Elev, SlotCount
+    X0,
+    Y0,
+    Z0,
+    X1,
+    Y1,
+    Z1,
+    R40,
+    R41,
+    R42,
+    R43,
+    R44,
+    R45,
+    A50,
+    A51,
+    NX,
+    NY,
+    NZ,
+    Elev,
+    SlotCount
 };
 
 int slotOf(int code) {
     switch (code) {
-        case 10: return X0;
-        case 20: return Y0;
-        case 30: return Z0;
-        case 11: return X1;
-        case 21: return Y1;
-        case 31: return Z1;
-        case 40: return R40;
-        case 41: return R41;
-        case 42: return R42;
-        case 43: return R43;
-        case 44: return R44;
-        case 45: return R45;
-        case 50: return A50;
-        case 51: return A51;
-        case 210: return NX;
-        case 220: return NY;
-        case 230: return NZ;
-        case 38: return Elev;
-        default: return -1;
+        case 10:
+            return X0;
+        case 20:
+            return Y0;
+        case 30:
+            return Z0;
+        case 11:
+            return X1;
+        case 21:
+            return Y1;
+        case 31:
+            return Z1;
+        case 40:
+            return R40;
+        case 41:
+            return R41;
+        case 42:
+            return R42;
+        case 43:
+            return R43;
+        case 44:
+            return R44;
+        case 45:
+            return R45;
+        case 50:
+            return A50;
+        case 51:
+            return A51;
+        case 210:
+            return NX;
+        case 220:
+            return NY;
+        case 230:
+            return NZ;
+        case 38:
+            return Elev;
+        default:
+            return -1;
     }
 }
 
@@ -162,9 +200,9 @@ struct Draft {
     double v[SlotCount] = {};
     std::uint32_t seen = 0;
     long long i70 = 0, i71 = 0, i66 = 0, i67 = 0, i62 = 0;
-    bool bad = false;  // a group that it needs could not be read
-    std::string text;  // 1 (and 3 before it for MTEXT)
-    std::string name2;  // 2: a block or layer name
+    bool bad = false;                      // a group that it needs could not be read
+    std::string text;                      // 1 (and 3 before it for MTEXT)
+    std::string name2;                     // 2: a block or layer name
     std::vector<PolylineVertex> vertices;  // LWPOLYLINE
 
     void reset(Kind k, std::string_view n) {
@@ -253,7 +291,8 @@ struct GeometryReader::State {
         if (name == lastLayerName) {
             return lastLayer;
         }
-        auto [at, added] = layerIndex.try_emplace(std::string(name), static_cast<std::uint32_t>(g.layers.size()));
+        auto [at, added] =
+            layerIndex.try_emplace(std::string(name), static_cast<std::uint32_t>(g.layers.size()));
         if (added) {
             g.layers.push_back(Layer{std::string(name)});
         }
@@ -271,11 +310,11 @@ struct GeometryReader::State {
         }
         if (section == Section::Awaiting) {
             const std::string_view name = trimmed(value);
-            section = code != 2             ? Section::Other
-                      : name == "TABLES"    ? Section::Tables
-                      : name == "BLOCKS"    ? Section::Blocks
-                      : name == "ENTITIES"  ? Section::Entities
-                                            : Section::Other;
+            section = code != 2            ? Section::Other
+                      : name == "TABLES"   ? Section::Tables
+                      : name == "BLOCKS"   ? Section::Blocks
+                      : name == "ENTITIES" ? Section::Entities
+                                           : Section::Other;
             return;
         }
         if (draft.kind == Kind::None) {
@@ -364,7 +403,11 @@ struct GeometryReader::State {
                     d.bad = true;
                     break;
                 }
-                (code == 62 ? d.i62 : code == 66 ? d.i66 : code == 67 ? d.i67 : code == 70 ? d.i70 : d.i71) = n;
+                (code == 62   ? d.i62
+                 : code == 66 ? d.i66
+                 : code == 67 ? d.i67
+                 : code == 70 ? d.i70
+                              : d.i71) = n;
                 break;
             }
             default:
@@ -536,8 +579,8 @@ struct GeometryReader::State {
                     return skip(d.name);
                 }
                 InsertEntity e;
-                auto [at, added] =
-                    insertNames.try_emplace(upper(d.name2), static_cast<std::uint32_t>(insertNameList.size()));
+                auto [at, added] = insertNames.try_emplace(upper(d.name2),
+                                                           static_cast<std::uint32_t>(insertNameList.size()));
                 if (added) {
                     insertNameList.push_back(at->first);
                 }
@@ -721,7 +764,6 @@ Geometry GeometryReader::finish() {
     state_ = std::make_unique<State>();
     return g;
 }
-
 
 Result<Geometry> readGeometry(const std::filesystem::path& file) {
     std::optional<dxf::TagError> failure;

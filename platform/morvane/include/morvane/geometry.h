@@ -231,7 +231,7 @@ inline constexpr std::uint64_t kMaxPlacedEntities = 10'000'000;
 struct PlacementCut {
     bool depth = false;  // a block nested deeper than kMaxInsertDepth
     bool budget = false;
-    std::string block;   // the block cut first
+    std::string block;  // the block cut first
 };
 
 // The box around an entity in world (an insert: around what it places). Text counts by its

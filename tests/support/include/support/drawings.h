@@ -22,7 +22,8 @@ inline std::string dxfPairs(const std::string& spec) {
         }
         const std::string pair = spec.substr(at, bar - at);
         const std::size_t blank = pair.find(' ');
-        out += pair.substr(0, blank) + "\n" + (blank == std::string::npos ? "" : pair.substr(blank + 1)) + "\n";
+        out +=
+            pair.substr(0, blank) + "\n" + (blank == std::string::npos ? "" : pair.substr(blank + 1)) + "\n";
         at = bar + 1;
     }
     return out;
