@@ -11,6 +11,7 @@
 #include <win32/text.h>
 #include <win32/ui.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -102,9 +103,10 @@ std::wstring visible(std::wstring_view s) {
     std::wstring out;
     for (const wchar_t c : s) {
         if (c < 0x20 || c == 0x7F) {
-            wchar_t code[8];
-            std::swprintf(code, 8, L"\\x%02x", static_cast<unsigned>(c));
-            out += code;
+            const auto n = static_cast<unsigned>(c);
+            out += L"\\x";
+            out += L"0123456789abcdef"[n >> 4];
+            out += L"0123456789abcdef"[n & 15];
         } else {
             out += c;
         }
@@ -525,9 +527,10 @@ void distofCommand(std::wstring_view rest) {
         say(L"DISTOF: \"" + visible(typed) + L"\" is not a length.");
         return;
     }
-    wchar_t number[64];
-    std::swprintf(number, 64, L"%.17g", value);
-    say(number);
+    // As ANGTOF shows its radians: 17 significant digits.
+    char number[64];
+    const auto end = std::to_chars(number, number + sizeof number, value, std::chars_format::general, 17).ptr;
+    say(win32::fromUtf8(std::string_view(number, static_cast<std::size_t>(end - number))));
 }
 
 }  // namespace morv

@@ -50,7 +50,8 @@ TEST_F(GeometryEndToEndTest, ALineListedInFeetAndInchesThenInDecimalsAfterTheUni
         run({"plan.dxf"},
             "SETVAR LUNITS 4\nLIST 20\n"
             "DIST\n0,0\n10',7'-6\"\n"
-            "UNITS\nselect 1002 Decimal\nok\nLIST 20\nDIST\n0,0\n@1'-3 1/2\"<90\nQUIT\nNo\n");
+            "UNITS\nselect 1002 Decimal\nok\nLIST 20\nDIST\n0,0\n@1'-3 1/2\"<90\nDISTOF 1'3-1/2\"\n"
+            "QUIT\nNo\n");
     EXPECT_EQ(session.status, 0) << session.output;
     EXPECT_THAT(session.output,
                 HasSubstr("Opened plan.dxf: 3 entities read (not read: HATCH 1), insertion units "
@@ -64,6 +65,7 @@ TEST_F(GeometryEndToEndTest, ALineListedInFeetAndInchesThenInDecimalsAfterTheUni
     EXPECT_THAT(session.output, HasSubstr("      to point  X = 120.0000  Y = 90.0000  Z = 0.0000\n"
                                           "    Length = 150.0000,  Angle in XY Plane = 37\n"
                                           "    Delta X = 120.0000,  Delta Y = 90.0000,  Delta Z = 0.0000\n"));
+    EXPECT_THAT(session.output, HasSubstr("Command: DISTOF 1'3-1/2\"\n15.5\n"));
     EXPECT_THAT(session.output, HasSubstr("Distance = 15.5000, Angle in XY Plane = 90, Delta X = 0.0000, "
                                           "Delta Y = 15.5000, Delta Z = 0.0000\n"));
 }

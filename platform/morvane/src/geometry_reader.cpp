@@ -345,9 +345,7 @@ struct GeometryReader::State {
             kind = kind == Kind::Layer ? Kind::Layer : Kind::None;
         } else if (section == Section::Blocks && (kind == Kind::Block || kind == Kind::EndBlock)) {
             endPolyline();
-        } else if (!entities) {
-            kind = Kind::None;
-        } else if (kind == Kind::Layer || kind == Kind::Block || kind == Kind::EndBlock) {
+        } else if (!entities || kind == Kind::Layer || kind == Kind::Block || kind == Kind::EndBlock) {
             kind = Kind::None;
         }
         if (entities && kind != Kind::Vertex && kind != Kind::SeqEnd && polyline) {
