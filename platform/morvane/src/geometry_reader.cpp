@@ -6,6 +6,8 @@
 #include <morvane/dxf_tags.h>
 #include <win32/format.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -749,6 +751,10 @@ void GeometryReader::tag(int code, std::string_view value) {
     state_->tag(code, value);
 }
 
+void GeometryReader::reserveLines(std::size_t lines) {
+    state_->g.model.lines.reserve(lines);
+}
+
 bool GeometryReader::ended() const {
     return state_->ended;
 }
@@ -768,6 +774,12 @@ Result<Geometry> readGeometry(const std::filesystem::path& file) {
     const FileDescriptor fd = dxf::openTagFile(file, failure);
     GeometryReader reader;
     if (fd.valid()) {
+        // A drawing is mostly lines, each of them 80 bytes or more of text: room for that many
+        // spares the copies of growing; the pages never written are never taken.
+        struct stat st {};
+        if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) {
+            reader.reserveLines(static_cast<std::size_t>(st.st_size) / 80);
+        }
         dxf::TagReader tags(fd.get());
         dxf::Tag tag;
         while (true) {

@@ -26,6 +26,8 @@ class GeometryReader {
     bool wantsGroups() const;
     // After the file's `0 EOF`: what follows is no part of the drawing, and need not be given.
     bool ended() const;
+    // Room for this many lines of model space, when the size of the file says how many to expect.
+    void reserveLines(std::size_t lines);
     // The geometry of the tags so far; the reader starts afresh.
     Geometry finish();
 
