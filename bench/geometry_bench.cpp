@@ -141,8 +141,8 @@ void BM_GeometryAgainstEzdxfReadfile(benchmark::State& state) {
 }
 
 const bool kGoals =
-    bench::addRatioGoal({"geometry read / dxflib's", "BM_GeometryRead", "BM_DxflibRead", 1.0}) &&
-    bench::addRatioGoal({"geometry read / dime's", "BM_GeometryRead", "BM_DimeRead", 1.0});
+    bench::addRatioGoal({"geometry read / dxflib's", "BM_GeometryRead", "BM_DxflibRead/iterations:1", 1.0}) &&
+    bench::addRatioGoal({"geometry read / dime's", "BM_GeometryRead", "BM_DimeRead/iterations:1", 1.0});
 
 }  // namespace
 
