@@ -508,7 +508,7 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DialogWindow::reject() {
-    enqueue_([dialog = dialog_] { pressEscape(dialog); });
+    enqueue_([dialog = dialog_] { win32::closeDialog(dialog); });
 }
 
 }  // namespace frontend::qt
