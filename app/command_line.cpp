@@ -202,7 +202,7 @@ void angToF(std::wstring_view rest) {
     }
     double angle = 0.0;
     if (text.find(L'\0') != std::wstring::npos || mvdbAngToF(text.c_str(), -1, &angle) != MVRT_NORM) {
-        say(L"ANGTOF: \"" + text + L"\" is not an angle.");
+        say(L"ANGTOF: \"" + win32::visibleText(text) + L"\" is not an angle.");
         return;
     }
     wchar_t number[64];
@@ -399,7 +399,7 @@ bool runCommandLine(std::wstring_view line) {
     if (const auto command = morvane::findCommand(name)) {
         moduleCommand(*command, rest);
     } else {
-        refuse(L"Unknown command \"" + name + L"\".");
+        refuse(L"Unknown command \"" + win32::visibleText(name) + L"\".");
     }
     return true;
 }

@@ -80,8 +80,10 @@ int run(const Options& options) {
     std::optional<frontend::script::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
     std::unique_ptr<frontend::qt::QtUserInterface> gui;
-    const bool atTerminal = !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
-    const auto unsuitable = atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
+    const bool atTerminal =
+        !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
+    const auto unsuitable =
+        atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
     if (unsuitable) {
         std::cout << *unsuitable << std::endl;
     }
@@ -194,6 +196,14 @@ int main(int argc, char** argv) {
         std::cerr << "morv: the trace file cannot be the script " << options->script->string() << "\n"
                   << morv::kUsage;
         return 2;
+    }
+    // The trace would empty a drawing before it is read.
+    for (const auto& drawing : options->drawings) {
+        if (options->trace && sameFile(drawing, *options->trace)) {
+            std::cerr << "morv: the trace file cannot be the drawing " << drawing.string() << "\n"
+                      << morv::kUsage;
+            return 2;
+        }
     }
     try {
         return run(*options);
