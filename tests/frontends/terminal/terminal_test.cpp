@@ -998,6 +998,26 @@ TEST_F(TerminalMorv, ATerminalThatCannotMoveTheCursorGetsTheLineInterface) {
 
 // Keys typed one after another at the command line, each burst as a terminal sends it: none
 // crashes morv, none makes it take memory without end, and QUIT works afterwards.
+// Enter on an empty command line runs the last command again, as a person at a CAD command line
+// expects; it repeats what ran, not a refused line.
+TEST_F(TerminalMorv, AnEmptyEnterAtTheCommandPromptRepeatsTheLastCommand) {
+    TmuxSession tmux(80, 24);
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeLine("GETVAR LUPREC");
+    ASSERT_TRUE(tmux.screenShows("LUPREC=4")) << tmux.screen();
+    tmux.typeLine("FROB");
+    ASSERT_TRUE(tmux.screenShows("Unknown command")) << tmux.screen();
+    tmux.typeLine("");
+    const auto twice = [&] {
+        const std::string screen = tmux.screen();
+        const auto first = screen.find("LUPREC=4");
+        return first != std::string::npos && screen.find("LUPREC=4", first + 1) != std::string::npos;
+    };
+    EXPECT_TRUE(TmuxSession::waitFor(twice)) << tmux.screen();
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 1\n"; })) << tmux.exitNote();
+}
+
 TEST_F(TerminalMorv, NoKeySequenceAtTheCommandLineCrashesOrExhaustsMorv) {
     const std::vector<std::vector<std::string>> rows = {
         {"\x12", "\x1B[<0;10;5M", "\x1D", "\x1B[<",
