@@ -334,4 +334,31 @@ TEST_F(DrawingsEndToEndTest, ABatchSaysWhatEachDrawingWasSavedAsAndNoTwoWriteOne
         << jobs.output;
 }
 
+// Another program changes the drawing's file while the session has it open: SAVE asks, and with
+// Yes writes only what the session changed, taking the other change into the drawing.
+TEST_F(DrawingsEndToEndTest, SaveAsksWhenTheFileChangedOnDiskAndKeepsTheOtherChange) {
+    for (const std::string answer : {"No", "Yes"}) {
+        put("plan.dxf", plan(2));
+        const std::string morv = (fs::path(MV_BIN_DIR) / "morv").string();
+        const std::string out = (folder_ / "out.txt").string();
+        // The other program writes once the session has changed LUNITS, then the session saves.
+        const std::string command =
+            "cd " + folder_.string() + " && ( printf 'SETVAR LUNITS 3\\nGETVAR LUNITS\\n'; " +
+            "for i in $(seq 200); do grep -q 'LUNITS=3' " + out + " && break; sleep 0.05; done; " +
+            "sed -i 's/^     4$/     6/' plan.dxf; printf 'SAVE\\n" + answer + "\\nGETVAR LUPREC\\n' ) | " +
+            morv + " plan.dxf > " + out + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), answer == "Yes" ? 0 : 256) << readFile(out);
+        const std::string output = readFile(out);
+        EXPECT_THAT(output, HasSubstr("plan.dxf has changed on disk since it was opened or last saved."));
+        const std::string file = readFile(folder_ / "plan.dxf");
+        EXPECT_THAT(file, HasSubstr("$LUPREC\n 70\n     6\n")) << answer;
+        EXPECT_THAT(file, HasSubstr(std::string("$LUNITS\n 70\n     ") + (answer == "Yes" ? "3" : "2")))
+            << answer;
+        if (answer == "Yes") {
+            EXPECT_THAT(output, HasSubstr("Taken from the file as changed on disk: LUPREC."));
+            EXPECT_THAT(output, HasSubstr("LUPREC=6"));
+        }
+    }
+}
+
 }  // namespace
