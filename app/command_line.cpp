@@ -125,7 +125,10 @@ void setVar(std::wstring_view rest) {
         if (!answer) {
             return;
         }
-        typedName = *answer;
+        // A value typed after the name, as on the command's own line, answers the next question.
+        std::wstring_view words = *answer;
+        typedName = takeWord(words);
+        typedValue = words;
     }
     const auto current = morvane::getVariableText(typedName);
     if (!current) {

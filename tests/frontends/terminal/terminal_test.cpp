@@ -996,6 +996,26 @@ TEST_F(TerminalMorv, ATerminalThatCannotMoveTheCursorGetsTheLineInterface) {
     EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.screen();
 }
 
+// Enter on an empty command line runs the last command again, as a person at a CAD command line
+// expects; it repeats what ran, not a refused line.
+TEST_F(TerminalMorv, AnEmptyEnterAtTheCommandPromptRepeatsTheLastCommand) {
+    TmuxSession tmux(80, 24);
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeLine("GETVAR LUPREC");
+    ASSERT_TRUE(tmux.screenShows("LUPREC=4")) << tmux.screen();
+    tmux.typeLine("FROB");
+    ASSERT_TRUE(tmux.screenShows("Unknown command")) << tmux.screen();
+    tmux.typeLine("");
+    const auto twice = [&] {
+        const std::string screen = tmux.screen();
+        const auto first = screen.find("LUPREC=4");
+        return first != std::string::npos && screen.find("LUPREC=4", first + 1) != std::string::npos;
+    };
+    EXPECT_TRUE(TmuxSession::waitFor(twice)) << tmux.screen();
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote().rfind("morv exit ", 0) == 0; })) << tmux.exitNote();
+}
+
 // Keys typed one after another at the command line, each burst as a terminal sends it: none
 // crashes morv, none makes it take memory without end, and QUIT works afterwards.
 TEST_F(TerminalMorv, NoKeySequenceAtTheCommandLineCrashesOrExhaustsMorv) {
