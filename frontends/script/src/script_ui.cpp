@@ -315,6 +315,14 @@ std::optional<std::wstring> ScriptUserInterface::readLine(std::wstring_view prom
     return line;
 }
 
+void ScriptUserInterface::dialogOpened(HWND dialog) {
+    if (sayDialogs_) {
+        // One line that fits 80 columns for either dialog of the module.
+        write(win32::windowText(dialog) +
+              L" takes dialog lines now (select, click, ok...); dump shows it.\n");
+    }
+}
+
 bool ScriptUserInterface::dialogAction(HWND dialog) {
     const auto line = nextLine();
     if (!line) {

@@ -210,4 +210,36 @@ TEST_F(QtSession, TheCommandLineKeepsHistoryAndEscCancels) {
     EXPECT_EQ(ui_->readLine(L"Command: "), std::nullopt);
 }
 
+// At the command prompt a Space ends a name that takes nothing after it, and Up walks the
+// commands typed there, while a prompt's Up walks that prompt's answers.
+TEST_F(QtSession, SpaceEndsACommandNameAndEachPromptHasItsOwnHistory) {
+    const auto endsName = [](std::wstring_view name) { return name == L"UNITS"; };
+    then([this] { QTest::keyClicks(input(), QStringLiteral("UNITS ")); });
+    then([this] {
+        QTest::keyClicks(input(), QStringLiteral("SETVAR LUPREC"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    then([this] {
+        QTest::keyClicks(input(), QStringLiteral("3"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    then([this] {
+        QTest::keyClick(input(), Qt::Key_Up);
+        EXPECT_EQ(input()->text(), QStringLiteral("SETVAR LUPREC"));
+        QTest::keyClick(input(), Qt::Key_Up);
+        EXPECT_EQ(input()->text(), QStringLiteral("UNITS"));
+        QTest::keyClick(input(), Qt::Key_Escape);
+    });
+    then([this] {
+        QTest::keyClick(input(), Qt::Key_Up);
+        EXPECT_EQ(input()->text(), QStringLiteral("3"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    EXPECT_EQ(ui_->readCommand(L"Command: ", endsName), L"UNITS");
+    EXPECT_EQ(ui_->readCommand(L"Command: ", endsName), L"SETVAR LUPREC");
+    EXPECT_EQ(ui_->readLine(L"New value for LUPREC <4>: "), L"3");
+    EXPECT_EQ(ui_->readCommand(L"Command: ", endsName), L"^C");
+    EXPECT_EQ(ui_->readLine(L"New value for LUPREC <3>: "), L"3");
+}
+
 }  // namespace

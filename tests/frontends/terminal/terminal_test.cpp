@@ -986,6 +986,9 @@ TEST_F(TerminalMorv, ATerminalThatCannotMoveTheCursorGetsTheLineInterface) {
     TmuxSession tmux(80, 24, {"TERM=dumb"});
     ASSERT_TRUE(tmux.screenShows("cannot move the cursor")) << tmux.screen();
     tmux.typeLine("DDUNITS");
+    EXPECT_TRUE(
+        tmux.screenShows("\nDrawing Units takes dialog lines now (select, click, ok...); dump shows it.\n"))
+        << tmux.screen();
     tmux.typeLine("dump");
     EXPECT_TRUE(tmux.screenShows("1 BUTTON enabled \"OK\"")) << tmux.screen();
     tmux.typeLine("cancel");

@@ -52,6 +52,11 @@ class ScriptUserInterface : public win32::UserInterface {
     // Whether the input has ended.
     bool atEnd() const { return ended_; }
 
+    // A person types the lines at a terminal that cannot show dialogs: each dialog says, as it
+    // opens, that it takes dialog lines and how to see its controls.
+    void sayWhenDialogsOpen() { sayDialogs_ = true; }
+    void dialogOpened(HWND dialog) override;
+
   private:
     std::optional<std::wstring> nextLine();
     void echoLine(std::wstring_view line);
@@ -63,6 +68,7 @@ class ScriptUserInterface : public win32::UserInterface {
     std::ostream& out_;
     bool echo_;
     bool ended_ = false;
+    bool sayDialogs_ = false;
     std::size_t lineNumber_ = 0;
     std::string line_;
     std::string source_;
