@@ -159,6 +159,11 @@ std::vector<fs::path>& filesOfOtherDrawings() {
     return files;
 }
 
+std::function<bool(const fs::path&)>& saveClaim() {
+    static std::function<bool(const fs::path&)> claim;
+    return claim;
+}
+
 std::vector<fs::path>& filesSaved() {
     static std::vector<fs::path> files;
     return files;
@@ -181,6 +186,10 @@ std::wstring refusalToSave(const std::optional<fs::path>& target) {
         if (sameFile(to, other)) {
             return shown(to) + L" not saved: another drawing of this run was saved there.";
         }
+    }
+    // Before any question: a file another drawing has is not this one's to replace.
+    if (saveClaim() && !saveClaim()(to)) {
+        return shown(to) + L" not saved: another drawing of this run was saved there.";
     }
     const bool own = file != nullptr && exists && sameFile(to, file->path());
     if (exists && target && !own && !askYes(shown(to) + L" exists. Replace it?")) {
@@ -350,6 +359,10 @@ std::vector<fs::path> takeSavedFiles() {
 
 void setFilesOfOtherDrawings(std::vector<fs::path> files) {
     filesOfOtherDrawings() = std::move(files);
+}
+
+void setSaveClaim(std::function<bool(const fs::path&)> claim) {
+    saveClaim() = std::move(claim);
 }
 
 void forgetDrawing() {

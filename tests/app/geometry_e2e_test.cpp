@@ -130,7 +130,7 @@ TEST_F(GeometryEndToEndTest, AScriptOverDrawingsMeasuresEachInItsOwnUnits) {
     feet.replace(feet.find("$LUNITS\n70\n2"), 12, "$LUNITS\n70\n4");
     put("b.dxf", feet);
     put("measure.scr", "LIST 20\nEXTENTS\n");
-    const auto session = run({"--script", "measure.scr", "a.dxf", "b.dxf"}, "");
+    const auto session = run({"--script", "measure.scr", "--verbose", "a.dxf", "b.dxf"}, "");
     EXPECT_EQ(session.status, 0) << session.output;
     EXPECT_THAT(session.output, HasSubstr("Length = 150.0000,"));
     EXPECT_THAT(session.output, HasSubstr("Length = 12'-6\","));
