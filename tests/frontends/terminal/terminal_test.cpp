@@ -30,6 +30,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -497,15 +498,43 @@ TEST(TerminalKeyFilter, EndsEverySequenceWithinTheBoundAndTellsKeysFromMouseRepo
 
 // --- The command line's reading path, fed from memory -------------------------------------------
 
-// Keys as a person types them, with nothing after them.
+// Keys as a person types them, with nothing after them: bytes, signals (KeySource::kInterrupted)
+// and pauses, after which nothing follows within the moment (an Esc before one is Esc alone).
 class TypedKeys final : public morvane::terminal::KeySource {
   public:
-    explicit TypedKeys(std::string keys) : keys_(std::move(keys)) {}
-    int next() override { return at_ < keys_.size() ? static_cast<unsigned char>(keys_[at_++]) : EOF; }
-    int follow(int /*milliseconds*/) override { return next(); }
+    static constexpr int kPause = -100;
+
+    using Part = std::variant<std::string_view, int>;
+
+    explicit TypedKeys(std::string_view bytes) { add(bytes); }
+    explicit TypedKeys(const std::vector<Part>& parts) {
+        for (const Part& part : parts) {
+            if (const auto* bytes = std::get_if<std::string_view>(&part)) {
+                add(*bytes);
+            } else {
+                keys_.push_back(std::get<int>(part));
+            }
+        }
+    }
+
+    int next() override {
+        while (at_ < keys_.size() && keys_[at_] == kPause) {
+            ++at_;
+        }
+        return at_ < keys_.size() ? keys_[at_++] : EOF;
+    }
+    int follow(int /*milliseconds*/) override {
+        return at_ < keys_.size() && keys_[at_] != kPause ? keys_[at_++] : EOF;
+    }
 
   private:
-    std::string keys_;
+    void add(std::string_view bytes) {
+        for (const char byte : bytes) {
+            keys_.push_back(static_cast<unsigned char>(byte));
+        }
+    }
+
+    std::vector<int> keys_;
     std::size_t at_ = 0;
 };
 
@@ -515,7 +544,7 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::setUpCommandLine(out, out);
+    morvane::terminal::CommandLine commandLine(out, out);
 
     // Keys one by one would take long to reach the bound: the line yanked into itself doubles.
     const auto doubled = [](std::string start, int times) {
@@ -543,11 +572,10 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TypedKeys keys(c.keys + "\r" + "next\r");
-        std::string lastHistory;
-        const auto line = morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory);
+        const auto line = commandLine.read(L"Command: ", keys);
         ASSERT_TRUE(line.has_value());
         EXPECT_TRUE(*line == c.line) << line->size() << " characters";
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"next");
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"next");
     }
     std::fclose(out);
     std::setlocale(LC_CTYPE, savedLocale.c_str());
@@ -558,7 +586,7 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
 TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineStaysWhole) {
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::setUpCommandLine(out, out);
+    morvane::terminal::CommandLine commandLine(out, out);
     const struct {
         const char* what;
         std::string keys;
@@ -575,10 +603,9 @@ TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineSta
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TypedKeys keys("found-q1\r" + c.keys + "next\r");
-        std::string lastHistory;
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"found-q1");
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), c.line);
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"next");
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"found-q1");
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), c.line);
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"next");
     }
     std::fclose(out);
 }
@@ -588,7 +615,7 @@ TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineSta
 TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::setUpCommandLine(out, out);
+    morvane::terminal::CommandLine commandLine(out, out);
     const struct {
         const char* what;
         std::string keys;
@@ -597,40 +624,187 @@ TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
          "\x12"
          "ab"},
         {"the first key of a longer binding", "\x18"},
-        // Last: Meta Ctrl-J leaves vi's keys on, Meta and a byte its command mode, 5 a count.
-        {"a numeric argument",
-         "\x1B\n\x1B\xF7"
-         "5"},
+        {"a character search", "ab\x1D"},
+        {"a quoted insert", "ab\x16"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TypedKeys keys("before\r" + c.keys);
-        std::string lastHistory;
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"before");
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), std::nullopt);
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"before");
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), std::nullopt);
     }
     std::fclose(out);
 }
 
-// In a locale of UTF-8 a byte that begins no character is no key: vi's moves by words would step
-// on the spot over it for ever.
+// Esc alone and Ctrl-C cancel the line in any state of readline; a search or a command waiting
+// for a key ends at an Esc sequence instead of taking it apart, and the next key is a key again.
+TEST(TerminalCommandLine, EscAndCtrlCCancelAndASequenceEndsACommandInProgress) {
+    std::FILE* const out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    morvane::terminal::CommandLine commandLine(out, out);
+    using Part = TypedKeys::Part;
+    const Part esc[] = {"\x1B", TypedKeys::kPause};
+    const int ctrlC = morvane::terminal::KeySource::kInterrupted;
+    const std::string_view up = "\x1B[A";
+    const struct {
+        const char* what;
+        std::vector<Part> keys;
+        std::optional<std::wstring> line;
+    } cases[] = {
+        {"Esc on the line", {"abc", esc[0], esc[1]}, L"^C"},
+        {"Ctrl-C on the line", {"abc", ctrlC}, L"^C"},
+        {"Esc in a search",
+         {"\x12"
+          "ea",
+          esc[0], esc[1]},
+         L"^C"},
+        {"Ctrl-C in a search",
+         {"\x12"
+          "ea",
+          ctrlC},
+         L"^C"},
+        {"Ctrl-C after a longer binding's first key", {"ab\x18", ctrlC}, L"^C"},
+        // The search given up puts the line back as it was; the arrow is not taken apart.
+        {"an arrow in a search",
+         {"ab\x12"
+          "ea",
+          up, "x\r"},
+         L"abx"},
+        // The character search ends without moving; x goes where the cursor was.
+        {"an arrow in a character search", {"abc\x01\x1D", up, "x\r"}, L"xabc"},
+        {"an arrow after Ctrl-X", {"ab\x18", up, "x\r"}, L"abx"},
+        // A mouse report is no key: dropped on the line.
+        {"a mouse report on the line",
+         {"ab\x1B[<0;10;5M"
+          "c\r"},
+         L"abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Part> parts = {"earlier\r"};
+        parts.insert(parts.end(), c.keys.begin(), c.keys.end());
+        parts.push_back("next\r");
+        TypedKeys keys(parts);
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"earlier");
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), c.line);
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"next");
+    }
+    std::fclose(out);
+}
+
+// In a locale of UTF-8 a byte that begins no character is no key: readline would take the next
+// byte as part of it, and its moves by words step on the spot over it.
 TEST(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
     const char* const oldLocale = std::setlocale(LC_CTYPE, nullptr);
     const std::string savedLocale = oldLocale != nullptr ? oldLocale : "C";
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::setUpCommandLine(out, out);
-    // Continuation bytes alone and lead bytes never used, then vi's command mode: E reaches the
-    // end of "b", x deletes it.
+    morvane::terminal::CommandLine commandLine(out, out);
+    // Continuation bytes alone, lead bytes never used, a character broken off by the next key;
+    // then Meta-b reaches the start of the word, where x goes.
     TypedKeys keys(
-        "a\xB6\xC0 \xB6\xF8\xFE"
-        "b\x1B\n\x1B\xF7"
-        "0Ex\r");
-    std::string lastHistory;
-    EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"a ");
+        "a\xB6\xC0\xB6\xF8\xFE"
+        "b\xE2\x82"
+        "c\x1B"
+        "bx\r");
+    EXPECT_EQ(commandLine.read(L"Answer: ", keys), L"xabc");
     std::fclose(out);
     std::setlocale(LC_CTYPE, savedLocale.c_str());
+}
+
+// At "Command:" a Space ends the command name as Enter does (an empty line too, which the host
+// takes as the last command again); once the line holds a blank, and at any other prompt, a Space
+// is a character.
+TEST(TerminalCommandLine, SpaceEndsOnlyTheCommandNameAtTheCommandPrompt) {
+    std::FILE* const out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    morvane::terminal::CommandLine commandLine(out, out);
+    const struct {
+        const wchar_t* prompt;
+        std::string keys;
+        std::wstring line;
+        std::optional<std::wstring> after;  // what the rest of the keys give at the same prompt
+    } cases[] = {
+        {L"Command: ", "UNITS LUNITS\r", L"UNITS", L"LUNITS"},
+        {L"Command: ", " UNITS\r", L"", L"UNITS"},
+        // Ctrl-V Space: a blank put in by hand, after which Space is a character.
+        {L"Command: ", "GETVAR\x16 LUNITS 2\r", L"GETVAR LUNITS 2", std::nullopt},
+        // Ctrl-A: the cursor within the name, where the Space still ends it, all of it.
+        {L"Command: ", "UNITS\x01 \r", L"UNITS", L""},
+        {L"Enter direction for angle 0 <0>: ", "90 d\r", L"90 d", std::nullopt},
+        {L"\nCommand name: ", "a b\r", L"a b", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        TypedKeys keys(c.keys);
+        EXPECT_EQ(commandLine.read(c.prompt, keys), c.line);
+        EXPECT_EQ(commandLine.read(c.prompt, keys), c.after);
+    }
+    std::fclose(out);
+}
+
+// Up at "Command:" walks the commands; at a question, the earlier answers to the same question,
+// whatever default it offers now. A line given twice in a row is kept once.
+TEST(TerminalCommandLine, HistoryKeepsCommandsApartFromEachQuestionsAnswers) {
+    std::FILE* const out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    morvane::terminal::CommandLine commandLine(out, out);
+    const wchar_t* const command = L"Command: ";
+    const std::string upEnter = "\x1B[A\r";
+    TypedKeys keys(
+        "first\r"
+        "90\r"
+        "second\r"
+        "second\r"
+        "180\r" +
+        upEnter + upEnter + "\x1B[A" + upEnter + "\x1B[A\x1B[A\x1B[A\x1B[B\r" + upEnter);
+    EXPECT_EQ(commandLine.read(command, keys), L"first");
+    EXPECT_EQ(commandLine.read(L"Direction <0>: ", keys), L"90");
+    EXPECT_EQ(commandLine.read(command, keys), L"second");
+    EXPECT_EQ(commandLine.read(command, keys), L"second");
+    EXPECT_EQ(commandLine.read(L"Direction <90>: ", keys), L"180");
+    EXPECT_EQ(commandLine.read(command, keys), L"second");
+    EXPECT_EQ(commandLine.read(L"Direction <180>: ", keys), L"180");
+    EXPECT_EQ(commandLine.read(command, keys), L"first");
+    // Up past the oldest stays there; Down comes back one.
+    EXPECT_EQ(commandLine.read(L"Direction <180>: ", keys), L"180");
+    EXPECT_EQ(commandLine.read(L"Another question: ", keys), L"");
+    std::fclose(out);
+}
+
+// Readline's switches to vi mode (Alt-Enter, Esc Ctrl-J) switch nothing: the keys after them are
+// emacs keys still. Nor do keyboard macros or the searches for a whole line run.
+TEST(TerminalCommandLine, NoKeySwitchesToViModeOrRunsAMacro) {
+    std::FILE* const out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    morvane::terminal::CommandLine commandLine(out, out);
+    const struct {
+        const char* what;
+        std::string keys;
+        std::wstring line;
+    } cases[] = {
+        // In vi, Meta-h would be Esc h (left) in command mode and x would delete.
+        {"Alt-Enter", "ab\x1B\rc\x1Bhx\r", L"abcx"},
+        {"Esc Ctrl-J", "ab\x1B\nc\x1Bhx\r", L"abcx"},
+        // Ctrl-X ( ... Ctrl-X ) records nothing, Ctrl-X e plays nothing.
+        {"a keyboard macro",
+         "\x18(ab\x18)\x18"
+         "e\r",
+         L"ab"},
+        // Meta-p asks for no text to search for: the letters are typed.
+        {"a search for a whole line",
+         "\x1Bp"
+         "ea\r",
+         L"ea"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedKeys keys("earlier\r" + c.keys);
+        EXPECT_EQ(commandLine.read(L"Answer: ", keys), L"earlier");
+        EXPECT_EQ(commandLine.read(L"Answer: ", keys), c.line);
+    }
+    std::fclose(out);
 }
 
 // --- morv at a terminal -------------------------------------------------------------------------
@@ -1029,6 +1203,74 @@ TEST_F(TerminalMorv, NoKeySequenceAtTheCommandLineCrashesOrExhaustsMorv) {
         EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; }))
             << tmux.exitNote() << tmux.screen();
     }
+}
+
+// The last line of the screen that holds anything: where the command line is.
+std::string lastLine(const std::string& screen) {
+    std::string last;
+    std::stringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find_first_not_of(' ') != std::string::npos) {
+            last = line;
+        }
+    }
+    return last;
+}
+
+// At Command: Space runs the command as Enter does; Up walks the commands there, and at a
+// question the earlier answers to it.
+TEST_F(TerminalMorv, SpaceEndsACommandAndHistoryKeepsCommandsApartFromAnswers) {
+    TmuxSession tmux(80, 24);
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeText("UNITS");
+    tmux.keys({"Space"});
+    ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.screenLoses("Sample Output")) << tmux.screen();
+
+    const auto lastLineIs = [&](const std::string& text) {
+        return tmux.waitFor([&] { return lastLine(tmux.screen()) == text; });
+    };
+    tmux.typeBytes("-UNITS\r");
+    ASSERT_TRUE(lastLineIs("Enter choice, 1 to 5 <2>:")) << tmux.screen();
+    tmux.typeLine("3");
+    ASSERT_TRUE(tmux.screenShows("Enter number of digits")) << tmux.screen();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(lastLineIs("Command:")) << tmux.screen();
+    tmux.keys({"Up"});
+    ASSERT_TRUE(lastLineIs("Command: -UNITS")) << tmux.screen();
+    tmux.keys({"Up"});
+    ASSERT_TRUE(lastLineIs("Command: UNITS")) << tmux.screen();
+    tmux.keys({"Down", "Enter"});
+    ASSERT_TRUE(lastLineIs("Enter choice, 1 to 5 <3>:")) << tmux.screen();
+    tmux.keys({"Up"});
+    ASSERT_TRUE(lastLineIs("Enter choice, 1 to 5 <3>: 3")) << tmux.screen();
+    tmux.keys({"Up"});
+    EXPECT_TRUE(lastLineIs("Enter choice, 1 to 5 <3>: 3")) << tmux.screen();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(lastLineIs("Command:")) << tmux.screen();
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.exitNote();
+}
+
+// An inputrc that asks for vi's keys gets emacs keys all the same: Esc cancels, and a key bound
+// there to vi's command mode does nothing.
+TEST_F(TerminalMorv, AnInputrcAskingForViModeGetsEmacsKeys) {
+    const fs::path inputrc = fs::temp_directory_path() / ("mvterm-inputrc-" + std::to_string(getpid()));
+    std::ofstream(inputrc) << "set editing-mode vi\nset keymap emacs\n\"\\C-a\": vi-movement-mode\n";
+    TmuxSession tmux(80, 24, {"INPUTRC=" + inputrc.string()});
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeText("ab");
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.screenShows("Command: ab *Cancel*")) << tmux.screen();
+    tmux.typeText("xy");
+    tmux.keys({"C-a"});
+    tmux.typeLine("z");
+    EXPECT_TRUE(tmux.screenShows("Unknown command \"XYZ\"")) << tmux.screen();
+    EXPECT_THAT(tmux.screen(), HasSubstr("Command: xyz\n"));
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote().rfind("morv exit ", 0) == 0; })) << tmux.exitNote();
+    fs::remove(inputrc);
 }
 
 // In the C locale bytes above 0x7F are characters of the line, never Meta and a digit.
