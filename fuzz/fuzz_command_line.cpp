@@ -1,7 +1,7 @@
 // The command line as a person at a terminal has it: the session's command line (the key filter
 // in front of readline()), fed the bytes line after line until they are used up, at the command
 // prompt and at a question's. A byte 0xFF is a pause between bursts of keys (so that Esc at its
-// end is Esc alone); 0xFF 0xFF is the byte.
+// end is Esc alone); 0xFF 0xFF is the byte, 0xFF 0xFE Ctrl-C's signal, 0xFF 0xFD a resize.
 #include "command_line.h"
 
 #include <clocale>
@@ -25,9 +25,18 @@ class Bursts final : public KeySource {
             if (byte != 0xFF) {
                 return byte;
             }
-            if (at_ < size_ && data_[at_] == 0xFF) {
-                ++at_;
-                return byte;
+            switch (at_ < size_ ? data_[at_] : 0) {
+                case 0xFF:
+                    ++at_;
+                    return byte;
+                case 0xFE:
+                    ++at_;
+                    return kInterrupted;
+                case 0xFD:
+                    ++at_;
+                    return kResized;
+                default:
+                    break;  // a pause
             }
         }
         return EOF;
@@ -35,8 +44,11 @@ class Bursts final : public KeySource {
 
     int follow(int /*milliseconds*/) override {
         if (at_ < size_ && data_[at_] == 0xFF && !(at_ + 1 < size_ && data_[at_ + 1] == 0xFF)) {
-            ++at_;
-            return EOF;  // the pause: nothing followed within the moment
+            // A signal ends the wait as the pause does, and comes with the next key.
+            if (!(at_ + 1 < size_ && (data_[at_ + 1] == 0xFE || data_[at_ + 1] == 0xFD))) {
+                ++at_;
+            }
+            return EOF;  // nothing followed within the moment
         }
         return next();
     }
