@@ -13,6 +13,7 @@
 #include <terminal/terminal_ui.h>
 #include <win32/format.h>
 #include <win32/library.h>
+#include <win32/problems.h>
 #include <win32/ui.h>
 
 #include <unistd.h>
@@ -75,22 +76,22 @@ int run(const Options& options) {
     }
     // A person at a terminal gets line editing and dialogs drawn in it; anything else is read as
     // a script. Echo when nobody types: the output then reads as the session's history.
-    std::optional<morvane::TerminalUserInterface> terminal;
-    std::optional<morvane::ScriptUserInterface> script;
+    std::optional<frontend::terminal::TerminalUserInterface> terminal;
+    std::optional<frontend::script::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
-    std::unique_ptr<mvfe::qt::QtUserInterface> gui;
-    const bool atTerminal = !options.gui && !options.script && morvane::TerminalUserInterface::available();
-    const auto unsuitable = atTerminal ? morvane::TerminalUserInterface::unsuitable() : std::nullopt;
+    std::unique_ptr<frontend::qt::QtUserInterface> gui;
+    const bool atTerminal = !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
+    const auto unsuitable = atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
     if (unsuitable) {
         std::cout << *unsuitable << std::endl;
     }
     if (options.gui) {
-        std::string why;
-        gui = mvfe::qt::startGui(options.screenshots, why);
-        if (!gui) {
-            std::cerr << "morv: " << why << "\n";
+        auto started = frontend::qt::startGui(options.screenshots);
+        if (!started) {
+            std::cerr << "morv: " << win32::toUtf8(started.why()) << "\n";
             return 1;
         }
+        gui = std::move(*started);
         ui = gui.get();
     } else if (atTerminal && !unsuitable) {
         ui = &terminal.emplace();
@@ -115,11 +116,12 @@ int run(const Options& options) {
     morvane::setCommandVersion(options.script ? 1 : 2);
     morvane::setScriptRunning(options.script.has_value());
 
-    std::wstring traceProblem;
-    if (options.trace && !morvane::startTrace(*options.trace, &traceProblem)) {
-        std::cerr << "morv: cannot open the trace file " << options.trace->string() << " ("
-                  << win32::toUtf8(traceProblem) << "); going on without it.\n";
-        status = 1;
+    if (options.trace) {
+        if (const auto trace = morvane::startTrace(*options.trace); !trace) {
+            std::cerr << "morv: cannot open the trace file " << options.trace->string() << " ("
+                      << win32::toUtf8(trace.why()) << "); going on without it.\n";
+            status = 1;
+        }
     }
 
     const fs::path module = options.module ? absolutePath(*options.module) : home / "units.mvx";
@@ -135,8 +137,8 @@ int run(const Options& options) {
     const auto startHost = [&] {
         if (!options.noModule) {
             const auto result = morvane::loadModule(module);
-            if (!result.ok) {
-                say(result.message);
+            if (!result) {
+                say(result.why());
             }
         }
     };

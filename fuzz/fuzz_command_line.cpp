@@ -13,7 +13,7 @@
 
 namespace {
 
-using morvane::terminal::KeySource;
+using frontend::terminal::KeySource;
 
 class Bursts final : public KeySource {
   public:
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    morvane::terminal::CommandLine commandLine(g_in, g_out);
+    frontend::terminal::CommandLine commandLine(g_in, g_out);
     {
         Bursts start(reinterpret_cast<const std::uint8_t*>(kSameStart.data()), kSameStart.size());
         while (!start.usedUp()) {
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t lines = 0; !keys.usedUp(); ++lines) {
         const std::size_t before = keys.at();
         const auto line = commandLine.read(kPrompts[lines % 3], keys);
-        if (line && line->size() > static_cast<std::size_t>(morvane::terminal::kLongestCommandLine)) {
+        if (line && line->size() > static_cast<std::size_t>(frontend::terminal::kLongestCommandLine)) {
             std::fprintf(stderr, "a line of %zu characters\n", line->size());
             std::abort();
         }

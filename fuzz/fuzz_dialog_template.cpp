@@ -1,7 +1,8 @@
 // Dialog template bytes from outside: decoded, then built into a dialog and dumped, as a
 // module's dialog is shown. `--extract LIBRARY FOLDER` writes the library's templates as seeds.
 #include <script/dump.h>
-#include <win32/library.h>
+#include <win32/dialog_template.h>
+#include <win32/resources.h>
 #include <win32/window.h>
 #include <win32/windows.h>
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     HWND dialog = win32::createDialog(*dialogTemplate, nullptr);
     if (dialog != nullptr) {
-        morvane::dumpDialog(dialog);
+        frontend::script::dumpDialog(dialog);
         DestroyWindow(dialog);
     }
     return 0;

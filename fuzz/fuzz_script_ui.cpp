@@ -1,7 +1,7 @@
 // A script fed to the script user interface: its lines go to a small open dialog, to prompts
 // and to message boxes and task dialogs, in an order that the input picks.
 #include <script/script_ui.h>
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 #include <win32/windows.h>
 
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned schedule = data[0] | (unsigned{data[1]} << 8);
     std::istringstream in(std::string(reinterpret_cast<const char*>(data + 2), size - 2));
     std::ostringstream out;
-    morvane::ScriptUserInterface ui(in, out, (schedule & 1) != 0);
+    frontend::script::ScriptUserInterface ui(in, out, (schedule & 1) != 0);
     HWND dialog = makeDialog();
     for (unsigned step = 0; !ui.atEnd(); ++step) {
         ui.inputPending();

@@ -1,8 +1,9 @@
 // What the built unitsRes.dll holds: a PE32+ DLL, every string the module loads, and the two
 // dialog templates with the controls the dialogs bind.
-#include "tests/support/pe_bytes.h"
+#include "support/pe_bytes.h"
 
-#include <win32/library.h>
+#include <win32/dialog_template.h>
+#include <win32/resources.h>
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>

@@ -1,8 +1,8 @@
 // The user interface that tests drive.
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 
 #include <win32/dialog_queries.h>
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <utility>

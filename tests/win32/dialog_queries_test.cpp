@@ -1,5 +1,9 @@
+#include "support/templates.h"
+
 #include <win32/dialog_queries.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
+#include <win32/format.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,19 +15,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+using testsupport::control;
+using testsupport::kShown;
 
 enum : int { kList = 10, kEast = 20, kLabel = 21, kNorth = 22, kWest = 23, kEdit = 30, kOk = 40 };
-
-win32::DialogItemTemplate item(const wchar_t* className, int id, DWORD style) {
-    win32::DialogItemTemplate t;
-    t.className = className;
-    t.id = static_cast<DWORD>(id);
-    t.style = style;
-    t.cx = 40;
-    t.cy = 12;
-    return t;
-}
 
 // A list, a radio group with a label inside it, an edit and a button, each group starting
 // with WS_GROUP.
@@ -35,13 +30,13 @@ class DialogQueries : public ::testing::Test {
         t.cx = 100;
         t.cy = 80;
         t.items = {
-            item(L"ComboBox", kList, kShown | CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP),
-            item(L"Button", kEast, kShown | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP),
-            item(L"Static", kLabel, kShown),
-            item(L"Button", kNorth, kShown | BS_RADIOBUTTON),
-            item(L"Button", kWest, kShown | BS_AUTORADIOBUTTON),
-            item(L"Edit", kEdit, kShown | WS_TABSTOP | WS_GROUP),
-            item(L"Button", kOk, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP),
+            control(L"ComboBox", kList, kShown | CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP),
+            control(L"Button", kEast, kShown | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP),
+            control(L"Static", kLabel, kShown),
+            control(L"Button", kNorth, kShown | BS_RADIOBUTTON),
+            control(L"Button", kWest, kShown | BS_AUTORADIOBUTTON),
+            control(L"Edit", kEdit, kShown | WS_TABSTOP | WS_GROUP),
+            control(L"Button", kOk, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP),
         };
         dialog = win32::createDialog(t, nullptr);
         ASSERT_NE(dialog, nullptr);
@@ -63,6 +58,23 @@ TEST_F(DialogQueries, ComboRowsByIndexAndByText) {
     EXPECT_EQ(win32::findComboRow(at(kList), L"Feet"), 0);  // the first of equal rows
     EXPECT_EQ(win32::findComboRow(at(kList), L"inches"), -1);
     EXPECT_EQ(win32::findComboRow(at(kEdit), L"Feet"), -1);
+}
+
+// The exact search of a combo box: any case, from the row after the one given, round the end.
+TEST_F(DialogQueries, ExactSearchIgnoresCaseAndStartsAfterTheRowGiven) {
+    const struct {
+        WPARAM after;
+        const wchar_t* text;
+        LRESULT row;
+    } cases[] = {
+        {static_cast<WPARAM>(-1), L"feet", 0},     {0, L"FEET", 2},   {2, L"Feet", 0}, {1, L"inches", 1},
+        {static_cast<WPARAM>(-1), L"Fee", CB_ERR}, {7, L"inches", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SendMessageW(at(kList), CB_FINDSTRINGEXACT, c.after, reinterpret_cast<LPARAM>(c.text)),
+                  c.row)
+            << win32::toUtf8(c.text) << " after " << static_cast<long long>(c.after);
+    }
 }
 
 TEST_F(DialogQueries, ARadioGroupRunsFromItsGroupStartToTheNextAndHoldsOnlyRadios) {

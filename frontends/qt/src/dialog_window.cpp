@@ -1,6 +1,7 @@
 #include "dialog_window.h"
 
 #include <win32/dialog_queries.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <QCheckBox>
@@ -19,7 +20,7 @@
 #include <algorithm>
 #include <string>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 namespace {
 
 // The closed part of a drop-down list, and the height of one-line edits: the template's height
@@ -415,4 +416,4 @@ void DialogWindow::reject() {
     enqueue_([dialog = dialog_] { pressCommand(dialog, IDCANCEL); });
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

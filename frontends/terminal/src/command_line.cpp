@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace morvane::terminal {
+namespace frontend::terminal {
 namespace {
 
 constexpr int kCtrlG = 0x07;
@@ -381,4 +381,4 @@ std::optional<std::wstring> CommandLine::read(std::wstring_view prompt, KeySourc
     return win32::fromUtf8(*line);
 }
 
-}  // namespace morvane::terminal
+}  // namespace frontend::terminal

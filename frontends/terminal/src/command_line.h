@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvane::terminal {
+namespace frontend::terminal {
 
 // A line longer than this takes no more: the rest of an insertion or a yank is cut off, so that
 // yanking a line into itself cannot double it without end.
@@ -51,4 +51,4 @@ class CommandLine {
     std::map<std::string, std::deque<std::string>> histories_;
 };
 
-}  // namespace morvane::terminal
+}  // namespace frontend::terminal

@@ -2,13 +2,13 @@
 #include "controls.h"
 #include "screen.h"
 
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <algorithm>
 #include <string>
 
-namespace morvane::terminal {
+namespace frontend::terminal {
 namespace {
 
 constexpr wchar_t kHorizontal = L'\u2500';
@@ -512,4 +512,4 @@ void drawChoiceBox(Canvas& canvas, ChoiceBox& box) {
     }
 }
 
-}  // namespace morvane::terminal
+}  // namespace frontend::terminal

@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-namespace morvane {
+namespace frontend::terminal {
 namespace {
 
 using terminal::Canvas;
@@ -652,4 +652,4 @@ void TerminalUserInterface::editorCommandEnded(HWND /*dialog*/, bool /*restored*
     // Nothing to do now: the next action on the dialog draws it again when it is visible.
 }
 
-}  // namespace morvane
+}  // namespace frontend::terminal

@@ -4,9 +4,10 @@
 #include "command_line.h"
 #include "key_filter.h"
 #include "screen.h"
+#include "support/templates.h"
 
 #include <terminal/terminal_ui.h>
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gmock/gmock.h>
@@ -36,16 +37,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using morvane::terminal::Canvas;
-using morvane::terminal::DialogView;
-using morvane::terminal::Key;
+using frontend::terminal::Canvas;
+using frontend::terminal::DialogView;
+using frontend::terminal::Key;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 // --- The screen model ---------------------------------------------------------------------------
 
-constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+using testsupport::control;
+using testsupport::kShown;
 
 enum : int {
     kAlpha = 101,
@@ -59,20 +61,6 @@ enum : int {
     kDisabledEdit = 170,
 };
 
-win32::DialogItemTemplate item(const wchar_t* className, int id, DWORD style, const wchar_t* title, short x,
-                               short y, short cx, short cy) {
-    win32::DialogItemTemplate t;
-    t.className = className;
-    t.id = static_cast<DWORD>(id);
-    t.style = style;
-    t.title = title;
-    t.x = x;
-    t.y = y;
-    t.cx = cx;
-    t.cy = cy;
-    return t;
-}
-
 // Positions in dialog units: four a character, eight a line.
 win32::DialogTemplate ownTemplate(bool withHelp = true) {
     win32::DialogTemplate t;
@@ -81,22 +69,24 @@ win32::DialogTemplate ownTemplate(bool withHelp = true) {
     t.cy = 120;
     t.title = L"Own Dialog";
     t.items = {
-        item(L"Button", -1, kShown | BS_GROUPBOX, L"Direction", 4, 0, 92, 48),
-        item(L"Button", kAlpha, kShown | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, L"Alpha", 8, 16, 60, 8),
-        item(L"Button", kBeta, kShown | BS_AUTORADIOBUTTON, L"Beta", 8, 24, 60, 8),
-        item(L"Button", kGamma, kShown | BS_AUTORADIOBUTTON | WS_DISABLED, L"Gamma", 8, 32, 60, 8),
-        item(L"Static", -1, kShown | WS_GROUP, L"Type:", 104, 8, 40, 8),
-        item(L"ComboBox", kCombo, kShown | CBS_DROPDOWNLIST | WS_TABSTOP, L"", 104, 16, 80, 60),
-        item(L"Button", kCheck, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, L"Clockwise", 104, 32, 80, 8),
-        item(L"Edit", kEdit, kShown | WS_BORDER | WS_TABSTOP, L"0", 8, 56, 60, 8),
-        item(L"Edit", kDisabledEdit, kShown | WS_BORDER | WS_TABSTOP | WS_DISABLED, L"9", 104, 56, 60, 8),
-        item(L"Static", kSample, kShown, L"1.5,2.0\r\n3.0<45", 8, 72, 120, 16),
-        item(L"Button", kHidden, WS_CHILD | WS_TABSTOP, L"Hidden", 104, 72, 40, 14),
-        item(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK", 8, 100, 40, 14),
-        item(L"Button", IDCANCEL, kShown | WS_TABSTOP, L"Cancel", 56, 100, 40, 14),
+        control(L"Button", -1, kShown | BS_GROUPBOX, L"Direction", {4, 0, 92, 48}),
+        control(L"Button", kAlpha, kShown | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, L"Alpha",
+                {8, 16, 60, 8}),
+        control(L"Button", kBeta, kShown | BS_AUTORADIOBUTTON, L"Beta", {8, 24, 60, 8}),
+        control(L"Button", kGamma, kShown | BS_AUTORADIOBUTTON | WS_DISABLED, L"Gamma", {8, 32, 60, 8}),
+        control(L"Static", -1, kShown | WS_GROUP, L"Type:", {104, 8, 40, 8}),
+        control(L"ComboBox", kCombo, kShown | CBS_DROPDOWNLIST | WS_TABSTOP, L"", {104, 16, 80, 60}),
+        control(L"Button", kCheck, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, L"Clockwise", {104, 32, 80, 8}),
+        control(L"Edit", kEdit, kShown | WS_BORDER | WS_TABSTOP, L"0", {8, 56, 60, 8}),
+        control(L"Edit", kDisabledEdit, kShown | WS_BORDER | WS_TABSTOP | WS_DISABLED, L"9",
+                {104, 56, 60, 8}),
+        control(L"Static", kSample, kShown, L"1.5,2.0\r\n3.0<45", {8, 72, 120, 16}),
+        control(L"Button", kHidden, WS_CHILD | WS_TABSTOP, L"Hidden", {104, 72, 40, 14}),
+        control(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK", {8, 100, 40, 14}),
+        control(L"Button", IDCANCEL, kShown | WS_TABSTOP, L"Cancel", {56, 100, 40, 14}),
     };
     if (withHelp) {
-        t.items.push_back(item(L"Button", ID_HELP, kShown | WS_TABSTOP, L"Help", 104, 100, 40, 14));
+        t.items.push_back(control(L"Button", ID_HELP, kShown | WS_TABSTOP, L"Help", {104, 100, 40, 14}));
     }
     return t;
 }
@@ -140,7 +130,7 @@ class TerminalScreen : public ::testing::Test {
 
     Canvas draw(int width = 80, int height = 24) {
         Canvas canvas(width, height);
-        morvane::terminal::drawDialog(canvas, view, true);
+        frontend::terminal::drawDialog(canvas, view, true);
         return canvas;
     }
 
@@ -148,14 +138,14 @@ class TerminalScreen : public ::testing::Test {
         Key key;
         key.code = code;
         key.alt = alt;
-        return morvane::terminal::handleDialogKey(view, key);
+        return frontend::terminal::handleDialogKey(view, key);
     }
     void type(std::wstring_view text) {
         for (wchar_t c : text) {
             Key key;
             key.code = Key::Character;
             key.ch = c;
-            morvane::terminal::handleDialogKey(view, key);
+            frontend::terminal::handleDialogKey(view, key);
         }
     }
     int focusId() const { return view.focus != nullptr ? GetDlgCtrlID(view.focus) : 0; }
@@ -203,10 +193,10 @@ TEST_F(TerminalScreen, DrawsTheTemplateAtTheScaleOfDialogUnits) {
 
     // The disabled radio button is dimmed; the focused control (the checked radio) is reversed.
     const auto gamma = cellOf(canvas, L"( ) Gamma");
-    EXPECT_NE(canvas.at(gamma.first, gamma.second).attributes & morvane::terminal::kDim, 0U);
+    EXPECT_NE(canvas.at(gamma.first, gamma.second).attributes & frontend::terminal::kDim, 0U);
     const auto alpha = cellOf(canvas, L"(*) Alpha");
-    EXPECT_NE(canvas.at(alpha.first, alpha.second).attributes & morvane::terminal::kReverse, 0U);
-    EXPECT_EQ(canvas.at(gamma.first, gamma.second).attributes & morvane::terminal::kReverse, 0U);
+    EXPECT_NE(canvas.at(alpha.first, alpha.second).attributes & frontend::terminal::kReverse, 0U);
+    EXPECT_EQ(canvas.at(gamma.first, gamma.second).attributes & frontend::terminal::kReverse, 0U);
 }
 
 TEST_F(TerminalScreen, TabVisitsEnabledVisibleTabStopsAndEntersARadioGroupAtItsCheckedButton) {
@@ -356,7 +346,7 @@ TEST_F(TerminalScreen, MouseClicksFocusAndActOnControls) {
         key.code = Key::Click;
         key.x = cell.first + dx;
         key.y = cell.second;
-        return morvane::terminal::handleDialogKey(view, key);
+        return frontend::terminal::handleDialogKey(view, key);
     };
     click(L"[ ] Clockwise");
     EXPECT_EQ(checked(kCheck), static_cast<LRESULT>(BST_CHECKED));
@@ -369,7 +359,7 @@ TEST_F(TerminalScreen, MouseClicksFocusAndActOnControls) {
     key.code = Key::Click;
     key.x = row.first;
     key.y = row.second;
-    morvane::terminal::handleDialogKey(view, key);
+    frontend::terminal::handleDialogKey(view, key);
     EXPECT_EQ(selection(), 3);
     EXPECT_THAT(commands, ElementsAre("120:0", "130:9", "130:1"));
 }
@@ -403,38 +393,38 @@ TEST_F(TerminalScreen, AnOpenListStaysWholeAboveTheBottomLine) {
 
 TEST_F(TerminalScreen, ATerminalTooSmallSaysSoAndEscStillCancels) {
     Canvas small(40, 12);
-    EXPECT_FALSE(morvane::terminal::fitsOn(small, dialog));
-    morvane::terminal::drawTooSmall(small, dialog);
+    EXPECT_FALSE(frontend::terminal::fitsOn(small, dialog));
+    frontend::terminal::drawTooSmall(small, dialog);
     EXPECT_THAT(small.text(), HasSubstr(L"too small"));
     Key enter;
     enter.code = Key::Enter;
-    EXPECT_FALSE(morvane::terminal::handleTooSmallKey(dialog, enter));
+    EXPECT_FALSE(frontend::terminal::handleTooSmallKey(dialog, enter));
     Key escape;
     escape.code = Key::Escape;
-    EXPECT_TRUE(morvane::terminal::handleTooSmallKey(dialog, escape));
+    EXPECT_TRUE(frontend::terminal::handleTooSmallKey(dialog, escape));
     EXPECT_THAT(commands, ElementsAre("2:0"));
 }
 
 TEST(TerminalChoiceBox, KeysChooseAndEscAnswersOnlyWhereABoxCanBeClosed) {
-    using morvane::terminal::handleChoiceKey;
+    using frontend::terminal::handleChoiceKey;
     Key right{Key::Right};
     Key enter{Key::Enter};
     Key escape{Key::Escape};
 
-    auto yesNo = morvane::terminal::messageChoiceBox(L"Save?", L"Units", MB_YESNO | MB_ICONQUESTION);
+    auto yesNo = frontend::terminal::messageChoiceBox(L"Save?", L"Units", MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(handleChoiceKey(yesNo, escape), std::nullopt);
     EXPECT_EQ(handleChoiceKey(yesNo, right), std::nullopt);
     EXPECT_EQ(handleChoiceKey(yesNo, enter), IDNO);
-    EXPECT_EQ(morvane::terminal::choiceFallback(yesNo), IDNO);
+    EXPECT_EQ(frontend::terminal::choiceFallback(yesNo), IDNO);
 
-    auto okCancel = morvane::terminal::messageChoiceBox(L"Go on?", L"", MB_OKCANCEL);
+    auto okCancel = frontend::terminal::messageChoiceBox(L"Go on?", L"", MB_OKCANCEL);
     EXPECT_EQ(handleChoiceKey(okCancel, escape), IDCANCEL);
-    auto plain = morvane::terminal::messageChoiceBox(L"Done.", L"", MB_OK);
+    auto plain = frontend::terminal::messageChoiceBox(L"Done.", L"", MB_OK);
     EXPECT_EQ(handleChoiceKey(plain, escape), IDOK);
 
-    auto task = morvane::terminal::taskChoiceBox(L"Title", L"Text", {{L"Set it", 1}, {L"Keep it", 2}});
+    auto task = frontend::terminal::taskChoiceBox(L"Title", L"Text", {{L"Set it", 1}, {L"Keep it", 2}});
     Canvas canvas(80, 24);
-    morvane::terminal::drawChoiceBox(canvas, task);
+    frontend::terminal::drawChoiceBox(canvas, task);
     EXPECT_THAT(canvas.text(), HasSubstr(L"Title"));
     EXPECT_THAT(canvas.text(), HasSubstr(L"[ Keep it ]"));
     EXPECT_EQ(handleChoiceKey(task, escape), 2);
@@ -442,16 +432,16 @@ TEST(TerminalChoiceBox, KeysChooseAndEscAnswersOnlyWhereABoxCanBeClosed) {
     click.x = task.drawnChoices.at(1).x;
     click.y = task.drawnChoices.at(1).y;
     EXPECT_EQ(handleChoiceKey(task, click), 2);
-    EXPECT_EQ(morvane::terminal::choiceFallback(morvane::terminal::taskChoiceBox(L"", L"", {{L"Only", 7}})),
+    EXPECT_EQ(frontend::terminal::choiceFallback(frontend::terminal::taskChoiceBox(L"", L"", {{L"Only", 7}})),
               7);
 }
 
 // --- The command line's filter of key sequences ------------------------------------------------
 
 TEST(TerminalKeyFilter, EndsEverySequenceWithinTheBoundAndTellsKeysFromMouseReports) {
-    using morvane::terminal::classifySequence;
-    using morvane::terminal::kLongestSequence;
-    using morvane::terminal::Sequence;
+    using frontend::terminal::classifySequence;
+    using frontend::terminal::kLongestSequence;
+    using frontend::terminal::Sequence;
     const struct {
         std::string bytes;
         Sequence kind;
@@ -500,7 +490,7 @@ TEST(TerminalKeyFilter, EndsEverySequenceWithinTheBoundAndTellsKeysFromMouseRepo
 
 // Keys as a person types them, with nothing after them: bytes, signals (KeySource::kInterrupted)
 // and pauses, after which nothing follows within the moment (an Esc before one is Esc alone).
-class TypedKeys final : public morvane::terminal::KeySource {
+class TypedKeys final : public frontend::terminal::KeySource {
   public:
     static constexpr int kPause = -100;
 
@@ -544,7 +534,7 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::CommandLine commandLine(out, out);
+    frontend::terminal::CommandLine commandLine(out, out);
 
     // Keys one by one would take long to reach the bound: the line yanked into itself doubles.
     const auto doubled = [](std::string start, int times) {
@@ -553,7 +543,7 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
         }
         return start;
     };
-    const auto bound = static_cast<std::size_t>(morvane::terminal::kLongestCommandLine);
+    const auto bound = static_cast<std::size_t>(frontend::terminal::kLongestCommandLine);
     std::wstring abcs;
     while (abcs.size() < bound) {
         abcs += L"abc";
@@ -586,7 +576,7 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
 TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineStaysWhole) {
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::CommandLine commandLine(out, out);
+    frontend::terminal::CommandLine commandLine(out, out);
     const struct {
         const char* what;
         std::string keys;
@@ -615,7 +605,7 @@ TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineSta
 TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::CommandLine commandLine(out, out);
+    frontend::terminal::CommandLine commandLine(out, out);
     const struct {
         const char* what;
         std::string keys;
@@ -641,10 +631,10 @@ TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
 TEST(TerminalCommandLine, EscAndCtrlCCancelAndASequenceEndsACommandInProgress) {
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::CommandLine commandLine(out, out);
+    frontend::terminal::CommandLine commandLine(out, out);
     using Part = TypedKeys::Part;
     const Part esc[] = {"\x1B", TypedKeys::kPause};
-    const int ctrlC = morvane::terminal::KeySource::kInterrupted;
+    const int ctrlC = frontend::terminal::KeySource::kInterrupted;
     const std::string_view up = "\x1B[A";
     const struct {
         const char* what;
@@ -700,7 +690,7 @@ TEST(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::CommandLine commandLine(out, out);
+    frontend::terminal::CommandLine commandLine(out, out);
     // Continuation bytes alone, lead bytes never used, a character broken off by the next key;
     // then Meta-b reaches the start of the word, where x goes.
     TypedKeys keys(
@@ -719,7 +709,7 @@ TEST(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
 TEST(TerminalCommandLine, SpaceEndsOnlyTheCommandNameAtTheCommandPrompt) {
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::CommandLine commandLine(out, out);
+    frontend::terminal::CommandLine commandLine(out, out);
     const struct {
         const wchar_t* prompt;
         std::string keys;
@@ -749,7 +739,7 @@ TEST(TerminalCommandLine, SpaceEndsOnlyTheCommandNameAtTheCommandPrompt) {
 TEST(TerminalCommandLine, HistoryKeepsCommandsApartFromEachQuestionsAnswers) {
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::CommandLine commandLine(out, out);
+    frontend::terminal::CommandLine commandLine(out, out);
     const wchar_t* const command = L"Command: ";
     const std::string upEnter = "\x1B[A\r";
     TypedKeys keys(
@@ -778,7 +768,7 @@ TEST(TerminalCommandLine, HistoryKeepsCommandsApartFromEachQuestionsAnswers) {
 TEST(TerminalCommandLine, NoKeySwitchesToViModeOrRunsAMacro) {
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::CommandLine commandLine(out, out);
+    frontend::terminal::CommandLine commandLine(out, out);
     const struct {
         const char* what;
         std::string keys;
