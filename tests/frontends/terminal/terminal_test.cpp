@@ -528,14 +528,31 @@ class TypedKeys final : public frontend::terminal::KeySource {
     std::size_t at_ = 0;
 };
 
-TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsReadAsUsual) {
-    const char* const oldLocale = std::setlocale(LC_CTYPE, nullptr);
-    const std::string savedLocale = oldLocale != nullptr ? oldLocale : "C";
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::CommandLine commandLine(out, out);
+// The command line writing to nowhere, in a locale of UTF-8 as a session mostly has.
+class TerminalCommandLine : public ::testing::Test {
+  protected:
+    ~TerminalCommandLine() override {
+        if (out_ != nullptr) {
+            std::fclose(out_);
+        }
+        std::setlocale(LC_CTYPE, savedLocale_.c_str());
+    }
+    void SetUp() override {
+        ASSERT_TRUE(inUtf8_);
+        ASSERT_NE(out_, nullptr);
+    }
 
+  private:
+    // In this order: readline takes the locale it starts in.
+    std::string savedLocale_ = std::setlocale(LC_CTYPE, nullptr);
+    bool inUtf8_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    std::FILE* out_ = std::fopen("/dev/null", "w");
+
+  protected:
+    frontend::terminal::CommandLine commandLine{out_, out_};
+};
+
+TEST_F(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsReadAsUsual) {
     // Keys one by one would take long to reach the bound: the line yanked into itself doubles.
     const auto doubled = [](std::string start, int times) {
         for (int i = 0; i < times; ++i) {
@@ -567,16 +584,11 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
         EXPECT_TRUE(*line == c.line) << line->size() << " characters";
         EXPECT_EQ(commandLine.read(L"Command: ", keys), L"next");
     }
-    std::fclose(out);
-    std::setlocale(LC_CTYPE, savedLocale.c_str());
 }
 
 // An incremental search given the first key of a longer binding ends there, keeping the line it
 // found; the binding then runs (or rings, when it is none) as on any line.
-TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineStaysWhole) {
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::CommandLine commandLine(out, out);
+TEST_F(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineStaysWhole) {
     const struct {
         const char* what;
         std::string keys;
@@ -597,15 +609,11 @@ TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineSta
         EXPECT_EQ(commandLine.read(L"Command: ", keys), c.line);
         EXPECT_EQ(commandLine.read(L"Command: ", keys), L"next");
     }
-    std::fclose(out);
 }
 
 // The end of input ends the reading, whatever readline was in the middle of, and the lines
 // typed before it are read as usual.
-TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::CommandLine commandLine(out, out);
+TEST_F(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
     const struct {
         const char* what;
         std::string keys;
@@ -623,15 +631,11 @@ TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
         EXPECT_EQ(commandLine.read(L"Command: ", keys), L"before");
         EXPECT_EQ(commandLine.read(L"Command: ", keys), std::nullopt);
     }
-    std::fclose(out);
 }
 
 // Esc alone and Ctrl-C cancel the line in any state of readline; a search or a command waiting
 // for a key ends at an Esc sequence instead of taking it apart, and the next key is a key again.
-TEST(TerminalCommandLine, EscAndCtrlCCancelAndASequenceEndsACommandInProgress) {
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::CommandLine commandLine(out, out);
+TEST_F(TerminalCommandLine, EscAndCtrlCCancelAndASequenceEndsACommandInProgress) {
     using Part = TypedKeys::Part;
     const Part esc[] = {"\x1B", TypedKeys::kPause};
     const int ctrlC = frontend::terminal::KeySource::kInterrupted;
@@ -679,18 +683,11 @@ TEST(TerminalCommandLine, EscAndCtrlCCancelAndASequenceEndsACommandInProgress) {
         EXPECT_EQ(commandLine.read(L"Command: ", keys), c.line);
         EXPECT_EQ(commandLine.read(L"Command: ", keys), L"next");
     }
-    std::fclose(out);
 }
 
 // In a locale of UTF-8 a byte that begins no character is no key: readline would take the next
 // byte as part of it, and its moves by words step on the spot over it.
-TEST(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
-    const char* const oldLocale = std::setlocale(LC_CTYPE, nullptr);
-    const std::string savedLocale = oldLocale != nullptr ? oldLocale : "C";
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::CommandLine commandLine(out, out);
+TEST_F(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
     // Continuation bytes alone, lead bytes never used, a character broken off by the next key;
     // then Meta-b reaches the start of the word, where x goes.
     TypedKeys keys(
@@ -699,17 +696,12 @@ TEST(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
         "c\x1B"
         "bx\r");
     EXPECT_EQ(commandLine.read(L"Answer: ", keys), L"xabc");
-    std::fclose(out);
-    std::setlocale(LC_CTYPE, savedLocale.c_str());
 }
 
 // At "Command:" a Space ends the command name as Enter does (an empty line too, which the host
 // takes as the last command again); once the line holds a blank, and at any other prompt, a Space
 // is a character.
-TEST(TerminalCommandLine, SpaceEndsOnlyTheCommandNameAtTheCommandPrompt) {
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::CommandLine commandLine(out, out);
+TEST_F(TerminalCommandLine, SpaceEndsOnlyTheCommandNameAtTheCommandPrompt) {
     const struct {
         const wchar_t* prompt;
         std::string keys;
@@ -731,15 +723,11 @@ TEST(TerminalCommandLine, SpaceEndsOnlyTheCommandNameAtTheCommandPrompt) {
         EXPECT_EQ(commandLine.read(c.prompt, keys), c.line);
         EXPECT_EQ(commandLine.read(c.prompt, keys), c.after);
     }
-    std::fclose(out);
 }
 
 // Up at "Command:" walks the commands; at a question, the earlier answers to the same question,
 // whatever default it offers now. A line given twice in a row is kept once.
-TEST(TerminalCommandLine, HistoryKeepsCommandsApartFromEachQuestionsAnswers) {
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::CommandLine commandLine(out, out);
+TEST_F(TerminalCommandLine, HistoryKeepsCommandsApartFromEachQuestionsAnswers) {
     const wchar_t* const command = L"Command: ";
     const std::string upEnter = "\x1B[A\r";
     TypedKeys keys(
@@ -760,15 +748,11 @@ TEST(TerminalCommandLine, HistoryKeepsCommandsApartFromEachQuestionsAnswers) {
     // Up past the oldest stays there; Down comes back one.
     EXPECT_EQ(commandLine.read(L"Direction <180>: ", keys), L"180");
     EXPECT_EQ(commandLine.read(L"Another question: ", keys), L"");
-    std::fclose(out);
 }
 
 // Readline's switches to vi mode (Alt-Enter, Esc Ctrl-J) switch nothing: the keys after them are
 // emacs keys still. Nor do keyboard macros or the searches for a whole line run.
-TEST(TerminalCommandLine, NoKeySwitchesToViModeOrRunsAMacro) {
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::CommandLine commandLine(out, out);
+TEST_F(TerminalCommandLine, NoKeySwitchesToViModeOrRunsAMacro) {
     const struct {
         const char* what;
         std::string keys;
@@ -794,7 +778,6 @@ TEST(TerminalCommandLine, NoKeySwitchesToViModeOrRunsAMacro) {
         EXPECT_EQ(commandLine.read(L"Answer: ", keys), L"earlier");
         EXPECT_EQ(commandLine.read(L"Answer: ", keys), c.line);
     }
-    std::fclose(out);
 }
 
 // --- morv at a terminal -------------------------------------------------------------------------
