@@ -17,6 +17,7 @@
 #include <cstring>
 #include <cwchar>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,14 @@ struct Reading {
 };
 Reading* g_reading = nullptr;
 
+// The line that readline() reads while it runs.
+struct ReadingNow {
+    explicit ReadingNow(Reading& reading) { g_reading = &reading; }
+    ~ReadingNow() { g_reading = nullptr; }
+    ReadingNow(const ReadingNow&) = delete;
+    ReadingNow& operator=(const ReadingNow&) = delete;
+};
+
 std::FILE* g_out = stdout;
 
 void writeOut(std::string_view bytes) {
@@ -58,17 +67,22 @@ bool readingCommand() {
     return RL_ISSTATE(RL_STATE_READCMD | RL_STATE_NUMERICARG) && !searching();
 }
 
-// Keeps the line within its bound, on a whole character (the line is taken as UTF-8), with a
-// bell. Only between commands, where readline's state is whole.
+// Where a line longer than the bound is cut: on a whole character (the line is taken as UTF-8).
+int boundOf(const char* line) {
+    int cut = kLongestCommandLine;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return cut;
+}
+
+// Keeps the line within its bound, with a bell. Only between commands, where readline's state
+// is whole.
 void keepBound() {
     if (rl_end <= kLongestCommandLine) {
         return;
     }
-    int cut = kLongestCommandLine;
-    while (cut > 0 && (static_cast<unsigned char>(rl_line_buffer[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    rl_delete_text(cut, rl_end);
+    rl_delete_text(boundOf(rl_line_buffer), rl_end);
     rl_point = std::min(rl_point, rl_end);
     rl_mark = std::min(rl_mark, rl_end);
     rl_ding();
@@ -149,8 +163,7 @@ std::string escapeSequence(KeySource& source) {
 
 // readline's source of keys. A key of several bytes is queued whole: readline takes the rest of
 // it from the queue, and asks whether more input waits only of the queue.
-extern "C" int nextKey(std::FILE* /*stream*/) {
-    Reading& r = *g_reading;
+int filteredKey(Reading& r) {
     if (r.ending != Ending::None) {
         return endingKey();
     }
@@ -208,6 +221,17 @@ extern "C" int nextKey(std::FILE* /*stream*/) {
             return static_cast<unsigned char>(character.front());
         }
         return byte;
+    }
+}
+
+// Nothing may leave through readline's frames: what fails here ends the input.
+extern "C" int nextKey(std::FILE* /*stream*/) {
+    Reading& r = *g_reading;
+    try {
+        return filteredKey(r);
+    } catch (...) {
+        r.ending = Ending::InputEnded;
+        return endingKey();
     }
 }
 
@@ -344,16 +368,16 @@ std::optional<std::wstring> CommandLine::read(std::wstring_view prompt, KeySourc
     Reading reading;
     reading.source = &source;
     reading.atCommand = key == "Command";
-    g_reading = &reading;
-    // Only the size: a redisplay here would show the last prompt once more (after a resize
-    // while a dialog was up).
-    rl_reset_screen_size();
-    char* const typed = readline(promptBytes.c_str());
-    g_reading = nullptr;
     std::optional<std::string> line;
-    if (typed != nullptr) {
-        line = typed;
-        std::free(typed);
+    {
+        const ReadingNow now(reading);
+        // Only the size: a redisplay here would show the last prompt once more (after a resize
+        // while a dialog was up).
+        rl_reset_screen_size();
+        const std::unique_ptr<char, void (*)(void*)> typed(readline(promptBytes.c_str()), std::free);
+        if (typed != nullptr) {
+            line = typed.get();
+        }
     }
 
     if (reading.ending == Ending::Cancelled) {
@@ -366,11 +390,7 @@ std::optional<std::wstring> CommandLine::read(std::wstring_view prompt, KeySourc
     }
     // A binding of the inputrc's may have gone past the bound within one key.
     if (line->size() > static_cast<std::size_t>(kLongestCommandLine)) {
-        std::size_t cut = kLongestCommandLine;
-        while (cut > 0 && (static_cast<unsigned char>((*line)[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
-        line->resize(cut);
+        line->resize(static_cast<std::size_t>(boundOf(line->c_str())));
     }
     if (!line->empty() && (history.empty() || history.back() != *line)) {
         history.push_back(*line);
