@@ -252,12 +252,15 @@ extern "C" int spaceKey(int count, int key) {
 // Commands that the command line does without, wherever an inputrc has bound them: vi's (a CAD
 // command line has no use for them), reading the inputrc again (which could ask for vi),
 // keyboard macros (readline runs a macro's keys without asking for them, out of the line's
-// bound's reach, and a macro that yanks the line twice doubles it with each run), and the
-// searches for a whole line (Meta-p, Meta-n): readline loses memory of its own in them, the
-// search given up or the line found, and Ctrl-R searches as well.
+// bound's reach, and a macro that yanks the line twice doubles it with each run), the searches
+// for a whole line (Meta-p, Meta-n: readline loses memory of its own in them, the search given up
+// or the line found, and Ctrl-R searches as well), and the words of earlier lines (Meta-.,
+// Meta-Ctrl-Y: readline reads on past the end of a line whose last word ends in a backslash, as
+// a path of folders may).
 std::vector<rl_command_func_t*> unwantedCommands() {
-    std::vector<rl_command_func_t*> commands = {rl_re_read_init_file, rl_start_kbd_macro, rl_end_kbd_macro,
-                                                rl_call_last_kbd_macro, rl_print_last_kbd_macro};
+    std::vector<rl_command_func_t*> commands = {
+        rl_re_read_init_file,    rl_start_kbd_macro, rl_end_kbd_macro, rl_call_last_kbd_macro,
+        rl_print_last_kbd_macro, rl_yank_nth_arg,    rl_yank_last_arg};
     const char** const names = rl_funmap_names();  // the list is ours, its names readline's
     for (const char** name = names; name != nullptr && *name != nullptr; ++name) {
         if (std::strncmp(*name, "vi-", 3) == 0 || std::strncmp(*name, "non-incremental-", 16) == 0) {

@@ -751,7 +751,8 @@ TEST_F(TerminalCommandLine, HistoryKeepsCommandsApartFromEachQuestionsAnswers) {
 }
 
 // Readline's switches to vi mode (Alt-Enter, Esc Ctrl-J) switch nothing: the keys after them are
-// emacs keys still. Nor do keyboard macros or the searches for a whole line run.
+// emacs keys still. Nor do keyboard macros, the searches for a whole line or the yanks of an
+// earlier line's words run.
 TEST_F(TerminalCommandLine, NoKeySwitchesToViModeOrRunsAMacro) {
     const struct {
         const char* what;
@@ -771,6 +772,8 @@ TEST_F(TerminalCommandLine, NoKeySwitchesToViModeOrRunsAMacro) {
          "\x1Bp"
          "ea\r",
          L"ea"},
+        // Meta-. and Meta-Ctrl-Y take no word of the line before.
+        {"the words of an earlier line", "\x1B.\x1B\x19x\r", L"x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
