@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -108,9 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Mostly commands, every third line an answer to a question (with a default, after a line of
     // its own), as in a session.
     static const wchar_t* const kPrompts[] = {L"Command: ", L"Command: ", L"Angle:\nBase angle <0>: "};
+    // A host whose commands of odd length take nothing after their name.
+    const frontend::terminal::CommandLine::EndsName takesNothing = [](std::wstring_view name) {
+        return name.size() % 2 == 1;
+    };
+    const frontend::terminal::CommandLine::EndsName atQuestion;
     for (std::size_t lines = 0; !keys.usedUp(); ++lines) {
         const std::size_t before = keys.at();
-        const auto line = commandLine.read(kPrompts[lines % 3], keys);
+        const auto line =
+            commandLine.read(kPrompts[lines % 3], keys, lines % 3 == 2 ? atQuestion : takesNothing);
         if (line && line->size() > static_cast<std::size_t>(frontend::terminal::kLongestCommandLine)) {
             std::fprintf(stderr, "a line of %zu characters\n", line->size());
             std::abort();

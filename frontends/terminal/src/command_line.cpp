@@ -13,9 +13,11 @@
 #include <readline/readline.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -38,7 +40,7 @@ struct Reading {
     std::deque<int> queued;   // the rest of the key that readline is being given
     int held = kNothingHeld;  // a byte read ahead, to be the next key
     Ending ending = Ending::None;
-    bool atCommand = false;
+    const CommandLine::EndsName* endsName = nullptr;  // at the command prompt
 };
 Reading* g_reading = nullptr;
 
@@ -239,49 +241,234 @@ extern "C" int queuedInput() {
     return g_reading != nullptr && !g_reading->queued.empty() ? 1 : 0;
 }
 
-// Space at "Command:" ends the command name as Enter does, and stays a character after it.
-extern "C" int spaceKey(int count, int key) {
-    if (g_reading != nullptr && g_reading->atCommand &&
-        std::find_if(rl_line_buffer, rl_line_buffer + rl_end, [](char c) { return c == ' ' || c == '\t'; }) ==
+// Space at the command prompt ends a command name that the host says ends there, typed last
+// on the line; anywhere else it is a character.
+bool endsCommandName() {
+    if (g_reading == nullptr || g_reading->endsName == nullptr || rl_point != rl_end ||
+        std::find_if(rl_line_buffer, rl_line_buffer + rl_end, [](char c) { return c == ' ' || c == '\t'; }) !=
             rl_line_buffer + rl_end) {
-        return rl_newline(1, key);
+        return false;
     }
-    return rl_insert(count, key);
+    try {
+        return (*g_reading->endsName)(win32::fromUtf8(std::string_view(rl_line_buffer, rl_end)));
+    } catch (...) {
+        return false;  // nothing may leave through readline's frames
+    }
 }
 
-// Commands that the command line does without, wherever an inputrc has bound them: vi's (a CAD
-// command line has no use for them), reading the inputrc again (which could ask for vi),
-// keyboard macros (readline runs a macro's keys without asking for them, out of the line's
-// bound's reach, and a macro that yanks the line twice doubles it with each run), the searches
-// for a whole line (Meta-p, Meta-n: readline loses memory of its own in them, the search given up
-// or the line found, and Ctrl-R searches as well), and the words of earlier lines (Meta-.,
+extern "C" int spaceKey(int count, int key) {
+    return endsCommandName() ? rl_newline(1, key) : rl_insert(count, key);
+}
+
+// --- Moves that walk the line forward ------------------------------------------------------
+// readline finds each next character of a line from the line's start, so that its moves
+// forward by words and its search for a character take time in the square of the line's length:
+// seconds a key on a long line, deaf to Ctrl-C. These walk the line once.
+
+// The character at `at` of the line and the bytes it takes, zero-width characters after it
+// counted in (as readline moves over them); a byte that begins no character is one.
+std::pair<wchar_t, int> characterAt(int at) {
+    const auto rest = [](int from) { return static_cast<std::size_t>(rl_end - from); };
+    std::mbstate_t shift{};
+    wchar_t c = 0;
+    std::size_t length = std::mbrtowc(&c, rl_line_buffer + at, rest(at), &shift);
+    if (length == 0 || length > rest(at)) {
+        return {static_cast<unsigned char>(rl_line_buffer[at]), 1};
+    }
+    int end = at + static_cast<int>(length);
+    for (wchar_t next = 0; end < rl_end; end += static_cast<int>(length)) {
+        shift = {};
+        length = std::mbrtowc(&next, rl_line_buffer + end, rest(end), &shift);
+        if (length == 0 || length > rest(end) || ::wcwidth(next) != 0) {
+            break;
+        }
+    }
+    return {c, end - at};
+}
+
+bool inWord(wchar_t c) {
+    return std::iswalnum(static_cast<wint_t>(c)) != 0;
+}
+
+// Where the `count`th word from `from` ends, as readline's forward-word finds it.
+int wordEnd(int from, int count) {
+    int at = from;
+    for (; count > 0 && at < rl_end; --count) {
+        while (at < rl_end && !inWord(characterAt(at).first)) {
+            at += characterAt(at).second;
+        }
+        while (at < rl_end && inWord(characterAt(at).first)) {
+            at += characterAt(at).second;
+        }
+    }
+    return at;
+}
+
+extern "C" int forwardWord(int count, int key) {
+    if (count < 0) {
+        return rl_backward_word(-count, key);  // readline steps back without a walk
+    }
+    rl_point = wordEnd(rl_point, count);
+    return 0;
+}
+
+extern "C" int killWord(int count, int key) {
+    if (count < 0) {
+        return rl_backward_kill_word(-count, key);
+    }
+    const int end = wordEnd(rl_point, count);
+    if (end != rl_point) {
+        rl_kill_text(rl_point, end);
+    }
+    rl_mark = rl_point;
+    return 0;
+}
+
+enum class Case { Upper, Lower, Capital };
+
+// The words from the cursor in another case, the cursor after them (before them, backwards).
+int changeCase(int count, int key, Case to) {
+    int start = rl_point;
+    int end = 0;
+    if (count < 0) {
+        end = rl_point;
+        rl_backward_word(-count, key);
+        start = rl_point;
+    } else {
+        end = wordEnd(rl_point, count);
+    }
+    std::string changed;
+    bool wordBegun = false;
+    for (int at = start; at < end;) {
+        const auto [c, length] = characterAt(at);
+        const std::string_view was(rl_line_buffer + at, static_cast<std::size_t>(length));
+        at += length;
+        if (!inWord(c)) {
+            wordBegun = false;
+            changed += was;
+            continue;
+        }
+        const bool upper = to == Case::Upper || (to == Case::Capital && !wordBegun);
+        wordBegun = true;
+        const auto next = static_cast<wchar_t>(upper ? std::towupper(static_cast<wint_t>(c))
+                                                     : std::towlower(static_cast<wint_t>(c)));
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t shift{};
+        const std::size_t written = std::wcrtomb(bytes, next, &shift);
+        // The first character only (the zero-width ones after it stay as they were).
+        const std::size_t first = std::mbrlen(was.data(), was.size(), &(shift = {}));
+        if (next == c || written == static_cast<std::size_t>(-1) || first > was.size()) {
+            changed += was;
+        } else {
+            changed.append(bytes, written);
+            changed += was.substr(first);
+        }
+    }
+    if (changed != std::string_view(rl_line_buffer + start, static_cast<std::size_t>(end - start))) {
+        rl_begin_undo_group();
+        rl_delete_text(start, end);
+        rl_point = start;
+        rl_insert_text(changed.c_str());
+        rl_end_undo_group();
+    }
+    rl_point = start + static_cast<int>(changed.size());
+    return 0;
+}
+
+extern "C" int upcaseWord(int count, int key) {
+    return changeCase(count, key, Case::Upper);
+}
+extern "C" int downcaseWord(int count, int key) {
+    return changeCase(count, key, Case::Lower);
+}
+extern "C" int capitalizeWord(int count, int key) {
+    return changeCase(count, key, Case::Capital);
+}
+
+// Ctrl-]: to the `count`th next place of the character typed after it.
+extern "C" int characterSearch(int count, int key) {
+    if (count < 0) {
+        return rl_backward_char_search(-count, key);  // readline steps back without a walk
+    }
+    std::string wanted;
+    for (;;) {
+        const int byte = rl_read_key();
+        if (byte < 0) {
+            return 1;
+        }
+        wanted += static_cast<char>(byte);
+        std::mbstate_t shift{};
+        if (MB_CUR_MAX == 1 ||
+            std::mbrlen(wanted.data(), wanted.size(), &shift) != static_cast<std::size_t>(-2)) {
+            break;
+        }
+    }
+    for (; count > 0; --count) {
+        int at = rl_point < rl_end ? rl_point + characterAt(rl_point).second : rl_end;
+        while (at < rl_end && std::string_view(rl_line_buffer + at, static_cast<std::size_t>(rl_end - at))
+                                      .substr(0, wanted.size()) != wanted) {
+            at += characterAt(at).second;
+        }
+        if (at >= rl_end) {
+            rl_ding();
+            return 1;
+        }
+        rl_point = at;
+    }
+    return 0;
+}
+
+// What takes the place of readline's own commands, wherever they are bound (nothing: the key is
+// unbound). The walks above; and, wherever an inputrc has bound them, no vi commands (a CAD
+// command line has no use for them), no reading of the inputrc again (which could ask for vi),
+// no keyboard macros (readline runs a macro's keys without asking for them, out of the line's
+// bound's reach, and a macro that yanks the line twice doubles it with each run), no searches
+// for a whole line (Meta-p, Meta-n: readline loses memory of its own in them, the search given
+// up or the line found, and Ctrl-R searches as well), no yanks of earlier lines' words (Meta-.,
 // Meta-Ctrl-Y: readline reads on past the end of a line whose last word ends in a backslash, as
-// a path of folders may).
-std::vector<rl_command_func_t*> unwantedCommands() {
-    std::vector<rl_command_func_t*> commands = {
-        rl_re_read_init_file,    rl_start_kbd_macro, rl_end_kbd_macro, rl_call_last_kbd_macro,
-        rl_print_last_kbd_macro, rl_yank_nth_arg,    rl_yank_last_arg};
+// a path of folders may), and no moves over words that walk as readline does (Meta-t, and the
+// shell's words).
+std::vector<std::pair<rl_command_func_t*, rl_command_func_t*>> replacedCommands() {
+    std::vector<std::pair<rl_command_func_t*, rl_command_func_t*>> commands = {
+        {rl_forward_word, forwardWord},       {rl_kill_word, killWord},
+        {rl_upcase_word, upcaseWord},         {rl_downcase_word, downcaseWord},
+        {rl_capitalize_word, capitalizeWord}, {rl_char_search, characterSearch},
+        {rl_transpose_words, nullptr},        {rl_re_read_init_file, nullptr},
+        {rl_start_kbd_macro, nullptr},        {rl_end_kbd_macro, nullptr},
+        {rl_call_last_kbd_macro, nullptr},    {rl_print_last_kbd_macro, nullptr},
+        {rl_yank_nth_arg, nullptr},           {rl_yank_last_arg, nullptr},
+    };
     const char** const names = rl_funmap_names();  // the list is ours, its names readline's
     for (const char** name = names; name != nullptr && *name != nullptr; ++name) {
-        if (std::strncmp(*name, "vi-", 3) == 0 || std::strncmp(*name, "non-incremental-", 16) == 0) {
-            commands.push_back(rl_named_function(*name));
+        if (std::strncmp(*name, "vi-", 3) == 0 || std::strncmp(*name, "non-incremental-", 16) == 0 ||
+            std::strncmp(*name, "shell-", 6) == 0) {
+            commands.emplace_back(rl_named_function(*name), nullptr);
         }
     }
     std::free(static_cast<void*>(names));
     return commands;
 }
 
-void unbindAll(Keymap map, const std::vector<rl_command_func_t*>& commands, std::vector<Keymap>& seen) {
+void replaceAll(Keymap map, const std::vector<std::pair<rl_command_func_t*, rl_command_func_t*>>& commands,
+                std::vector<Keymap>& seen) {
     if (map == nullptr || std::find(seen.begin(), seen.end(), map) != seen.end()) {
         return;
     }
     seen.push_back(map);
-    for (rl_command_func_t* command : commands) {
-        rl_unbind_function_in_map(command, map);
-    }
     for (int key = 0; key < KEYMAP_SIZE; ++key) {
         if (map[key].type == ISKMAP) {
-            unbindAll(reinterpret_cast<Keymap>(map[key].function), commands, seen);
+            replaceAll(reinterpret_cast<Keymap>(map[key].function), commands, seen);
+            continue;
+        }
+        for (const auto& [command, replacement] : commands) {
+            if (map[key].type == ISFUNC && map[key].function == command && command != nullptr) {
+                if (replacement != nullptr) {
+                    rl_bind_key_in_map(key, replacement, map);
+                } else {
+                    rl_unbind_key_in_map(key, map);
+                }
+                break;
+            }
         }
     }
 }
@@ -325,7 +512,7 @@ void setUpReadline() {
     rl_variable_bind("enable-bracketed-paste", "off");
     Keymap emacs = rl_get_keymap_by_name("emacs");
     std::vector<Keymap> seen;
-    unbindAll(emacs, unwantedCommands(), seen);
+    replaceAll(emacs, replacedCommands(), seen);
     for (const char key : std::string_view("0123456789-")) {
         rl_unbind_key_in_map(static_cast<unsigned char>(key), emacs_meta_keymap);
     }
@@ -353,7 +540,8 @@ CommandLine::~CommandLine() {
     clear_history();
 }
 
-std::optional<std::wstring> CommandLine::read(std::wstring_view prompt, KeySource& source) {
+std::optional<std::wstring> CommandLine::read(std::wstring_view prompt, KeySource& source,
+                                              const EndsName& endsName) {
     // readline wants a prompt of one line: what comes before its last line is plain output.
     const std::size_t lastBreak = prompt.rfind(L'\n');
     if (lastBreak != std::wstring_view::npos) {
@@ -361,8 +549,8 @@ std::optional<std::wstring> CommandLine::read(std::wstring_view prompt, KeySourc
         prompt.remove_prefix(lastBreak + 1);
     }
     const std::string promptBytes = win32::toUtf8(prompt);
-    const std::string key = historyKey(promptBytes);
-    std::deque<std::string>& history = histories_[key];
+    // The commands' history under a key that no prompt has.
+    std::deque<std::string>& history = histories_[endsName ? std::string("\n") : historyKey(promptBytes)];
     clear_history();
     for (const std::string& line : history) {
         add_history(line.c_str());
@@ -370,7 +558,7 @@ std::optional<std::wstring> CommandLine::read(std::wstring_view prompt, KeySourc
 
     Reading reading;
     reading.source = &source;
-    reading.atCommand = key == "Command";
+    reading.endsName = endsName ? &endsName : nullptr;
     std::optional<std::string> line;
     {
         const ReadingNow now(reading);

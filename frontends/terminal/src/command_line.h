@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,11 +42,17 @@ class CommandLine {
     CommandLine(const CommandLine&) = delete;
     CommandLine& operator=(const CommandLine&) = delete;
 
+    // Whether a command name typed at the command prompt ends at a Space.
+    using EndsName = std::function<bool(std::wstring_view name)>;
+
     // Reads one line at `prompt`, the rest of the prompt's text written to the same stream as
     // readline's output. "^C" when cancelled (Ctrl-C, Esc), nullopt when the input ended (or
-    // Ctrl-D on an empty line). At "Command:" a Space ends the command name as Enter does.
-    // Up and Down recall the lines given earlier at the same prompt (whatever its default).
-    std::optional<std::wstring> read(std::wstring_view prompt, KeySource& source);
+    // Ctrl-D on an empty line). Up and Down recall the lines given earlier at the same prompt
+    // (whatever default it offers). With `endsName` it is the command prompt: a Space typed
+    // right after a command name for which it answers true ends the line as Enter does (after
+    // the name it is a character), and the history is that of the commands.
+    std::optional<std::wstring> read(std::wstring_view prompt, KeySource& source,
+                                     const EndsName& endsName = {});
 
   private:
     std::map<std::string, std::deque<std::string>> histories_;

@@ -605,6 +605,10 @@ std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view pr
     g_interrupted = 0;
     g_resized = 0;
     TerminalKeys keys;
+    // The host's command prompt: a Space ends the command name, as Enter does.
+    if (prompt == L"Command: ") {
+        return s.commandLine->read(prompt, keys, [](std::wstring_view) { return true; });
+    }
     return s.commandLine->read(prompt, keys);
 }
 

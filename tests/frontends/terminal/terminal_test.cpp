@@ -698,37 +698,116 @@ TEST_F(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
     EXPECT_EQ(commandLine.read(L"Answer: ", keys), L"xabc");
 }
 
-// At "Command:" a Space ends the command name as Enter does (an empty line too, which the host
-// takes as the last command again); once the line holds a blank, and at any other prompt, a Space
-// is a character.
-TEST_F(TerminalCommandLine, SpaceEndsOnlyTheCommandNameAtTheCommandPrompt) {
+// The moves over words and the search for a character, which the command line does itself so
+// that each walks the line once, act as readline's own: by whole characters, the kill into the
+// ring, a case change undone as one.
+TEST_F(TerminalCommandLine, WordCommandsAndTheCharacterSearchActAsReadlinesOwn) {
     const struct {
-        const wchar_t* prompt;
+        const char* what;
+        std::string keys;
+        std::wstring line;
+    } cases[] = {
+        {"Meta-f",
+         "one two\x01\x1B"
+         "fX\r",
+         L"oneX two"},
+        {"Meta-f twice, over characters of two bytes",
+         "\xC3\xA9t\xC3\xA9 un \xC3\xA9t\xC3\xA9\x01\x1B"
+         "f\x1B"
+         "fX\r",
+         L"\u00E9t\u00E9 unX \u00E9t\u00E9"},
+        {"Meta-d, then the kill yanked",
+         "one two\x01\x1B"
+         "d\x05\x19\r",
+         L" twoone"},
+        {"Meta-u",
+         "one two\x01\x1B"
+         "u\r",
+         L"ONE two"},
+        {"Meta-u over two bytes",
+         "\xC3\xA9t\xC3\xA9\x01\x1B"
+         "u\r",
+         L"\u00C9T\u00C9"},
+        {"Meta-l, the cursor after the word",
+         "ONE TWO\x01\x1B"
+         "lX\r",
+         L"oneX TWO"},
+        {"Meta-c twice",
+         "one tWO\x01\x1B"
+         "c\x1B"
+         "c\r",
+         L"One Two"},
+        {"Meta-u undone",
+         "one\x01\x1B"
+         "u\x1F\r",
+         L"one"},
+        {"Ctrl-]",
+         "abcabc\x01\x1D"
+         "cX\r",
+         L"abXcabc"},
+        {"Ctrl-] twice",
+         "abcabc\x01\x1D"
+         "c\x1D"
+         "cX\r",
+         L"abcabXc"},
+        {"Ctrl-] for two bytes",
+         "a\xC3\xA9"
+         "ba\x01\x1D\xC3\xA9X\r",
+         L"aX\u00E9ba"},
+        {"Ctrl-] for what is not there",
+         "abc\x01\x1D"
+         "zX\r",
+         L"Xabc"},
+        {"Meta-Ctrl-]",
+         "abcabc\x1B\x1D"
+         "aX\r",
+         L"abcXabc"},
+        {"Meta-t, which goes",
+         "one two\x1B"
+         "tX\r",
+         L"one twoX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedKeys keys(c.keys);
+        EXPECT_EQ(commandLine.read(L"Answer: ", keys), c.line);
+    }
+}
+
+// At the command prompt a Space typed right after a command name that the host says ends there
+// ends the line as Enter does; after the name, within it, after a name that takes more, and at
+// any other prompt, a Space is a character.
+TEST_F(TerminalCommandLine, SpaceEndsOnlyTheCommandNameAtTheCommandPrompt) {
+    const frontend::terminal::CommandLine::EndsName takesNothing = [](std::wstring_view name) {
+        return name == L"UNITS" || name == L"QUIT";
+    };
+    const struct {
+        bool commandPrompt;
         std::string keys;
         std::wstring line;
         std::optional<std::wstring> after;  // what the rest of the keys give at the same prompt
     } cases[] = {
-        {L"Command: ", "UNITS LUNITS\r", L"UNITS", L"LUNITS"},
-        {L"Command: ", " UNITS\r", L"", L"UNITS"},
-        // Ctrl-V Space: a blank put in by hand, after which Space is a character.
-        {L"Command: ", "GETVAR\x16 LUNITS 2\r", L"GETVAR LUNITS 2", std::nullopt},
-        // Ctrl-A: the cursor within the name, where the Space still ends it, all of it.
-        {L"Command: ", "UNITS\x01 \r", L"UNITS", L""},
-        {L"Enter direction for angle 0 <0>: ", "90 d\r", L"90 d", std::nullopt},
-        {L"\nCommand name: ", "a b\r", L"a b", std::nullopt},
+        {true, "UNITS LUNITS\r", L"UNITS", L"LUNITS"},
+        {true, "SETVAR LUNITS 2\r", L"SETVAR LUNITS 2", std::nullopt},
+        {true, " UNITS QUIT\r", L" UNITS QUIT", std::nullopt},
+        // Ctrl-A: the cursor before the name.
+        {true, "UNITS\x01 \r", L" UNITS", std::nullopt},
+        {false, "UNITS 90\r", L"UNITS 90", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.keys));
         TypedKeys keys(c.keys);
-        EXPECT_EQ(commandLine.read(c.prompt, keys), c.line);
-        EXPECT_EQ(commandLine.read(c.prompt, keys), c.after);
+        const auto& endsName = c.commandPrompt ? takesNothing : frontend::terminal::CommandLine::EndsName();
+        EXPECT_EQ(commandLine.read(L"Command: ", keys, endsName), c.line);
+        EXPECT_EQ(commandLine.read(L"Command: ", keys, endsName), c.after);
     }
 }
 
-// Up at "Command:" walks the commands; at a question, the earlier answers to the same question,
-// whatever default it offers now. A line given twice in a row is kept once.
+// Up at the command prompt walks the commands; at a question, the earlier answers to the same
+// question, whatever default it offers now. A line given twice in a row is kept once.
 TEST_F(TerminalCommandLine, HistoryKeepsCommandsApartFromEachQuestionsAnswers) {
     const wchar_t* const command = L"Command: ";
+    const auto noName = [](std::wstring_view) { return false; };
     const std::string upEnter = "\x1B[A\r";
     TypedKeys keys(
         "first\r"
@@ -737,14 +816,14 @@ TEST_F(TerminalCommandLine, HistoryKeepsCommandsApartFromEachQuestionsAnswers) {
         "second\r"
         "180\r" +
         upEnter + upEnter + "\x1B[A" + upEnter + "\x1B[A\x1B[A\x1B[A\x1B[B\r" + upEnter);
-    EXPECT_EQ(commandLine.read(command, keys), L"first");
+    EXPECT_EQ(commandLine.read(command, keys, noName), L"first");
     EXPECT_EQ(commandLine.read(L"Direction <0>: ", keys), L"90");
-    EXPECT_EQ(commandLine.read(command, keys), L"second");
-    EXPECT_EQ(commandLine.read(command, keys), L"second");
+    EXPECT_EQ(commandLine.read(command, keys, noName), L"second");
+    EXPECT_EQ(commandLine.read(command, keys, noName), L"second");
     EXPECT_EQ(commandLine.read(L"Direction <90>: ", keys), L"180");
-    EXPECT_EQ(commandLine.read(command, keys), L"second");
+    EXPECT_EQ(commandLine.read(command, keys, noName), L"second");
     EXPECT_EQ(commandLine.read(L"Direction <180>: ", keys), L"180");
-    EXPECT_EQ(commandLine.read(command, keys), L"first");
+    EXPECT_EQ(commandLine.read(command, keys, noName), L"first");
     // Up past the oldest stays there; Down comes back one.
     EXPECT_EQ(commandLine.read(L"Direction <180>: ", keys), L"180");
     EXPECT_EQ(commandLine.read(L"Another question: ", keys), L"");
