@@ -125,7 +125,7 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
 }
 
 std::wstring outcomeLine(const std::filesystem::path& drawing, const DrawingOutcome& outcome) {
-    std::wstring line = win32::fromUtf8(drawing.string()) + L": ";
+    std::wstring line = win32::visibleText(win32::fromUtf8(drawing.string())) + L": ";
     switch (outcome.kind) {
         case DrawingOutcome::Kind::Saved:
             line += L"saved";

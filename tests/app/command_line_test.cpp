@@ -83,6 +83,7 @@ TEST_F(CommandLine, SetVarAsksForTheNameAndTheValue) {
     } cases[] = {
         {L"SETVAR", {L" luprec ", L"3"}, L"Variable name: New value for LUPREC <4>: ", L"3"},
         {L"SETVAR LUPREC", {L"6"}, L"New value for LUPREC <4>: ", L"6"},
+        {L"SETVAR", {L"LUPREC 2"}, L"Variable name: ", L"2"},
         {L"SETVAR LUPREC", {L""}, L"New value for LUPREC <4>: ", L"4"},
         {L"SETVAR", {nullptr}, L"Variable name: ", L"4"},
         {L"SETVAR LUPREC", {L"^C"}, L"New value for LUPREC <4>: ", L"4"},

@@ -369,26 +369,20 @@ int ScriptUserInterface::choose(std::wstring_view heading, const std::vector<Cho
 }
 
 int ScriptUserInterface::messageBox(std::wstring_view text, std::wstring_view caption, UINT type) {
-    std::wstring heading;
-    if (!caption.empty()) {
-        heading = std::wstring(caption) + L": ";
-    }
-    heading += text;
-    heading += L"\n";
-    const win32::ChoiceSet set = win32::messageBoxChoices(type);
-    return choose(heading, set.choices, set.endOfInput);
+    // A caption stands before the text on its line, a task dialog's title on a line of its own.
+    return chooseFrom(caption.empty() ? std::wstring() : std::wstring(caption) + L": ", text,
+                      win32::messageBoxChoices(type));
 }
 
 int ScriptUserInterface::taskDialog(std::wstring_view title, std::wstring_view text,
                                     const std::vector<Choice>& choices) {
-    std::wstring heading;
-    if (!title.empty()) {
-        heading = std::wstring(title) + L"\n";
-    }
-    heading += text;
-    heading += L"\n";
-    const win32::ChoiceSet set = win32::taskDialogChoices(choices);
-    return choose(heading, set.choices, set.endOfInput);
+    return chooseFrom(title.empty() ? std::wstring() : std::wstring(title) + L"\n", text,
+                      win32::taskDialogChoices(choices));
+}
+
+int ScriptUserInterface::chooseFrom(const std::wstring& lead, std::wstring_view text,
+                                    const win32::ChoiceSet& set) {
+    return choose(lead + std::wstring(text) + L"\n", set.choices, set.endOfInput);
 }
 
 }  // namespace frontend::script

@@ -51,6 +51,33 @@ TEST_F(QtSession, UnitsShowsTheSettingsArchitecturalChangesTheSampleF1HelpsAndEs
                                                            "LUNITS=2", "LUPREC=4", "LIGHTINGUNITS=2"));
 }
 
+// The keyboard's list: F4 opens it, the row follows the arrows at once, Esc closes it on the
+// row reached; the next Esc cancels the dialog, which writes the saved value back.
+TEST_F(QtSession, F4OpensAListWhoseRowFollowsTheArrowsAndEscKeepsIt) {
+    then([&] {
+        ASSERT_TRUE(control<QComboBox>(kLinearUnits)->hasFocus());
+        key(Qt::Key_F4);
+    });
+    then([&] {
+        EXPECT_TRUE(control<QComboBox>(kLinearUnits)->view()->isVisible());
+        key(Qt::Key_Down);
+    });
+    then([&] {
+        EXPECT_THAT(writesSince(0), ElementsAre("LUNITS=3"));
+        key(Qt::Key_Escape);
+    });
+    then([&] {
+        auto* units = control<QComboBox>(kLinearUnits);
+        EXPECT_FALSE(units->view()->isVisible());
+        EXPECT_EQ(units->currentText(), QStringLiteral("Engineering"));
+        EXPECT_THAT(writesSince(0), ElementsAre("LUNITS=3"));
+        key(Qt::Key_Escape);
+    });
+    command(QStringLiteral("UNITS"));
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_THAT(writesSince(0), Contains("LUNITS=2"));
+}
+
 TEST_F(QtSession, DirectionWestOkSetsTheBaseAngle) {
     then([&] { click(kDirection); });
     then([&] {

@@ -2,6 +2,7 @@
 // actions from lines, message boxes and task dialogs read the number of a choice.
 #pragma once
 
+#include <win32/message_box.h>
 #include <win32/ui.h>
 
 #include <cstddef>
@@ -61,6 +62,7 @@ class ScriptUserInterface : public win32::UserInterface {
     std::optional<std::wstring> nextLine();
     void echoLine(std::wstring_view line);
     int choose(std::wstring_view heading, const std::vector<Choice>& choices, int fallback);
+    int chooseFrom(const std::wstring& lead, std::wstring_view text, const win32::ChoiceSet& set);
 
     void refuse(const std::wstring& reason);
 

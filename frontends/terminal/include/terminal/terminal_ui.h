@@ -6,6 +6,7 @@
 #include <win32/ui.h>
 #include <win32/windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ class TerminalUserInterface : public win32::UserInterface, public morvane::Edito
     // Ctrl-C answers "^C" (the host's input functions take it as a cancel); Ctrl-D on an empty
     // line, or a terminal that has gone, answers nullopt.
     std::optional<std::wstring> readLine(std::wstring_view prompt) override;
+    std::optional<std::wstring> readCommand(std::wstring_view prompt,
+                                            const std::function<bool(std::wstring_view)>& endsName) override;
     void write(std::wstring_view text) override;
     bool inputPending() override;
     bool typedByPerson() const override { return true; }
