@@ -600,16 +600,17 @@ class TerminalKeys final : public terminal::KeySource {
 }  // namespace
 
 std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view prompt) {
+    return readCommand(prompt, nullptr);
+}
+
+std::optional<std::wstring> TerminalUserInterface::readCommand(
+    std::wstring_view prompt, const std::function<bool(std::wstring_view)>& endsName) {
     Session& s = *session_;
     s.leaveCurses();
     g_interrupted = 0;
     g_resized = 0;
     TerminalKeys keys;
-    // The host's command prompt: a Space ends the command name, as Enter does.
-    if (prompt == L"Command: ") {
-        return s.commandLine->read(prompt, keys, [](std::wstring_view) { return true; });
-    }
-    return s.commandLine->read(prompt, keys);
+    return s.commandLine->read(prompt, keys, endsName);
 }
 
 void TerminalUserInterface::write(std::wstring_view text) {
