@@ -622,13 +622,13 @@ bool isDigit(wchar_t c) {
 
 // A number too long for the quick path, read by the standard library.
 [[gnu::noinline]] bool slowNumber(const wchar_t* from, const wchar_t* to, double& value) {
-    char buf[256];
-    if (to - from > static_cast<std::ptrdiff_t>(sizeof buf)) {
+    char buf[256 + 8];
+    const auto n = static_cast<std::size_t>(to - from);
+    if (n > 256 || !win32::detail::narrowPrintable(std::wstring_view(from, n), buf)) {
         return false;
     }
-    char* end = std::copy(from, to, buf);  // ASCII only: the caller checked every character
-    auto r = std::from_chars(buf, end, value);
-    return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
+    auto r = std::from_chars(buf, buf + n, value);
+    return r.ec == std::errc() && r.ptr == buf + n && std::isfinite(value);
 }
 
 class Reader {
@@ -650,7 +650,7 @@ class Reader {
     }
     // An unsigned number: digits with an optional point, and an exponent when `withExponent`.
     // `whole` tells whether it was digits only.
-    bool number(bool withExponent, double& value, bool& whole) {
+    [[gnu::always_inline]] bool number(bool withExponent, double& value, bool& whole) {
         const wchar_t* q = p_;
         int digits = 0;
         int decimals = 0;
@@ -701,7 +701,7 @@ class Reader {
 
 // Degrees after a number read as degrees: "d", then optionally minutes "'" and seconds '"'.
 // A part followed by another must be whole; minutes and seconds are below 60.
-bool dmsRest(Reader& r, double degrees, bool degreesWhole, double& out) {
+[[gnu::always_inline]] inline bool dmsRest(Reader& r, double degrees, bool degreesWhole, double& out) {
     out = degrees;
     r.skipBlanks();
     if (!isDigit(r.peek())) {
@@ -734,7 +734,7 @@ bool dmsRest(Reader& r, double degrees, bool degreesWhole, double& out) {
 
 // A bearing after its first letter: "N" alone, or an angle in degrees and "E" or "W".
 // Answers the direction in degrees counterclockwise from east.
-bool bearing(Reader& r, bool north, double& out) {
+[[gnu::always_inline]] inline bool bearing(Reader& r, bool north, double& out) {
     r.skipBlanks();
     if (r.atEnd()) {
         out = north ? 90.0 : 270.0;
@@ -763,7 +763,8 @@ bool bearing(Reader& r, bool north, double& out) {
 }
 
 // The angle in `text`, in radians.
-bool readAngle(std::wstring_view text, AngularUnitsType units, double& radians) {
+[[gnu::always_inline]] inline bool readAngle(std::wstring_view text, AngularUnitsType units,
+                                             double& radians) {
     Reader r(text);
     r.skipBlanks();
     const wchar_t first = win32::asciiUpper(r.peek());
@@ -943,19 +944,17 @@ std::size_t detail::formatLengthExactInto(std::span<wchar_t> out, double value, 
                     [&](wchar_t* at) { return writeLength(at, value, units, precision, unitMode, false); });
 }
 
-std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase) {
-    if (!isAngularUnitsType(units) || !std::isfinite(angBase)) {
-        return std::nullopt;
-    }
+bool parseAngleInto(double& out, std::wstring_view text, AngularUnitsType units, double angBase) {
     double radians = 0;
-    if (!readAngle(text, units, radians)) {
-        return std::nullopt;
+    if (!isAngularUnitsType(units) || !std::isfinite(angBase) || !readAngle(text, units, radians)) {
+        return false;
     }
     const double result = radians + angBase;
     if (!std::isfinite(result)) {
-        return std::nullopt;
+        return false;
     }
-    return result;
+    out = result;
+    return true;
 }
 
 }  // namespace morvane

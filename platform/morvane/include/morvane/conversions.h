@@ -38,8 +38,15 @@ std::optional<std::wstring> formatAngle(double radians, AngularUnitsType units, 
 
 // Reads an angle typed in `units` (a bare number in those units, or any form formatAngle
 // writes, with blanks around its parts) and answers it plus `angBase`, in radians. nullopt for
-// anything else.
-std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase);
+// anything else. parseAngleInto writes `out` only when it answers true. (parseAngle builds its
+// optional in the caller: one handed back from the library is read back in a piece larger than
+// it was written, which stalls.)
+bool parseAngleInto(double& out, std::wstring_view text, AngularUnitsType units, double angBase);
+
+inline std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase) {
+    double radians = 0;
+    return parseAngleInto(radians, text, units, angBase) ? std::optional<double>(radians) : std::nullopt;
+}
 
 namespace detail {
 // formatLengthInto by the exact decimal of the double alone, never the integer fast path: the
