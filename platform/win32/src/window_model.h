@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace win32::detail {
@@ -25,7 +26,8 @@ struct Window {
     DWORD style = 0;
     DWORD exStyle = 0;
     int id = 0;
-    std::wstring className;
+    // A window made from a template names its class in the template, which its dialog keeps.
+    std::wstring_view className;
     std::wstring text;
     HWND parent = nullptr;
     std::vector<HWND> children;  // a dialog's controls, in template order
@@ -39,7 +41,7 @@ struct Window {
     // Edits
     bool modified = false;
     // Dialogs
-    std::unique_ptr<DialogTemplate> dialogTemplate;
+    std::shared_ptr<const DialogTemplate> dialogTemplate;
     std::shared_ptr<MessageHandler> handler;  // shared: a running handler outlives its window
     bool ended = false;
     INT_PTR result = 0;

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace win32 {
@@ -45,6 +47,8 @@ int moduleReferenceCount(HMODULE module);
 
 // The string `id` of a module, nullopt when missing (length 0 counts as missing).
 std::optional<std::wstring> loadString(HINSTANCE instance, UINT id);
+// The same without a copy: the module's own, valid until the module is freed.
+std::optional<std::wstring_view> loadStringView(HINSTANCE instance, UINT id);
 // The raw bytes of resource type/name (first language), empty when missing. They stay valid
 // until the module is freed.
 std::optional<std::span<const std::byte>> findResource(HINSTANCE instance, WORD type, WORD name);
@@ -87,6 +91,8 @@ struct DialogTemplate {
 std::optional<DialogTemplate> parseDialogTemplate(std::span<const std::byte> data);
 // Finds and decodes dialog template `id` of a module; nullopt when missing or damaged.
 std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE instance, int id);
+// The same, decoded once per module and shared until the module is freed.
+std::shared_ptr<const DialogTemplate> sharedDialogTemplate(HINSTANCE instance, int id);
 
 // Where the platform says, one line each, why a library that exists was refused and why a
 // dialog template could not be read: the module's own messages cannot tell a damaged file from

@@ -30,6 +30,9 @@ inline std::wstring upperCase(std::wstring_view text) {
 inline int compareNoCase(std::wstring_view a, std::wstring_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) {
+            continue;  // the same letter folds the same way, without asking the locale
+        }
         const wchar_t x = lowerCase(a[i]);
         const wchar_t y = lowerCase(b[i]);
         if (x != y) {
@@ -39,7 +42,7 @@ inline int compareNoCase(std::wstring_view a, std::wstring_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 inline bool equalNoCase(std::wstring_view a, std::wstring_view b) {
-    return compareNoCase(a, b) == 0;
+    return a.size() == b.size() && compareNoCase(a, b) == 0;
 }
 
 // Case folding for the fixed ASCII words of commands, keywords and variable names: only a-z
