@@ -75,18 +75,18 @@ int run(const Options& options) {
     }
     // A person at a terminal gets line editing and dialogs drawn in it; anything else is read as
     // a script. Echo when nobody types: the output then reads as the session's history.
-    std::optional<morvane::TerminalUserInterface> terminal;
-    std::optional<morvane::ScriptUserInterface> script;
+    std::optional<frontend::terminal::TerminalUserInterface> terminal;
+    std::optional<frontend::script::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
-    std::unique_ptr<mvfe::qt::QtUserInterface> gui;
-    const bool atTerminal = !options.gui && !options.script && morvane::TerminalUserInterface::available();
-    const auto unsuitable = atTerminal ? morvane::TerminalUserInterface::unsuitable() : std::nullopt;
+    std::unique_ptr<frontend::qt::QtUserInterface> gui;
+    const bool atTerminal = !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
+    const auto unsuitable = atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
     if (unsuitable) {
         std::cout << *unsuitable << std::endl;
     }
     if (options.gui) {
         std::string why;
-        gui = mvfe::qt::startGui(options.screenshots, why);
+        gui = frontend::qt::startGui(options.screenshots, why);
         if (!gui) {
             std::cerr << "morv: " << why << "\n";
             return 1;

@@ -3,9 +3,9 @@
 // The heap allocations of one open are counted by this binary's own operator new.
 #include "allocation_count.h"
 
-#include "module/commands.h"
-#include "module/entry_point.h"
-#include "module/resource_module.h"
+#include "entry/commands.h"
+#include "entry/entry_point.h"
+#include "entry/resource_module.h"
 
 #include <morvane/drawing.h>
 #include <win32/library.h>

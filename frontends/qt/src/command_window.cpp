@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 CommandWindow::CommandWindow()
     : output_(new QPlainTextEdit), pickView_(new PickView), prompt_(new QLabel), input_(new QLineEdit) {
@@ -129,4 +129,4 @@ void CommandWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 class PickView;
 
@@ -57,4 +57,4 @@ class CommandWindow : public QMainWindow {
     QString typed_;              // what was typed before walking the history
 };
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 // Dialog units to pixels for one font: four horizontal units are its average character width,
 // eight vertical units its height.
@@ -64,4 +64,4 @@ class DialogWindow : public QDialog {
     std::vector<std::pair<HWND, QWidget*>> controls_;
 };
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 namespace {
 
 QString number(double value) {
@@ -130,4 +130,4 @@ void PickView::paintEvent(QPaintEvent* /*event*/) {
     painter.drawText(where, Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 class PickView : public QWidget {
   public:
@@ -44,4 +44,4 @@ class PickView : public QWidget {
     std::optional<QPointF> mouse_;  // in drawing units
 };
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

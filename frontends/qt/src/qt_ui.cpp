@@ -23,7 +23,7 @@
 #include <set>
 #include <utility>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 namespace {
 
 namespace fs = std::filesystem;
@@ -529,4 +529,4 @@ std::unique_ptr<QtUserInterface> startGui(const std::optional<std::filesystem::p
     return ui;
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

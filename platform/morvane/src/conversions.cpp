@@ -11,8 +11,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -955,6 +957,57 @@ bool parseAngleInto(double& out, std::wstring_view text, AngularUnitsType units,
     }
     out = result;
     return true;
+}
+
+}  // namespace morvane
+
+namespace morvane {
+
+double radiansFromDegrees(double degrees) {
+    return degrees * kRadPerDeg;
+}
+
+std::string degreesText(double radians) {
+    const double start = radians * kDegPerRad;
+    // The degrees closest to the radians, and their neighbours: the conversion rounds.
+    std::vector<double> candidates{start};
+    double up = start, down = start;
+    for (int i = 0; i < 8; ++i) {
+        up = std::nextafter(up, HUGE_VAL);
+        down = std::nextafter(down, -HUGE_VAL);
+        candidates.push_back(up);
+        candidates.push_back(down);
+    }
+    char buffer[400];
+    auto readsBack = [&](std::string_view text) {
+        double back = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
+        return !text.empty() && ec == std::errc() && ptr == text.data() + text.size() &&
+               radiansFromDegrees(back) == radians;
+    };
+    auto first = [&](const char* format, int most) -> std::optional<std::string> {
+        for (int digits = 0; digits <= most; ++digits) {
+            for (const double c : candidates) {
+                const int n = std::snprintf(buffer, sizeof buffer, format, digits, c);
+                const std::string_view text(buffer, static_cast<std::size_t>(std::max(n, 0)));
+                if (readsBack(text)) {
+                    return std::string(text);
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    // Plain decimals as files have them; the exponent form only for the very small or large.
+    if (std::fabs(start) >= 1e-4 && std::fabs(start) < 1e15) {
+        if (auto text = first("%.*f", 20)) {
+            return *text;
+        }
+    }
+    if (auto text = first("%.*g", 17)) {
+        return *text;
+    }
+    const int n = std::snprintf(buffer, sizeof buffer, "%.17g", start);
+    return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 }  // namespace morvane

@@ -218,28 +218,17 @@ int mvedGetVar(const wchar_t* name, mvresbuf* result) {
     if (wanted == L"CMDACTIVE") {
         return setShort(morvane::cmdActive());
     }
-    if (wanted == L"ANGBASE") {
+    const morvane::UnitVariableInfo* var = morvane::findUnitVariable(wanted);
+    if (var == nullptr) {
+        return MVRT_ERROR;
+    }
+    if (var->kind == morvane::VariableKind::Angle) {
         result->rbnext = nullptr;
         result->restype = MVRT_REAL;
         result->resval.rreal = morvane::detail::angBase();
         return MVRT_NORM;
     }
-    static constexpr std::array<std::pair<std::wstring_view, Var>, 8> kShorts{{
-        {L"LUNITS", Var::LUnits},
-        {L"LUPREC", Var::LUPrec},
-        {L"AUNITS", Var::AUnits},
-        {L"AUPREC", Var::AUPrec},
-        {L"ANGDIR", Var::AngDir},
-        {L"INSUNITS", Var::InsUnits},
-        {L"LIGHTINGUNITS", Var::LightingUnits},
-        {L"UNITMODE", Var::UnitMode},
-    }};
-    for (const auto& [varName, var] : kShorts) {
-        if (wanted == varName) {
-            return setShort(morvane::detail::intVariable(var));
-        }
-    }
-    return MVRT_ERROR;
+    return setShort(morvane::detail::intVariable(var->id));
 }
 
 std::uint8_t mvedGetCommandVersion() {

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <host/mvhost.h>
+#include <morvane/unit_variables.h>
 
 #include <cstdint>
 
 namespace morvane::detail {
 
-enum class Var { LUnits, LUPrec, AUnits, AUPrec, AngBase, AngDir, InsUnits, LightingUnits, UnitMode };
+using Var = UnitVariable;
 
 int intVariable(Var var);
 double angBase();

@@ -328,6 +328,7 @@ std::shared_ptr<const DialogTemplate> sharedDialogTemplate(HINSTANCE instance, i
             problem = where() + L" cannot be read: the library has no such template.";
         } else if (auto decoded = parseDialogTemplate(*data); decoded) {
             decoded->id = id;
+            decoded->instance = instance;
             shared = std::make_shared<const DialogTemplate>(std::move(*decoded));
             module->dialogTemplates.emplace(id, shared);
         } else {

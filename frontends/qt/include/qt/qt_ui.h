@@ -18,7 +18,7 @@
 class QPoint;
 class QWidget;
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 // Whether windows can be shown: a display, or a Qt platform named in QT_QPA_PLATFORM.
 bool displayAvailable();
@@ -76,4 +76,4 @@ class QtUserInterface : public win32::UserInterface, public morvane::EditorComma
 std::unique_ptr<QtUserInterface> startGui(const std::optional<std::filesystem::path>& screenshots,
                                           std::string& error);
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -48,6 +48,11 @@ inline std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType
     return parseAngleInto(radians, text, units, angBase) ? std::optional<double>(radians) : std::nullopt;
 }
 
+// Angles in drawing files are degrees: the shortest decimal degrees that read back (through
+// radiansFromDegrees) to exactly these radians, and the conversion back.
+std::string degreesText(double radians);
+double radiansFromDegrees(double degrees);
+
 namespace detail {
 // formatLengthInto by the exact decimal of the double alone, never the integer fast path: the
 // texts both give must be the same.
