@@ -112,6 +112,21 @@ void BM_OpenAndSaveOneChange(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
 }
 
+// Opening alone, from the page cache once the first run has read it.
+void BM_Open(benchmark::State& state) {
+    const fs::path& file = bigDrawing();
+    for (auto _ : state) {
+        std::wstring error;
+        auto drawing = morvane::DrawingFile::open(file, error);
+        if (!drawing) {
+            state.SkipWithError("the drawing does not open");
+            break;
+        }
+        benchmark::DoNotOptimize(drawing);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
+}
+
 // The independent reader is far slower: a smaller drawing, once; compare by bytes per second.
 void BM_IndependentReaderLoadSave(benchmark::State& state) {
     const fs::path file = bigDrawing().parent_path() / "small.dxf";
@@ -138,4 +153,5 @@ void BM_IndependentReaderLoadSave(benchmark::State& state) {
 
 BENCHMARK(BM_CopyAndFlush)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndSaveOneChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndependentReaderLoadSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
