@@ -199,6 +199,18 @@ class Text {
         putUint(steps, wholeWidth);
         return;
     }
+    const int n = std::max(decimals + wholeWidth, digitCount(steps));
+    if (n <= 7) {
+        // All the digits in one word, the point let in between the whole part and the decimals:
+        // one conversion and one store for the lot.
+        const std::uint64_t digits = eightDigits(static_cast<std::uint32_t>(steps)) >> (8 * (8 - n));
+        const int whole = n - decimals;
+        const std::uint64_t wholeBytes = (std::uint64_t{1} << (8 * whole)) - 1;
+        storeEight(
+            p_, (digits & wholeBytes) | (std::uint64_t{'.'} << (8 * whole)) | ((digits & ~wholeBytes) << 8));
+        p_ += n + 1;
+        return;
+    }
     const std::uint64_t whole = divideByPow10<1>(steps, decimals);
     putUint(whole, wholeWidth);
     put('.');
@@ -404,8 +416,8 @@ std::size_t scientific(wchar_t* out, double mag, bool negative, int p, bool fast
     return t.size();
 }
 
-// The common case of roundFixed with integers: the product value * 10^p rounds the same way
-// as the shortest decimal would unless it lies within a few ulps of a tie.
+// roundFixed with integers: the product value * 10^p rounds the same way as the shortest
+// decimal would unless it lies within a few ulps of a tie, which is decided apart.
 [[gnu::always_inline]] inline bool roundFixedFast(double mag, int p, std::uint64_t& steps) {
     const double y = mag * kPow10d[static_cast<std::size_t>(p)];
     if (!(y < 0x1p52)) {
@@ -413,10 +425,19 @@ std::size_t scientific(wchar_t* out, double mag, bool negative, int p, bool fast
     }
     const auto w = static_cast<std::uint64_t>(y);
     const double frac = y - static_cast<double>(w);
-    if (!clearOfTie(y, frac)) {
+    if (clearOfTie(y, frac)) {
+        steps = w + (frac > 0.5 ? 1 : 0);
+        return true;
+    }
+    // Near the tie t = (w + 1/2) / 10^p, while the double's ulp is far below a step's tenth,
+    // the shortest decimal is t itself when t reads back as this double, and otherwise lies on
+    // the double's side of t: so it rounds up exactly when the double is at least t's own
+    // double, which one correctly rounded division gives.
+    if (!(y < 0x1p46)) {
         return false;
     }
-    steps = w + (frac > 0.5 ? 1 : 0);
+    const double tie = static_cast<double>(2 * w + 1) / (2.0 * kPow10d[static_cast<std::size_t>(p)]);
+    steps = w + (mag >= tie ? 1 : 0);
     return true;
 }
 
