@@ -10,6 +10,7 @@
 #include <morvane/loader.h>
 #include <script/script_ui.h>
 #include <win32/format.h>
+#include <win32/text.h>
 #include <win32/ui.h>
 
 #include <algorithm>
@@ -20,9 +21,19 @@
 namespace morv {
 namespace {
 
+// The files that the drawings run so far saved: none of the others may write over them.
+std::vector<std::filesystem::path>& savedByEarlierDrawings() {
+    static std::vector<std::filesystem::path> files;
+    return files;
+}
+
 // Every way out of a drawing's run leaves the host as a fresh start would find it.
 struct SessionEnd {
     ~SessionEnd() {
+        for (auto& file : takeSavedFiles()) {
+            savedByEarlierDrawings().push_back(std::move(file));
+        }
+        setFilesOfOtherDrawings({});
         forgetDrawing();
         morvane::unloadAllModules();
         morvane::setScriptRunning(false);
@@ -42,6 +53,8 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
     win32::ScopedUserInterface installed(ui);
     const SessionEnd end;
     forgetDrawing();
+    (void)takeSavedFiles();
+    setFilesOfOtherDrawings(savedByEarlierDrawings());
     morvane::newDrawing();
     morvane::resetHostState();
     morvane::setCommandVersion(1);
@@ -77,10 +90,25 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
         }
         return {DrawingOutcome::Kind::Failed, win32::fromUtf8(report)};
     }
-    // What the file holds now against what it held: only a SAVE changes it.
+    // What the script saved: the drawing's own file when it changed it, others by name.
     DrawingOutcome outcome;
+    const std::vector<std::filesystem::path> savedFiles = takeSavedFiles();
+    savedByEarlierDrawings().insert(savedByEarlierDrawings().end(), savedFiles.begin(), savedFiles.end());
+    bool savedOwn = false;
+    for (const auto& file : savedFiles) {
+        std::error_code error;
+        if (std::filesystem::equivalent(file, drawing, error) && !error) {
+            savedOwn = true;
+        } else if (std::find(outcome.savedAs.begin(), outcome.savedAs.end(), file) == outcome.savedAs.end()) {
+            outcome.savedAs.push_back(file);
+        }
+    }
+    // A SAVE that changed nothing leaves the drawing unchanged.
+    std::error_code error;
+    const bool ownInUse = std::filesystem::equivalent(drawingFileInUse()->path(), drawing, error) && !error;
+    savedOwn = savedOwn && (!ownInUse || !(drawingFileInUse()->units() == before));
     outcome.kind =
-        drawingFileInUse()->units() == before ? DrawingOutcome::Kind::Unchanged : DrawingOutcome::Kind::Saved;
+        savedOwn || !outcome.savedAs.empty() ? DrawingOutcome::Kind::Saved : DrawingOutcome::Kind::Unchanged;
     if (drawingChanged()) {
         outcome.detail = L"its last changes were not saved";
     }
@@ -92,6 +120,10 @@ std::wstring outcomeLine(const std::filesystem::path& drawing, const DrawingOutc
     switch (outcome.kind) {
         case DrawingOutcome::Kind::Saved:
             line += L"saved";
+            for (std::size_t i = 0; i < outcome.savedAs.size(); ++i) {
+                line += (i == 0 ? L" as " : L", ") +
+                        win32::visibleText(win32::fromUtf8(outcome.savedAs[i].string()));
+            }
             break;
         case DrawingOutcome::Kind::Unchanged:
             line += L"unchanged";

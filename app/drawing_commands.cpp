@@ -3,9 +3,11 @@
 #include "app/drawing_commands.h"
 
 #include <host/mvhost.h>
+#include <morvane/drawing.h>
 #include <morvane/drawing_file.h>
 #include <morvane/host_state.h>
 #include <win32/format.h>
+#include <win32/text.h>
 #include <win32/ui.h>
 
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morv {
@@ -46,7 +49,7 @@ void refuse(const std::wstring& reason) {
 }
 
 std::wstring shown(const fs::path& file) {
-    return win32::fromUtf8(file.string());
+    return win32::visibleText(win32::fromUtf8(file.string()));
 }
 
 // Passes everything on to the interface in use, noting whether a prompt met the end of input.
@@ -77,11 +80,12 @@ class EndOfInputWatch : public win32::UserInterface {
     win32::UserInterface& inner_;
 };
 
-// A drawing with no entities: a header, and the dictionary of dictionary variables so that every
-// unit variable has its place.
+// A drawing with no entities: a header, and the root dictionary naming the variable dictionary so
+// that every unit variable has its place.
 constexpr const char* kMinimalDrawing =
     "  0\nSECTION\n  2\nHEADER\n  9\n$HANDSEED\n  5\n20\n  0\nENDSEC\n"
-    "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nA\n  3\nLIGHTINGUNITS\n350\nB\n"
+    "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  3\nAcDbVariableDictionary\n350\nA\n"
+    "  0\nDICTIONARY\n  5\nA\n330\nC\n  3\nLIGHTINGUNITS\n350\nB\n"
     "  0\nDICTIONARYVAR\n  5\nB\n330\nA\n280\n     0\n  1\n2\n  0\nENDSEC\n  0\nEOF\n";
 
 // The minimal drawing, written beside `target` for as long as it takes to save it there.
@@ -89,7 +93,8 @@ class ScratchDrawing {
   public:
     explicit ScratchDrawing(const fs::path& target) {
         const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        path_ = (folder / ("." + target.filename().string() + ".new-XXXXXX")).string();
+        // A short name: the target's own may already be as long as a name can be.
+        path_ = (folder / ".morv-new-XXXXXX").string();
         const int fd = ::mkstemp(path_.data());
         if (fd < 0) {
             error_ = L"creating the new file failed: " + win32::fromUtf8(std::strerror(errno));
@@ -110,13 +115,11 @@ class ScratchDrawing {
     ScratchDrawing(const ScratchDrawing&) = delete;
     ScratchDrawing& operator=(const ScratchDrawing&) = delete;
 
-    // Opens it; null with `error` set when that fails.
-    std::unique_ptr<morvane::DrawingFile> open(std::wstring& error) const {
+    morvane::Result<std::unique_ptr<morvane::DrawingFile>> open() const {
         if (!error_.empty()) {
-            error = error_;
-            return nullptr;
+            return morvane::Failure{error_};
         }
-        return morvane::DrawingFile::open(path_, error);
+        return morvane::DrawingFile::open(path_);
     }
 
   private:
@@ -124,32 +127,117 @@ class ScratchDrawing {
     std::wstring error_;
 };
 
+// Asks a question that Yes answers; anything else, and the end of input, answer No.
+bool askYes(const std::wstring& question) {
+    EndOfInputWatch watch(win32::currentUserInterface());
+    int status = 0;
+    wchar_t answer[16] = {};
+    {
+        win32::ScopedUserInterface watching(watch);
+        mvedInitGet(0, L"Yes No");
+        status = mvedGetKword((question + L" [Yes/No] <No>: ").c_str(), answer);
+    }
+    if (status == MVRT_NORM && std::wstring_view(answer) == L"Yes") {
+        return true;
+    }
+    if (watch.ended) {
+        say(L"No answer: taken as No.");
+    }
+    return false;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+// Files written by the other drawings of a batch, which this one may not write over.
+std::vector<fs::path>& filesOfOtherDrawings() {
+    static std::vector<fs::path> files;
+    return files;
+}
+
+std::vector<fs::path>& filesSaved() {
+    static std::vector<fs::path> files;
+    return files;
+}
+
+// Why `target` may not be saved to, or empty. SAVEAS onto another existing file asks first.
+std::wstring refusalToSave(const std::optional<fs::path>& target) {
+    const auto* file = drawingFile().get();
+    const fs::path to = target ? *target : file->path();
+    std::error_code error;
+    const auto status = fs::status(to, error);
+    const bool exists = fs::exists(status);
+    if (exists && !fs::is_regular_file(status)) {
+        return shown(to) + L" not saved: it is not a regular file.";
+    }
+    if (exists && morvane::isTraceFile(to)) {
+        return shown(to) + L" not saved: it is the trace file of this session.";
+    }
+    for (const fs::path& other : filesOfOtherDrawings()) {
+        if (sameFile(to, other)) {
+            return shown(to) + L" not saved: another drawing of this run was saved there.";
+        }
+    }
+    const bool own = file != nullptr && exists && sameFile(to, file->path());
+    if (exists && target && !own && !askYes(shown(to) + L" exists. Replace it?")) {
+        return shown(to) + L" not saved.";
+    }
+    if (own && file->changedOnDisk() &&
+        !askYes(shown(to) +
+                L" has changed on disk since it was opened or last saved. Save into it anyway?")) {
+        return shown(to) + L" not saved: it changed on disk.";
+    }
+    return {};
+}
+
 bool saveTo(const std::optional<fs::path>& target) {
     auto& file = drawingFile();
+    if (const std::wstring refusal = refusalToSave(target); !refusal.empty()) {
+        refuse(refusal);
+        return false;
+    }
     std::unique_ptr<morvane::DrawingFile> fresh;
     std::optional<ScratchDrawing> scratch;
     morvane::DrawingFile* into = file.get();
     if (into == nullptr) {
-        std::wstring error;
-        fresh = scratch.emplace(*target).open(error);
-        if (!fresh) {
-            refuse(shown(*target) + L" not saved: " + error);
+        auto opened = scratch.emplace(*target).open();
+        if (!opened) {
+            refuse(shown(*target) + L" not saved: " + opened.why());
             return false;
         }
+        fresh = std::move(*opened);
         into = fresh.get();
     }
     const morvane::DrawingUnits units = morvane::currentDrawingUnits();
     const auto result = target ? into->saveAs(units, *target) : into->save(units);
-    if (!result.ok) {
-        refuse(result.message);
+    if (!result) {
+        refuse(result.why());
         return false;
     }
-    for (const auto& warning : result.warnings) {
+    for (const auto& warning : result->warnings) {
         say(warning);
     }
     if (fresh) {
         file = std::move(fresh);
     }
+    // What another program changed in the file, where this drawing did not, is the drawing's now.
+    morvane::DrawingUnits merged = file->units();
+    if (!file->hasLightingUnitsPlace()) {
+        merged.lightingunits = units.lightingunits;
+    }
+    if (!(merged == units)) {
+        std::wstring taken;
+        for (const auto& v : morvane::kUnitVariables) {
+            if (merged.get(v.id) != units.get(v.id)) {
+                taken += L" " + std::wstring(v.name);
+            }
+        }
+        morvane::loadDrawingUnits(merged, true);
+        say(L"Taken from the file as changed on disk:" + taken + L".");
+    }
+    filesSaved().push_back(file->path());
     say(L"Saved " + shown(file->path()) + L".");
     return true;
 }
@@ -157,14 +245,17 @@ bool saveTo(const std::optional<fs::path>& target) {
 }  // namespace
 
 bool openDrawing(const fs::path& file) {
-    std::wstring error;
-    auto opened = morvane::DrawingFile::open(file, error);
-    if (!opened) {
-        refuse(error);
+    if (morvane::isTraceFile(file)) {
+        refuse(shown(file) + L": the trace file of this session, not a drawing");
         return false;
     }
-    morvane::loadDrawingUnits(opened->units());
-    drawingFile() = std::move(opened);
+    auto opened = morvane::DrawingFile::open(file);
+    if (!opened) {
+        refuse(opened.why());
+        return false;
+    }
+    morvane::loadDrawingUnits((*opened)->units());
+    drawingFile() = std::move(*opened);
     changesLetGo() = false;
     return true;
 }
@@ -248,6 +339,14 @@ void endDrawingSession() {
         say(L"The changes to " + shown(drawingFile()->path()) + L" were not saved.");
     }
     forgetDrawing();
+}
+
+std::vector<fs::path> takeSavedFiles() {
+    return std::exchange(filesSaved(), {});
+}
+
+void setFilesOfOtherDrawings(std::vector<fs::path> files) {
+    filesOfOtherDrawings() = std::move(files);
 }
 
 void forgetDrawing() {

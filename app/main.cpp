@@ -13,6 +13,7 @@
 #include <terminal/terminal_ui.h>
 #include <win32/format.h>
 #include <win32/library.h>
+#include <win32/problems.h>
 #include <win32/ui.h>
 
 #include <unistd.h>
@@ -79,18 +80,20 @@ int run(const Options& options) {
     std::optional<frontend::script::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
     std::unique_ptr<frontend::qt::QtUserInterface> gui;
-    const bool atTerminal = !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
-    const auto unsuitable = atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
+    const bool atTerminal =
+        !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
+    const auto unsuitable =
+        atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
     if (unsuitable) {
         std::cout << *unsuitable << std::endl;
     }
     if (options.gui) {
-        std::string why;
-        gui = frontend::qt::startGui(options.screenshots, why);
-        if (!gui) {
-            std::cerr << "morv: " << why << "\n";
+        auto started = frontend::qt::startGui(options.screenshots);
+        if (!started) {
+            std::cerr << "morv: " << win32::toUtf8(started.why()) << "\n";
             return 1;
         }
+        gui = std::move(*started);
         ui = gui.get();
     } else if (atTerminal && !unsuitable) {
         ui = &terminal.emplace();
@@ -115,11 +118,12 @@ int run(const Options& options) {
     morvane::setCommandVersion(options.script ? 1 : 2);
     morvane::setScriptRunning(options.script.has_value());
 
-    std::wstring traceProblem;
-    if (options.trace && !morvane::startTrace(*options.trace, &traceProblem)) {
-        std::cerr << "morv: cannot open the trace file " << options.trace->string() << " ("
-                  << win32::toUtf8(traceProblem) << "); going on without it.\n";
-        status = 1;
+    if (options.trace) {
+        if (const auto trace = morvane::startTrace(*options.trace); !trace) {
+            std::cerr << "morv: cannot open the trace file " << options.trace->string() << " ("
+                      << win32::toUtf8(trace.why()) << "); going on without it.\n";
+            status = 1;
+        }
     }
 
     const fs::path module = options.module ? absolutePath(*options.module) : home / "units.mvx";
@@ -135,8 +139,8 @@ int run(const Options& options) {
     const auto startHost = [&] {
         if (!options.noModule) {
             const auto result = morvane::loadModule(module);
-            if (!result.ok) {
-                say(result.message);
+            if (!result) {
+                say(result.why());
             }
         }
     };
@@ -192,6 +196,14 @@ int main(int argc, char** argv) {
         std::cerr << "morv: the trace file cannot be the script " << options->script->string() << "\n"
                   << morv::kUsage;
         return 2;
+    }
+    // The trace would empty a drawing before it is read.
+    for (const auto& drawing : options->drawings) {
+        if (options->trace && sameFile(drawing, *options->trace)) {
+            std::cerr << "morv: the trace file cannot be the drawing " << drawing.string() << "\n"
+                      << morv::kUsage;
+            return 2;
+        }
     }
     try {
         return run(*options);

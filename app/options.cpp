@@ -61,7 +61,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
             // A name that is no file is a slip on the command line, not a drawing to report on.
             std::error_code error;
             if (!fs::is_regular_file(arg, error)) {
-                err << "morv: " << arg << " is not a drawing file\n" << kUsage;
+                err << "morv: " << arg << (fs::exists(arg, error) ? " is not a drawing file\n" : " does not exist\n")
+                    << kUsage;
                 return std::nullopt;
             }
             options.drawings.emplace_back(arg);

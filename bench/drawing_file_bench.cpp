@@ -38,7 +38,8 @@ void makeDrawing(const fs::path& p, std::size_t megabytes) {
         out.write(line, n);
         written += static_cast<std::size_t>(n);
     }
-    out << "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nA\n  3\nHIDETEXT\n350\nB\n"
+    out << "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  3\nAcDbVariableDictionary\n350\nA\n"
+           "  0\nDICTIONARY\n  5\nA\n  3\nHIDETEXT\n350\nB\n"
            "  0\nDICTIONARYVAR\n  5\nB\n280\n     0\n  1\n1\n  0\nENDSEC\n  0\nEOF\n";
 }
 
@@ -95,16 +96,16 @@ void BM_OpenAndSaveOneChange(benchmark::State& state) {
     const fs::path& file = bigDrawing();
     short lunits = 2;
     for (auto _ : state) {
-        std::wstring error;
-        auto drawing = morvane::DrawingFile::open(file, error);
-        if (!drawing) {
+        auto opened = morvane::DrawingFile::open(file);
+        if (!opened) {
             state.SkipWithError("the drawing does not open");
             break;
         }
+        auto drawing = std::move(*opened);
         morvane::DrawingUnits units = drawing->units();
         lunits = lunits == 2 ? 4 : 2;
         units.lunits = lunits;
-        if (!drawing->save(units).ok) {
+        if (!drawing->save(units).ok()) {
             state.SkipWithError("the drawing is not saved");
             break;
         }
@@ -116,13 +117,12 @@ void BM_OpenAndSaveOneChange(benchmark::State& state) {
 void BM_Open(benchmark::State& state) {
     const fs::path& file = bigDrawing();
     for (auto _ : state) {
-        std::wstring error;
-        auto drawing = morvane::DrawingFile::open(file, error);
-        if (!drawing) {
+        auto opened = morvane::DrawingFile::open(file);
+        if (!opened) {
             state.SkipWithError("the drawing does not open");
             break;
         }
-        benchmark::DoNotOptimize(drawing);
+        benchmark::DoNotOptimize(opened);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "morv_test_support.h"
+#include "support/temp_folder.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,18 +30,15 @@ std::string plan(int lunits) {
            std::to_string(lunits) +
            "\n  9\n$LUPREC\n 70\n     4\n  9\n$INSUNITS\n 70\n     1\n  0\nENDSEC\n"
            "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  5\n20\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n"
-           "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nA\n  3\nHIDETEXT\n350\nB\n"
+           "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  "
+           "3\nAcDbVariableDictionary\n350\nA\n"
+           "  0\nDICTIONARY\n  5\nA\n  3\nHIDETEXT\n350\nB\n"
            "  0\nDICTIONARYVAR\n  5\nB\n330\nA\n280\n     0\n  1\n1\n  0\nENDSEC\n  0\nEOF\n";
 }
 
 class DrawingsEndToEndTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mv-drawings-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
     fs::path put(const std::string& name, const std::string& bytes) {
         std::ofstream(folder_ / name, std::ios::binary) << bytes;
@@ -58,7 +57,8 @@ class DrawingsEndToEndTest : public ::testing::Test {
         return std::system(command.c_str()) == 0 ? readFile(out) : std::string();
     }
 
-    fs::path folder_;
+    testsupport::TempFolder scratch_{"mv-drawings-e2e"};
+    const fs::path folder_ = scratch_.path();
 };
 
 TEST_F(DrawingsEndToEndTest, TheUnitsDialogChangesTheFileInThatValueLineOnly) {
@@ -157,6 +157,110 @@ TEST_F(DrawingsEndToEndTest, ABatchRunsTheScriptOverEachDrawingAndReportsEach) {
     EXPECT_EQ(session.status, 1);
     EXPECT_THAT(session.output, HasSubstr("a.dxf: failed: refused.scr:2: Usage: SAVEAS FILE\n"));
     EXPECT_THAT(readFile(folder_ / "a.dxf"), HasSubstr("$LUNITS\n 70\n     2\n"));
+}
+
+// A drawing made of terminal control sequences: its bytes reach the output only visibly.
+TEST_F(DrawingsEndToEndTest, AHostileDrawingWritesNoControlByte) {
+    const std::string hostile =
+        "\x1b]0;owned\x07\x1b[2J\x1b[31m\x9b"
+        "1m\xEF\xBB\xBF\0\n  0\nSECTION\n";
+    put("evil.dxf", hostile);
+    put("\x1b[2Jevil.dxf", "  0\nSECTION\n  2\n\x1b[5mHEADER\n  0\nEOF\n");
+    const auto session = run({"\x1b[2Jevil.dxf"},
+                             "OPEN evil.dxf\nSETVAR LUNITS \xEF\xBB\xBF"
+                             "1\nQUIT\n");
+    EXPECT_THAT(session.output, HasSubstr("evil.dxf:1: "));
+    EXPECT_THAT(session.output, HasSubstr("\\x1b[2Jevil.dxf"));
+    EXPECT_THAT(session.output, HasSubstr("<U+FEFF>1"));
+    for (const char c : session.output) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "byte " << int(c) << " in\n"
+                                                                        << session.output;
+    }
+}
+
+// Saves that would lose or endanger data ask first or are refused, and say why.
+TEST_F(DrawingsEndToEndTest, SavesThatWouldLoseDataAskOrAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        const char* says;
+        const char* otherHolds;  // what other.dxf holds afterwards
+    } cases[] = {
+        {"SAVEAS over another drawing asks; No keeps it",
+         {"plan.dxf"},
+         "SETVAR LUNITS 3\nSAVEAS other.dxf\nNo\n",
+         "other.dxf exists. Replace it? [Yes/No] <No>",
+         "     5\n"},
+        {"the end of input answers No",
+         {"plan.dxf"},
+         "SETVAR LUNITS 3\nSAVEAS other.dxf\n",
+         "taken as No",
+         "     5\n"},
+        {"Yes replaces it",
+         {"plan.dxf"},
+         "SETVAR LUNITS 3\nSAVEAS other.dxf\nYes\n",
+         "Saved other.dxf",
+         "     3\n"},
+        {"a FIFO is no drawing to save to",
+         {"plan.dxf"},
+         "SAVEAS fifo\n",
+         "fifo not saved: it is not a regular file",
+         "     5\n"},
+        {"nor to open", {"plan.dxf"}, "OPEN fifo\n", "fifo: not a regular file", "     5\n"},
+        {"a missing drawing does not exist",
+         {},
+         "OPEN nosuch.dxf\n",
+         "nosuch.dxf: the file does not exist\n",
+         "     5\n"},
+        {"a read-only drawing is not replaced",
+         {"readonly.dxf"},
+         "SETVAR LUNITS 3\nSAVE\n",
+         "readonly.dxf not saved: the file is read-only",
+         "     5\n"},
+        {"the trace is no drawing to open",
+         {"--trace", "trace.txt"},
+         "OPEN link-to-trace.dxf\n",
+         "the trace file of this session",
+         "     5\n"},
+    };
+    for (const Case& c : cases) {
+        put("plan.dxf", plan(2));
+        put("other.dxf", plan(5));
+        put("readonly.dxf", plan(2));
+        ::chmod((folder_ / "readonly.dxf").c_str(), 0444);
+        fs::remove(folder_ / "fifo");
+        ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+        fs::remove(folder_ / "link-to-trace.dxf");
+        fs::create_symlink("trace.txt", folder_ / "link-to-trace.dxf");
+        const auto session = run(c.arguments, c.input);
+        EXPECT_THAT(session.output, HasSubstr(c.says)) << c.name << "\n" << session.output;
+        EXPECT_THAT(readFile(folder_ / "other.dxf"), HasSubstr("$LUNITS\n 70\n" + std::string(c.otherHolds)))
+            << c.name;
+        EXPECT_THAT(readFile(folder_ / "readonly.dxf"), HasSubstr("$LUNITS\n 70\n     2\n")) << c.name;
+        EXPECT_TRUE(fs::is_fifo(folder_ / "fifo")) << c.name;
+        EXPECT_THAT(session.output, Not(HasSubstr(":0:"))) << c.name;
+    }
+    // The trace would empty the drawing before it is read.
+    put("a.dxf", plan(2));
+    const auto traced = run({"--trace", "a.dxf", "a.dxf"}, "QUIT\n");
+    EXPECT_EQ(traced.status, 2);
+    EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2));
+}
+
+TEST_F(DrawingsEndToEndTest, ABatchSaysWhatEachDrawingWasSavedAsAndNoTwoWriteOneFile) {
+    put("a.dxf", plan(2));
+    put("b.dxf", plan(3));
+    put("out.scr", "SETVAR LUPREC 2\nSAVEAS out.dxf\n");
+    const auto session = run({"--script", "out.scr", "a.dxf", "b.dxf"}, "");
+    EXPECT_EQ(session.status, 1);
+    EXPECT_THAT(session.output, HasSubstr("a.dxf: saved as out.dxf\n"));
+    EXPECT_THAT(
+        session.output,
+        HasSubstr(
+            "b.dxf: failed: out.scr:2: out.dxf not saved: another drawing of this run was saved there"));
+    EXPECT_THAT(readFile(folder_ / "out.dxf"), HasSubstr("$LUNITS\n 70\n     2\n"));
+    EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace morv {
 
@@ -13,17 +14,21 @@ struct DrawingOutcome {
     Kind kind = Kind::Unchanged;
     // Failed: where and why (`FILE:LINE: reason`); Unchanged: a note when changes were left unsaved.
     std::wstring detail;
+    // Saved: the other files the script saved the drawing as (SAVEAS), in order.
+    std::vector<std::filesystem::path> savedAs;
 };
 
 // Runs `script` (its text; `scriptName` for messages) over `drawing`: the host state and the
 // drawing start anew, `startHost` then loads what the session needs (modules), and every module is
 // unloaded at the end. The first refused line stops the script and fails the drawing. Nothing is
-// saved unless the script says SAVE. Output goes to `out` as a script session writes it.
+// saved unless the script says SAVE or SAVEAS; no drawing may save over a file that another drawing
+// of the same run saved. Output goes to `out` as a script session writes it.
 DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesystem::path& scriptName,
                                     const std::filesystem::path& drawing, std::ostream& out,
                                     const std::function<void()>& startHost);
 
-// The report line: `DRAWING: saved`, `DRAWING: unchanged`, `DRAWING: failed: FILE:LINE: reason`.
+// The report line: `DRAWING: saved`, `DRAWING: saved as OTHER`, `DRAWING: unchanged`, `DRAWING: failed:
+// FILE:LINE: reason`.
 std::wstring outcomeLine(const std::filesystem::path& drawing, const DrawingOutcome& outcome);
 
 }  // namespace morv

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace morvane {
 class DrawingFile;
@@ -28,6 +29,10 @@ bool drawingChanged();
 bool mayCloseDrawing();
 // The session ends without a question (the input has ended): says what was not saved.
 void endDrawingSession();
+// The files saved since the last take (SAVE: the drawing's own; SAVEAS: the one named).
+std::vector<std::filesystem::path> takeSavedFiles();
+// Files that saves may not write over (those of the other drawings of a batch).
+void setFilesOfOtherDrawings(std::vector<std::filesystem::path> files);
 // Back to the built-in drawing, with no file.
 void forgetDrawing();
 

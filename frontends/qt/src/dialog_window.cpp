@@ -1,6 +1,8 @@
 #include "dialog_window.h"
 
+#include <win32/dialog_manager.h>
 #include <win32/dialog_queries.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <QCheckBox>
@@ -12,11 +14,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace frontend::qt {
@@ -44,10 +50,6 @@ QString staticText(const std::wstring& text) {
     return out;
 }
 
-bool usable(HWND control) {
-    return IsWindowEnabled(control) != FALSE && IsWindowVisible(control) != FALSE;
-}
-
 bool isCheckType(DWORD type) {
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
 }
@@ -63,6 +65,66 @@ void setRows(QComboBox& combo, HWND control) {
         combo.addItem(toQt(win32::comboRowText(control, row)));
     }
 }
+
+// Qt's key as the dialog manager names it; nullopt for a key it has no name for.
+std::optional<win32::DialogKey> dialogKeyOf(const QKeyEvent& event) {
+    using win32::DialogKey;
+    static constexpr std::pair<int, DialogKey::Code> kCodes[] = {
+        {Qt::Key_Tab, DialogKey::Tab},
+        {Qt::Key_Backtab, DialogKey::Tab},
+        {Qt::Key_Return, DialogKey::Enter},
+        {Qt::Key_Enter, DialogKey::Enter},
+        {Qt::Key_Escape, DialogKey::Escape},
+        {Qt::Key_Up, DialogKey::Up},
+        {Qt::Key_Down, DialogKey::Down},
+        {Qt::Key_Left, DialogKey::Left},
+        {Qt::Key_Right, DialogKey::Right},
+        {Qt::Key_Home, DialogKey::Home},
+        {Qt::Key_End, DialogKey::End},
+        {Qt::Key_PageUp, DialogKey::PageUp},
+        {Qt::Key_PageDown, DialogKey::PageDown},
+        {Qt::Key_Backspace, DialogKey::Backspace},
+        {Qt::Key_Delete, DialogKey::Delete},
+        {Qt::Key_F1, DialogKey::F1},
+        {Qt::Key_F4, DialogKey::F4},
+    };
+    DialogKey key;
+    key.alt = (event.modifiers() & Qt::AltModifier) != 0;
+    key.shift = (event.modifiers() & Qt::ShiftModifier) != 0 || event.key() == Qt::Key_Backtab;
+    for (const auto& [qtKey, code] : kCodes) {
+        if (qtKey == event.key()) {
+            key.code = code;
+            return key;
+        }
+    }
+    if ((event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0) {
+        return std::nullopt;
+    }
+    // Alt and a letter: the letter of the key, whatever Alt makes of its text.
+    QString text = event.text();
+    if (key.alt && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) {
+        text = QString(QChar(static_cast<char16_t>(u'a' + (event.key() - Qt::Key_A))));
+    }
+    if (text.size() != 1 || !text.front().isPrint()) {
+        return std::nullopt;
+    }
+    key.code = DialogKey::Character;
+    key.ch = static_cast<wchar_t>(text.front().unicode());
+    return key;
+}
+
+// A drop-down list whose list, when Qt closes it (a click outside it), closes in the model too.
+class ListBox : public QComboBox {
+  public:
+    ListBox(QWidget* parent, std::function<void()> closed) : QComboBox(parent), closed_(std::move(closed)) {}
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        closed_();
+    }
+
+  private:
+    std::function<void()> closed_;
+};
 
 }  // namespace
 
@@ -88,13 +150,10 @@ DialogUnits dialogUnits(const QFont& font) {
     return {(letters / 26 + 1) / 2, metrics.height()};
 }
 
-void pressCommand(HWND dialog, int id) {
-    HWND button = GetDlgItem(dialog, id);
-    if (button == nullptr) {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
-    } else if (usable(button)) {
-        win32::userClick(button);
-    }
+void pressEscape(HWND dialog) {
+    win32::DialogKey escape;
+    escape.code = win32::DialogKey::Escape;
+    win32::dialogKey(dialog, escape);
 }
 
 DialogWindow::DialogWindow(HWND dialog, QWidget* parent, Enqueue enqueue)
@@ -110,42 +169,25 @@ DialogWindow::DialogWindow(HWND dialog, QWidget* parent, Enqueue enqueue)
     const DialogUnits units = dialogUnits(font());
     setFixedSize(units.toPixels(0, 0, dialogTemplate->cx, dialogTemplate->cy).size());
 
+    // The dialog manager moves the focus; Qt only takes it from the mouse.
     const std::vector<HWND> children = win32::childWindows(dialog);
-    QWidget* previousStop = nullptr;
     for (std::size_t i = 0; i < children.size() && i < dialogTemplate->items.size(); ++i) {
         QWidget* widget = makeControl(children[i], dialogTemplate->items[i], units);
         controls_.emplace_back(children[i], widget);
         connectControl(children[i], widget);
-        if ((win32::windowStyle(children[i]) & WS_TABSTOP) != 0) {
-            widget->setFocusPolicy(Qt::StrongFocus);
-            if (previousStop != nullptr) {
-                setTabOrder(previousStop, widget);
-            }
-            previousStop = widget;
-        } else if (widget->focusPolicy() != Qt::NoFocus) {
+        if (widget->focusPolicy() != Qt::NoFocus) {
             widget->setFocusPolicy(Qt::ClickFocus);
         }
-    }
-    // A label's mnemonic moves to the next control that takes the focus, as in a dialog box.
-    for (std::size_t i = 0; i < controls_.size(); ++i) {
-        auto* label = qobject_cast<QLabel*>(controls_[i].second);
-        if (label == nullptr || !label->text().contains(QLatin1Char('&'))) {
-            continue;
-        }
-        for (std::size_t j = i + 1; j < controls_.size(); ++j) {
-            if ((win32::windowStyle(controls_[j].first) & WS_TABSTOP) != 0) {
-                label->setBuddy(controls_[j].second);
-                break;
-            }
+        widget->installEventFilter(this);
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            combo->view()->installEventFilter(this);
         }
     }
     applyAll();
-    // The first control that takes the focus has it when the dialog opens.
-    for (const auto& [control, widget] : controls_) {
-        if ((win32::windowStyle(control) & WS_TABSTOP) != 0 && usable(control)) {
-            widget->setFocus(Qt::OtherFocusReason);
-            break;
-        }
+    if (QWidget* focus = widgetFor(win32::dialogFocus(dialog))) {
+        const bool was = std::exchange(applyingFocus_, true);
+        focus->setFocus(Qt::OtherFocusReason);
+        applyingFocus_ = was;
     }
 }
 
@@ -186,7 +228,8 @@ QWidget* DialogWindow::makeControl(HWND control, const win32::DialogItemTemplate
             break;
         }
         case win32::WindowKind::ComboBox: {
-            auto* combo = new QComboBox(this);
+            auto* combo = new ListBox(
+                this, [this, control] { enqueue_([control] { win32::userCloseList(control, false); }); });
             combo->setEditable((style & 0x3) == CBS_DROPDOWN);
             rect.setHeight(std::min(rect.height(), units.toPixels(0, 0, 0, kComboHeight).height()));
             widget = combo;
@@ -231,8 +274,17 @@ void DialogWindow::connectControl(HWND control, QWidget* widget) {
             later([control] { win32::userClick(control); });
         });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        connect(combo, &QComboBox::activated, this,
-                [later, control](int row) { later([control, row] { win32::userSelectRow(control, row); }); });
+        connect(combo, &QComboBox::activated, this, [later, control](int row) {
+            later([control, row] {
+                // A row clicked in a list the keyboard opened ends it with that row.
+                if (SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) != FALSE) {
+                    win32::userMoveInList(control, row);
+                    win32::userCloseList(control, true);
+                } else {
+                    win32::userSelectRow(control, row);
+                }
+            });
+        });
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         connect(edit, &QLineEdit::textEdited, this, [later, control](const QString& text) {
             later([control, text = text.toStdWString()] { win32::userEdit(control, text); });
@@ -268,6 +320,27 @@ void DialogWindow::apply(HWND window, win32::ControlChange change) {
     }
     const QSignalBlocker blocker(widget);
     switch (change) {
+        case ControlChange::Focus:
+            if (GetFocus() == window && !widget->hasFocus()) {
+                const bool was = std::exchange(applyingFocus_, true);
+                widget->setFocus(Qt::OtherFocusReason);
+                applyingFocus_ = was;
+            }
+            return;
+        case ControlChange::Dropped:
+            if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+                if (SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0) != FALSE) {
+                    combo->showPopup();
+                } else if (combo->view()->isVisible()) {
+                    combo->QComboBox::hidePopup();
+                }
+            }
+            return;
+        case ControlChange::Style:
+            if (auto* push = qobject_cast<QPushButton*>(widget)) {
+                push->setDefault((win32::windowStyle(window) & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+            }
+            return;
         case ControlChange::Enabled:
             widget->setEnabled(IsWindowEnabled(window) != FALSE);
             return;
@@ -304,6 +377,12 @@ void DialogWindow::apply(HWND window, win32::ControlChange change) {
         if (change == ControlChange::Text && edit->text() != text) {
             edit->setText(text);
         }
+        if (change == ControlChange::Selection) {
+            DWORD start = 0;
+            DWORD end = 0;
+            SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            edit->setSelection(static_cast<int>(start), static_cast<int>(end - start));
+        }
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (change == ControlChange::Text) {
             label->setText(staticText(win32::windowText(window)));
@@ -325,84 +404,60 @@ void DialogWindow::applyAll() {
     }
 }
 
-void DialogWindow::pressDefault() {
-    // A focused push button takes Enter; otherwise the default button, otherwise IDOK.
-    for (const auto& [control, widget] : controls_) {
-        if (widget->hasFocus() && qobject_cast<QPushButton*>(widget) != nullptr) {
-            enqueue_([control] { win32::userClick(control); });
-            return;
+HWND DialogWindow::controlOf(QObject* widget) const {
+    for (const auto& [control, shown] : controls_) {
+        if (shown == widget) {
+            return control;
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(shown); combo != nullptr && combo->view() == widget) {
+            return control;
         }
     }
-    for (const auto& [control, widget] : controls_) {
-        const DWORD style = win32::windowStyle(control);
-        if (win32::windowKind(control) == win32::WindowKind::Button &&
-            (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-            enqueue_([control] {
-                if (usable(control)) {
-                    win32::userClick(control);
-                }
-            });
-            return;
-        }
-    }
-    enqueue_([dialog = dialog_] { pressCommand(dialog, IDOK); });
+    return nullptr;
 }
 
-bool DialogWindow::moveInRadioGroup(bool previous) {
-    // Arrows move round the focused radio button's group and check the button they reach, as in
-    // a dialog box.
-    for (const auto& [control, widget] : controls_) {
-        if (!widget->hasFocus() || qobject_cast<QRadioButton*>(widget) == nullptr) {
-            continue;
-        }
-        const HWND next = win32::nextGroupItem(control, previous);
-        if (QWidget* target = widgetFor(next); target != nullptr && next != control) {
-            target->setFocus(Qt::TabFocusReason);
-            if (qobject_cast<QRadioButton*>(target) != nullptr) {
-                enqueue_([next] { win32::userClick(next); });
-            }
-        }
-        return true;
+bool DialogWindow::routeKey(QObject* target, const QKeyEvent& event) {
+    const auto key = dialogKeyOf(event);
+    if (!key || win32::controlOwnsKey(controlOf(target), *key)) {
+        return false;
     }
-    return false;
+    enqueue_([dialog = dialog_, key = *key] { win32::dialogKey(dialog, key); });
+    return true;
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_Right) &&
-            moveInRadioGroup(key == Qt::Key_Up || key == Qt::Key_Left)) {
-            return true;
-        }
+    switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Alt and a letter is the dialog's mnemonic, not a shortcut of Qt's.
+            if (const auto key = dialogKeyOf(*static_cast<QKeyEvent*>(event));
+                key && !win32::controlOwnsKey(controlOf(watched), *key)) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+            if (routeKey(watched, *static_cast<QKeyEvent*>(event))) {
+                return true;
+            }
+            break;
+        case QEvent::FocusIn:
+            // A click (or anything but the model) gave a control the focus: the model hears of it.
+            if (!applyingFocus_) {
+                if (HWND control = controlOf(watched); control != nullptr && GetFocus() != control) {
+                    enqueue_([control] { SetFocus(control); });
+                }
+            }
+            break;
+        default:
+            break;
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-                pressDefault();
-                return;
-            }
-            break;
-        case Qt::Key_Escape:
-            reject();
-            return;
-        case Qt::Key_F1:
-            if (HWND help = GetDlgItem(dialog_, ID_HELP); help != nullptr) {
-                enqueue_([help] {
-                    if (usable(help)) {
-                        win32::userClick(help);
-                    }
-                });
-            }
-            return;
-        default:
-            break;
+    if (!routeKey(this, *event)) {
+        QDialog::keyPressEvent(event);
     }
-    QDialog::keyPressEvent(event);
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
@@ -412,7 +467,7 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DialogWindow::reject() {
-    enqueue_([dialog = dialog_] { pressCommand(dialog, IDCANCEL); });
+    enqueue_([dialog = dialog_] { pressEscape(dialog); });
 }
 
 }  // namespace frontend::qt

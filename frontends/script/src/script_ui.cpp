@@ -6,6 +6,7 @@
 
 #include <win32/dialog_queries.h>
 #include <win32/format.h>
+#include <win32/message_box.h>
 #include <win32/window.h>
 
 #include <algorithm>
@@ -360,61 +361,26 @@ int ScriptUserInterface::choose(std::wstring_view heading, const std::vector<Cho
 }
 
 int ScriptUserInterface::messageBox(std::wstring_view text, std::wstring_view caption, UINT type) {
-    std::vector<Choice> choices;
-    switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-            choices = {{L"OK", IDOK}, {L"Cancel", IDCANCEL}};
-            break;
-        case 0x2:  // abort, retry, ignore
-            choices = {{L"Abort", IDABORT}, {L"Retry", IDRETRY}, {L"Ignore", IDIGNORE}};
-            break;
-        case MB_YESNOCANCEL:
-            choices = {{L"Yes", IDYES}, {L"No", IDNO}, {L"Cancel", IDCANCEL}};
-            break;
-        case MB_YESNO:
-            choices = {{L"Yes", IDYES}, {L"No", IDNO}};
-            break;
-        case 0x5:  // retry, cancel
-            choices = {{L"Retry", IDRETRY}, {L"Cancel", IDCANCEL}};
-            break;
-        default:
-            choices = {{L"OK", IDOK}};
-            break;
-    }
     std::wstring heading;
     if (!caption.empty()) {
         heading = std::wstring(caption) + L": ";
     }
     heading += text;
     heading += L"\n";
-    int fallback = choices.back().result;
-    for (const Choice& c : choices) {
-        if (c.result == IDCANCEL) {
-            fallback = IDCANCEL;
-        }
-    }
-    return choose(heading, choices, fallback);
+    const win32::ChoiceSet set = win32::messageBoxChoices(type);
+    return choose(heading, set.choices, set.endOfInput);
 }
 
 int ScriptUserInterface::taskDialog(std::wstring_view title, std::wstring_view text,
                                     const std::vector<Choice>& choices) {
-    std::vector<Choice> offered = choices;
-    if (offered.empty()) {
-        offered.push_back({L"OK", IDOK});
-    }
     std::wstring heading;
     if (!title.empty()) {
         heading = std::wstring(title) + L"\n";
     }
     heading += text;
     heading += L"\n";
-    int fallback = offered.back().result;
-    for (const Choice& c : offered) {
-        if (c.result == IDCANCEL) {
-            fallback = IDCANCEL;
-        }
-    }
-    return choose(heading, offered, fallback);
+    const win32::ChoiceSet set = win32::taskDialogChoices(choices);
+    return choose(heading, set.choices, set.endOfInput);
 }
 
 }  // namespace frontend::script

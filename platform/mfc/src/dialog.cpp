@@ -1,6 +1,7 @@
 // CDialog's modal run on the window model and the current user interface.
 #include "handle_map.h"
 
+#include <win32/dialog_template.h>
 #include <win32/ui.h>
 
 #include <optional>
@@ -110,7 +111,10 @@ INT_PTR CDialog::DoModal() {
         }
         return message == WM_COMMAND ? OnCommand(wParam, lParam) : 0;
     });
-    OnInitDialog();
+    // TRUE leaves the focus to the dialog manager: the first tab stop.
+    if (OnInitDialog() != FALSE && IsWindow(dialog) != FALSE) {
+        ::SetFocus(::GetNextDlgTabItem(dialog, nullptr, FALSE));
+    }
     ::ShowWindow(dialog, SW_SHOW);
 
     opened = &win32::currentUserInterface();

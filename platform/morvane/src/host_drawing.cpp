@@ -7,12 +7,13 @@
 #include <morvane/file_descriptor.h>
 #include <morvane/host_faults.h>
 #include <morvane/host_state.h>
-#include <win32/text.h>
 
 #include <win32/format.h>
-#include <win32/library.h>
+#include <win32/problems.h>
+#include <win32/text.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -64,6 +65,13 @@ class TraceFile {
     }
     void close() { fd_.reset(); }
     bool isOpen() const { return fd_.valid(); }
+    // By identity: through a link or another name too.
+    bool isFile(const std::filesystem::path& file) const {
+        struct stat mine {
+        }, other{};
+        return fd_.valid() && ::fstat(fd_.get(), &mine) == 0 && ::stat(file.c_str(), &other) == 0 &&
+               mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+    }
     bool failed() const { return failed_; }
 
     void append(const std::string& line) {
@@ -177,8 +185,11 @@ DrawingUnits currentDrawingUnits() {
     return drawing();
 }
 
-void loadDrawingUnits(const DrawingUnits& units) {
+void loadDrawingUnits(const DrawingUnits& units, bool onlyDifferent) {
     for (const UnitVariableInfo& v : kUnitVariables) {
+        if (onlyDifferent && units.get(v.id) == drawing().get(v.id)) {
+            continue;
+        }
         if (v.kind == VariableKind::Angle) {
             detail::writeAngBase(units.get(v.id));
         } else {
@@ -206,21 +217,21 @@ std::wstring canonicalVariableName(std::wstring_view name) {
 
 VariableResult setVariableFromText(std::wstring_view name, std::wstring_view value) {
     if (win32::asciiUpper(name) == kCmdActive) {
-        return {false, L"CMDACTIVE is read-only."};
+        return Failure{L"CMDACTIVE is read-only."};
     }
     const UnitVariableInfo* var = findUnitVariable(name);
     if (var == nullptr) {
-        return {false, L"Unknown variable name \"" + std::wstring(name) + L"\"."};
+        return Failure{L"Unknown variable name \"" + win32::visibleText(name) + L"\"."};
     }
     const std::wstring varName(var->name);
     const std::wstring text(trimBlanks(value));
     if (var->kind == VariableKind::Angle) {
         const auto real = readDecimalReal(text);
         if (!real) {
-            return {false, L"ANGBASE needs a finite real number, not \"" + text + L"\"."};
+            return Failure{L"ANGBASE needs a finite real number, not \"" + win32::visibleText(text) + L"\"."};
         }
         detail::writeAngBase(*real);
-        return {true, realText(*real)};
+        return realText(*real);
     }
     std::string ascii = printableAscii(text).value_or(std::string());
     if (ascii.starts_with('+') && !ascii.starts_with("+-")) {
@@ -231,26 +242,27 @@ VariableResult setVariableFromText(std::wstring_view name, std::wstring_view val
     long long integer = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, integer);
     if (ascii.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-        return {false, varName + L" needs an integer, not \"" + text + L"\"."};
+        return Failure{varName + L" needs an integer, not \"" + win32::visibleText(text) + L"\"."};
     }
     if (ec == std::errc::result_out_of_range || detail::writeInt(var->id, integer) != Morv::eOk) {
-        return {false, varName + L" cannot hold " + text + L": it takes an integer from -32768 to 32767."};
+        return Failure{varName + L" cannot hold " + win32::visibleText(text) +
+                       L": it takes an integer from -32768 to 32767."};
     }
-    return {true, std::to_wstring(integer)};
+    return std::to_wstring(integer);
 }
 
 VariableResult getVariableText(std::wstring_view name) {
     if (win32::asciiUpper(name) == kCmdActive) {
-        return {true, std::to_wstring(cmdActive())};
+        return std::to_wstring(cmdActive());
     }
     const UnitVariableInfo* var = findUnitVariable(name);
     if (var == nullptr) {
-        return {false, L"Unknown variable name \"" + std::wstring(name) + L"\"."};
+        return Failure{L"Unknown variable name \"" + win32::visibleText(name) + L"\"."};
     }
     if (var->kind == VariableKind::Angle) {
-        return {true, realText(detail::angBase())};
+        return realText(detail::angBase());
     }
-    return {true, std::to_wstring(detail::intVariable(var->id))};
+    return std::to_wstring(detail::intVariable(var->id));
 }
 
 const std::vector<JournalEntry>& journal() {
@@ -265,12 +277,16 @@ void setWriteObserver(WriteObserver observer) {
     recorder().observer = std::move(observer);
 }
 
-bool startTrace(const std::filesystem::path& file, std::wstring* problem) {
+Result<void> startTrace(const std::filesystem::path& file) {
     std::wstring why = recorder().trace.open(file);
-    if (problem != nullptr) {
-        *problem = why;
+    if (!why.empty()) {
+        return Failure{std::move(why)};
     }
-    return why.empty();
+    return {};
+}
+
+bool isTraceFile(const std::filesystem::path& file) {
+    return recorder().trace.isFile(file);
 }
 
 bool traceFailed() {
