@@ -1,6 +1,8 @@
 // Opening and saving a large drawing with one changed unit, beside copying the same file and
 // flushing the copy (like with like: both reach the disk), and an independent reader's load and
 // save of a smaller drawing of the same kind for scale. MV_BENCH_DRAWING_MB sets the size (100).
+#include "ratio_report.h"
+
 #include <morvane/drawing_file.h>
 
 #include <benchmark/benchmark.h>
@@ -38,7 +40,8 @@ void makeDrawing(const fs::path& p, std::size_t megabytes) {
         out.write(line, n);
         written += static_cast<std::size_t>(n);
     }
-    out << "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  3\nAcDbVariableDictionary\n350\nA\n"
+    out << "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  "
+           "3\nAcDbVariableDictionary\n350\nA\n"
            "  0\nDICTIONARY\n  5\nA\n  3\nHIDETEXT\n350\nB\n"
            "  0\nDICTIONARYVAR\n  5\nB\n280\n     0\n  1\n1\n  0\nENDSEC\n  0\nEOF\n";
 }
@@ -154,4 +157,10 @@ void BM_IndependentReaderLoadSave(benchmark::State& state) {
 BENCHMARK(BM_CopyAndFlush)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndSaveOneChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+// A save as fast as a copy: opening and saving with one change against copying and flushing.
+const bool kSaveGoal = bench::addRatioGoal({"open+save / flushed copy", "BM_OpenAndSaveOneChange/real_time",
+                                            "BM_CopyAndFlush/real_time", 1.2, true});
+}  // namespace
 BENCHMARK(BM_IndependentReaderLoadSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -327,10 +327,13 @@ void putWhole(Text& t, const char* whole, int n, bool feet, bool joined) {
     putInches(t, inches, joined);
 }
 
-// Whether a scaled magnitude y is clearly away from the tie between two steps, so that it
-// rounds as the shortest decimal of the unscaled double would: those differ by a few ulps.
-bool clearOfTie(double y, double frac) {
-    return std::fabs(frac - 0.5) > y * 0x1p-48;
+// A scaled magnitude 0 <= y < 2^51 rounded to the nearest whole number by the addition of 2^52,
+// whose sum has no bits below the units: no conversion to an integer and back on the way. Gives
+// the whole number, and how far y lies from it (exactly, in [-1/2, 1/2]).
+[[gnu::always_inline]] inline std::uint64_t nearestWhole(double y, double& off) {
+    const double shifted = y + 0x1p52;
+    off = y - (shifted - 0x1p52);
+    return std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(0x1p52);
 }
 
 void putExponent(Text& t, int exp) {
@@ -360,12 +363,11 @@ void putExponent(Text& t, int exp) {
             ++k;
             continue;
         }
-        const auto w = static_cast<std::uint64_t>(y);
-        const double frac = y - static_cast<double>(w);
-        if (!clearOfTie(y, frac)) {
-            return false;
+        double off = 0;
+        digits = nearestWhole(y, off);  // y < 10^9
+        if (!(0.5 - std::fabs(off) > y * 0x1p-48)) {
+            return false;  // near a tie
         }
-        digits = w + (frac > 0.5 ? 1 : 0);
         if (digits == kPow10[static_cast<std::size_t>(p + 1)]) {
             digits = kPow10[static_cast<std::size_t>(p)];
             ++k;
@@ -420,22 +422,20 @@ std::size_t scientific(wchar_t* out, double mag, bool negative, int p, bool fast
 // decimal would unless it lies within a few ulps of a tie, which is decided apart.
 [[gnu::always_inline]] inline bool roundFixedFast(double mag, int p, std::uint64_t& steps) {
     const double y = mag * kPow10d[static_cast<std::size_t>(p)];
-    if (!(y < 0x1p52)) {
-        return false;
-    }
-    const auto w = static_cast<std::uint64_t>(y);
-    const double frac = y - static_cast<double>(w);
-    if (clearOfTie(y, frac)) {
-        steps = w + (frac > 0.5 ? 1 : 0);
-        return true;
-    }
-    // Near the tie t = (w + 1/2) / 10^p, while the double's ulp is far below a step's tenth,
-    // the shortest decimal is t itself when t reads back as this double, and otherwise lies on
-    // the double's side of t: so it rounds up exactly when the double is at least t's own
-    // double, which one correctly rounded division gives.
     if (!(y < 0x1p46)) {
         return false;
     }
+    double off = 0;
+    const std::uint64_t nearest = nearestWhole(y, off);
+    if (0.5 - std::fabs(off) > y * 0x1p-48) {
+        steps = nearest;  // clear of the tie between two steps
+        return true;
+    }
+    const std::uint64_t w = off < 0 ? nearest - 1 : nearest;
+    // Near the tie t = (w + 1/2) / 10^p, while the double's ulp is far below a step's tenth
+    // (y < 2^46), the shortest decimal is t itself when t reads back as this double, and
+    // otherwise lies on the double's side of t: so it rounds up exactly when the double is at
+    // least t's own double, which one correctly rounded division gives.
     const double tie = static_cast<double>(2 * w + 1) / (2.0 * kPow10d[static_cast<std::size_t>(p)]);
     steps = w + (mag >= tie ? 1 : 0);
     return true;
