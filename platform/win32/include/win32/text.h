@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace win32 {
 
@@ -185,8 +186,48 @@ template <class T>
 }
 
 // A number as typed is narrowed on the stack, a longer text on the heap.
+// The common plain number, [+-]digits[.digits] with at most 15 digits, read straight from the
+// wide text: the digits as an integer and the power of ten are both exact, so one division
+// rounds as from_chars does. False for anything else, which from_chars then reads.
+inline bool readPlainReal(std::wstring_view text, double& out) {
+    constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == L'-';
+    if (!text.empty() && (text[0] == L'-' || text[0] == L'+')) {
+        i = 1;
+    }
+    std::uint64_t m = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c >= L'0' && c <= L'9') {
+            m = m * 10 + static_cast<std::uint64_t>(c - L'0');
+            ++digits;
+            decimals += point ? 1 : 0;
+        } else if (c == L'.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15) {
+        return false;
+    }
+    const double v = static_cast<double>(m) / kPow10[decimals];
+    out = negative ? -v : v;
+    return true;
+}
+
 template <class T>
 bool readDecimal(std::wstring_view text, T& out) {
+    if constexpr (std::is_same_v<T, double>) {
+        if (readPlainReal(text, out)) {
+            return true;
+        }
+    }
     constexpr std::size_t kTyped = 64;
     if (text.size() > kTyped) {
         return readLongDecimal(text, out);
