@@ -2,6 +2,8 @@
 // it open in the engine, which knows what the file holds and where.
 #include "app/drawing_commands.h"
 
+#include "app/geometry_commands.h"
+
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
 #include <morvane/drawing_file.h>
@@ -157,6 +159,11 @@ std::vector<fs::path>& filesOfOtherDrawings() {
     return files;
 }
 
+std::function<bool(const fs::path&)>& saveClaim() {
+    static std::function<bool(const fs::path&)> claim;
+    return claim;
+}
+
 std::vector<fs::path>& filesSaved() {
     static std::vector<fs::path> files;
     return files;
@@ -179,6 +186,10 @@ std::wstring refusalToSave(const std::optional<fs::path>& target) {
         if (sameFile(to, other)) {
             return shown(to) + L" not saved: another drawing of this run was saved there.";
         }
+    }
+    // Before any question: a file another drawing has is not this one's to replace.
+    if (saveClaim() && !saveClaim()(to)) {
+        return shown(to) + L" not saved: another drawing of this run was saved there.";
     }
     const bool own = file != nullptr && exists && sameFile(to, file->path());
     if (exists && target && !own && !askYes(shown(to) + L" exists. Replace it?")) {
@@ -257,6 +268,7 @@ bool openDrawing(const fs::path& file) {
     morvane::loadDrawingUnits((*opened)->units());
     drawingFile() = std::move(*opened);
     changesLetGo() = false;
+    loadGeometry(file);
     return true;
 }
 
@@ -349,8 +361,13 @@ void setFilesOfOtherDrawings(std::vector<fs::path> files) {
     filesOfOtherDrawings() = std::move(files);
 }
 
+void setSaveClaim(std::function<bool(const fs::path&)> claim) {
+    saveClaim() = std::move(claim);
+}
+
 void forgetDrawing() {
     drawingFile().reset();
+    forgetGeometry();
     changesLetGo() = false;
 }
 

@@ -16,6 +16,7 @@
 #include <win32/problems.h>
 #include <win32/ui.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <exception>
@@ -51,6 +52,13 @@ void say(const std::wstring& text) {
 }
 
 using morv::Options;
+
+// Whether two descriptors write to the same file (a terminal, or one file for both).
+bool sameOutput(int a, int b) {
+    struct stat x {};
+    struct stat y {};
+    return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
 
 // The trace would empty the script before a line of it is read.
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -108,6 +116,8 @@ int run(const Options& options) {
                              echo);
         if (options.script) {
             script->stopAtFirstRefusal(options.script->string(), std::cerr);
+        } else if (unsuitable) {
+            script->sayWhenDialogsOpen();
         }
     }
     win32::ScopedUserInterface installed(*ui);
@@ -146,14 +156,32 @@ int run(const Options& options) {
     };
 
     if (options.script && !options.drawings.empty()) {
-        const std::string text{std::istreambuf_iterator<char>(scriptFile), std::istreambuf_iterator<char>()};
-        for (const auto& drawing : options.drawings) {
-            const auto outcome =
-                morv::runScriptOverDrawing(text, *options.script, drawing, std::cout, startHost);
-            std::cout << win32::toUtf8(morv::outcomeLine(drawing, outcome)) << '\n';
-            if (outcome.kind == morv::DrawingOutcome::Kind::Failed) {
-                status = 1;
+        std::ofstream log;
+        if (options.log) {
+            log.open(*options.log, std::ios::out | std::ios::trunc | std::ios::binary);
+            if (!log) {
+                std::cerr << "morv: cannot open the log file " << options.log->string() << "\n";
+                return 1;
             }
+        }
+        morv::Batch batch;
+        batch.script.assign(std::istreambuf_iterator<char>(scriptFile), std::istreambuf_iterator<char>());
+        batch.scriptName = *options.script;
+        batch.drawings = options.drawings;
+        batch.startHost = startHost;
+        batch.jobs = options.jobs;
+        batch.out = &std::cout;
+        // A failure goes to standard error as well, unless that is where standard output goes.
+        batch.failures = sameOutput(STDOUT_FILENO, STDERR_FILENO) ? nullptr : &std::cerr;
+        batch.progress = isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr;
+        batch.transcripts = options.log ? &log : options.verbose ? &std::cout : nullptr;
+        const morv::BatchResult result = morv::runBatch(batch);
+        if (result.failed > 0 || result.traceFailed) {
+            status = 1;
+        }
+        if (log.is_open() && !log.flush()) {
+            std::cerr << "morv: cannot write the log file " << options.log->string() << "\n";
+            status = 1;
         }
     } else {
         startHost();

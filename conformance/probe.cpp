@@ -525,6 +525,24 @@ void probeUnitsKeys(HMODULE library) {
     EnableWindow(GetDlgItem(dialog, kClockwise), FALSE);
     presses(dialog, 500, {"Tab"});
     EnableWindow(GetDlgItem(dialog, kClockwise), TRUE);
+    // A disabled Cancel takes no Esc.
+    focusOn(dialog, 500, kLinearUnits);
+    EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+    presses(dialog, 500, {"Esc"});
+    EnableWindow(GetDlgItem(dialog, IDCANCEL), TRUE);
+    // Mnemonics, given to a label and a button: Alt and the letter, or the letter alone where
+    // the focus takes no characters; a list takes letters as rows.
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+        if (textOf(control) == L"Type:") {
+            SetWindowTextW(control, L"T&ype:");
+            break;
+        }
+    }
+    SetWindowTextW(GetDlgItem(dialog, 1015), L"&Direction...");
+    SetWindowTextW(GetDlgItem(dialog, kClockwise), L"C&lockwise");
+    focusOn(dialog, 500, IDOK);
+    presses(dialog, 500, {"Alt-y", "Alt-d", "y", "d", "Alt-d", "l", "Alt-l", "Alt-q"});
     DestroyWindow(dialog);
     step("key 500 destroyed", {});
 }

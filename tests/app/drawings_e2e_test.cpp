@@ -132,31 +132,89 @@ TEST_F(DrawingsEndToEndTest, UnsavedChangesAreAskedAboutOnlyForADrawingFromAFile
     EXPECT_THAT(reopened.output, HasSubstr("LIGHTINGUNITS=0\n"));
 }
 
-TEST_F(DrawingsEndToEndTest, ABatchRunsTheScriptOverEachDrawingAndReportsEach) {
+// One line per drawing on standard output, failures on standard error too, and the batch goes on
+// past a drawing that does not open; the transcripts only when asked.
+TEST_F(DrawingsEndToEndTest, ABatchReportsEachDrawingInOneLineAndGoesOn) {
     put("a.dxf", plan(2));
     put("b.dxf", plan(3));
     put("bad.dxf", "hello\n");
+    fs::create_directory(folder_ / "folder.dxf");
     put("save.scr", "GETVAR LUNITS\nSETVAR LUPREC 2\nSAVE\n");
-    auto session = run({"--script", "save.scr", "a.dxf", "bad.dxf", "b.dxf"}, "");
+    const std::vector<std::string> drawings = {"a.dxf", "nosuch.dxf", "bad.dxf", "folder.dxf", "b.dxf"};
+    std::vector<std::string> arguments = {"--script", "save.scr"};
+    arguments.insert(arguments.end(), drawings.begin(), drawings.end());
+    auto session = morvtest::runMorv(arguments, "", folder_, morvtest::Input::Nothing, true);
     EXPECT_EQ(session.status, 1);
-    EXPECT_THAT(session.output, HasSubstr("a.dxf: saved\n"));
-    EXPECT_THAT(session.output, HasSubstr("bad.dxf: failed: bad.dxf:1: not a drawing"));
-    EXPECT_THAT(session.output, HasSubstr("b.dxf: saved\n"));
-    // Each drawing starts afresh: b shows its own units, not what a left behind.
-    EXPECT_THAT(session.output, HasSubstr("LUNITS=2\n"));
-    EXPECT_THAT(session.output, HasSubstr("LUNITS=3\n"));
+    const auto lines = linesOf(session.output);
+    ASSERT_EQ(lines.size(), 5u) << session.output;
+    EXPECT_EQ(lines[0], "a.dxf: saved");
+    EXPECT_THAT(lines[1], ::testing::StartsWith("nosuch.dxf: failed: "));
+    EXPECT_THAT(lines[2], ::testing::StartsWith("bad.dxf: failed: bad.dxf:1: not a drawing"));
+    EXPECT_THAT(lines[3], ::testing::StartsWith("folder.dxf: failed: "));
+    EXPECT_EQ(lines[4], "b.dxf: saved");
+    EXPECT_EQ(session.errors, lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n");
+    EXPECT_THAT(readFile(folder_ / "a.dxf"), HasSubstr("$LUPREC\n 70\n     2\n"));
     EXPECT_THAT(readFile(folder_ / "b.dxf"), HasSubstr("$LUPREC\n 70\n     2\n"));
+
+    // The transcripts: each drawing starts afresh, b shows its own units, not what a left behind.
+    put("a.dxf", plan(2));
+    put("b.dxf", plan(3));
+    arguments.insert(arguments.begin(), {"--log", "batch.log"});
+    session = morvtest::runMorv(arguments, "", folder_, morvtest::Input::Nothing, true);
+    EXPECT_EQ(linesOf(session.output), lines);
+    const std::string log = readFile(folder_ / "batch.log");
+    EXPECT_THAT(log, HasSubstr("Command: GETVAR LUNITS\nLUNITS=2\n"));
+    EXPECT_THAT(log, HasSubstr("Command: GETVAR LUNITS\nLUNITS=3\n"));
+    EXPECT_THAT(log, HasSubstr("Saved b.dxf.\nCommand: \nb.dxf: saved\n"));
+    put("a.dxf", plan(2));
+    put("b.dxf", plan(3));
+    arguments.erase(arguments.begin(), arguments.begin() + 2);
+    arguments.insert(arguments.begin(), "--verbose");
+    session = morvtest::runMorv(arguments, "", folder_, morvtest::Input::Nothing, true);
+    EXPECT_EQ(session.output, log);
 
     put("nosave.scr", "SETVAR LUNITS 5\n");
     session = run({"--script", "nosave.scr", "a.dxf"}, "");
     EXPECT_EQ(session.status, 0);
-    EXPECT_THAT(session.output, HasSubstr("a.dxf: unchanged (its last changes were not saved)\n"));
+    EXPECT_EQ(session.output, "a.dxf: unchanged (its last changes were not saved)\n");
 
     put("refused.scr", "SETVAR LUNITS 5\nSAVEAS\nSAVE\n");
     session = run({"--script", "refused.scr", "a.dxf"}, "");
     EXPECT_EQ(session.status, 1);
-    EXPECT_THAT(session.output, HasSubstr("a.dxf: failed: refused.scr:2: Usage: SAVEAS FILE\n"));
+    EXPECT_EQ(session.output, "a.dxf: failed: refused.scr:2: Usage: SAVEAS FILE\n");
     EXPECT_THAT(readFile(folder_ / "a.dxf"), HasSubstr("$LUNITS\n 70\n     2\n"));
+}
+
+// With --jobs the drawings run in processes of their own, and the lines come in the order given.
+TEST_F(DrawingsEndToEndTest, ABatchInSeveralProcessesReportsInTheOrderGiven) {
+    // The first drawings take longest, so that later ones end first.
+    put("slow.scr", "SETVAR LUNITS 4\nSAVE\n");
+    std::vector<std::string> arguments = {"--script", "slow.scr", "--jobs", "4", "--trace", "trace.txt"};
+    std::string expected;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "d" + std::to_string(i) + ".dxf";
+        std::string bytes = plan(2);
+        if (i < 2) {
+            std::string lines;
+            for (int n = 0; n < 100000; ++n) {
+                lines += "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n";
+            }
+            bytes.insert(bytes.find("  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS"), lines);
+        }
+        put(name, i == 5 ? "broken\n" : bytes);
+        arguments.push_back(name);
+        expected += name + (i == 5 ? ": failed: " + name + ":1: not a drawing" : ": saved") + "\n";
+    }
+    const auto session = run(arguments, "");
+    EXPECT_EQ(session.status, 1);
+    const auto lines = linesOf(session.output);
+    const auto wanted = linesOf(expected);
+    ASSERT_EQ(lines.size(), wanted.size()) << session.output;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_THAT(lines[i], ::testing::StartsWith(wanted[i])) << i;
+    }
+    // One trace for the whole run: every saved drawing's writes are in it.
+    EXPECT_EQ(morvtest::occurrences(readFile(folder_ / "trace.txt"), "LUNITS=4\n"), 7u);
 }
 
 // A drawing made of terminal control sequences: its bytes reach the output only visibly.
@@ -261,6 +319,46 @@ TEST_F(DrawingsEndToEndTest, ABatchSaysWhatEachDrawingWasSavedAsAndNoTwoWriteOne
             "b.dxf: failed: out.scr:2: out.dxf not saved: another drawing of this run was saved there"));
     EXPECT_THAT(readFile(folder_ / "out.dxf"), HasSubstr("$LUNITS\n 70\n     2\n"));
     EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2));
+
+    // Drawings in processes of their own claim the files they save in one place: one has out.dxf.
+    fs::remove(folder_ / "out.dxf");
+    std::vector<std::string> arguments = {"--script", "out.scr", "--jobs", "4"};
+    for (int i = 0; i < 6; ++i) {
+        arguments.push_back("d" + std::to_string(i) + ".dxf");
+        put(arguments.back(), plan(i % 5 + 1));
+    }
+    const auto jobs = run(arguments, "");
+    EXPECT_EQ(jobs.status, 1);
+    EXPECT_EQ(morvtest::occurrences(jobs.output, ": saved as out.dxf\n"), 1u) << jobs.output;
+    EXPECT_EQ(morvtest::occurrences(jobs.output, "another drawing of this run was saved there"), 5u)
+        << jobs.output;
+}
+
+// Another program changes the drawing's file while the session has it open: SAVE asks, and with
+// Yes writes only what the session changed, taking the other change into the drawing.
+TEST_F(DrawingsEndToEndTest, SaveAsksWhenTheFileChangedOnDiskAndKeepsTheOtherChange) {
+    for (const std::string answer : {"No", "Yes"}) {
+        put("plan.dxf", plan(2));
+        const std::string morv = (fs::path(MV_BIN_DIR) / "morv").string();
+        const std::string out = (folder_ / "out.txt").string();
+        // The other program writes once the session has changed LUNITS, then the session saves.
+        const std::string command =
+            "cd " + folder_.string() + " && ( printf 'SETVAR LUNITS 3\\nGETVAR LUNITS\\n'; " +
+            "for i in $(seq 200); do grep -q 'LUNITS=3' " + out + " && break; sleep 0.05; done; " +
+            "sed -i 's/^     4$/     6/' plan.dxf; printf 'SAVE\\n" + answer + "\\nGETVAR LUPREC\\n' ) | " +
+            morv + " plan.dxf > " + out + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), answer == "Yes" ? 0 : 256) << readFile(out);
+        const std::string output = readFile(out);
+        EXPECT_THAT(output, HasSubstr("plan.dxf has changed on disk since it was opened or last saved."));
+        const std::string file = readFile(folder_ / "plan.dxf");
+        EXPECT_THAT(file, HasSubstr("$LUPREC\n 70\n     6\n")) << answer;
+        EXPECT_THAT(file, HasSubstr(std::string("$LUNITS\n 70\n     ") + (answer == "Yes" ? "3" : "2")))
+            << answer;
+        if (answer == "Yes") {
+            EXPECT_THAT(output, HasSubstr("Taken from the file as changed on disk: LUPREC."));
+            EXPECT_THAT(output, HasSubstr("LUPREC=6"));
+        }
+    }
 }
 
 }  // namespace

@@ -464,19 +464,13 @@ TEST_F(DrawingFileTest, SavingKeepsTheDrawingWhereItIsAndRespectsItsProtections)
         {"read-only", [](const fs::path& p) { ::chmod(p.c_str(), 0444); }, "read-only"},
         {"hard links", [&](const fs::path& p) { fs::create_hard_link(p, dir_ / "other-name.dxf"); },
          "2 hard links"},
-        {"folder not writable", [&](const fs::path&) { ::chmod(dir_.c_str(), 0555); },
-         ::geteuid() == 0 ? nullptr : "creating the new file failed: Permission denied"},
     };
     for (const auto& c : cases) {
-        if (c.says == nullptr) {
-            continue;  // root may write any folder
-        }
         const fs::path p = write("protected.dxf", original);
         auto drawing = open(p);
         ASSERT_TRUE(drawing);
         c.protect(p);
         const auto saved = drawing->save(u);
-        ::chmod(dir_.c_str(), 0755);
         EXPECT_FALSE(saved.ok()) << c.name;
         EXPECT_NE(win32::toUtf8(saved.why()).find(c.says), std::string::npos) << win32::toUtf8(saved.why());
         EXPECT_EQ(read(p), original) << c.name;
@@ -484,6 +478,47 @@ TEST_F(DrawingFileTest, SavingKeepsTheDrawingWhereItIsAndRespectsItsProtections)
         ::chmod(p.c_str(), 0644);
         fs::remove(p);
         fs::remove(dir_ / "other-name.dxf");
+    }
+
+    // As an ordinary user (root becomes nobody in a child): a folder it may not write, and a file
+    // whose owner it cannot give the new file, which is saved and says so.
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        bool ok;
+        const char* says;
+    } asUser[] = {
+        {"folder not writable", 0555, false, "creating the new file failed: Permission denied"},
+        {"owner not ours", 0777, true, "saved, but the file's owner"},
+    };
+    for (const auto& c : asUser) {
+        if (c.ok && ::geteuid() != 0) {
+            continue;  // an ordinary user's own file: its owner is the user's to give
+        }
+        const fs::path p = write("theirs.dxf", original);
+        ::chmod(p.c_str(), 0666);
+        ::chmod(dir_.c_str(), c.folderMode);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                ::_exit(2);
+            }
+            auto mine = DrawingFile::open(p);
+            if (!mine) {
+                ::_exit(3);
+            }
+            const auto saved = (*mine)->save(u);
+            const std::string said =
+                win32::toUtf8(saved ? (saved->warnings.empty() ? L"" : saved->warnings[0]) : saved.why());
+            ::_exit(saved.ok() == c.ok && said.find(c.says) != std::string::npos ? 0 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::chmod(dir_.c_str(), 0755);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": " << status;
+        EXPECT_EQ(read(p) == original, !c.ok) << c.name;
+        fs::remove(p);
     }
 }
 

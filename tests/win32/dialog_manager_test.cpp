@@ -116,7 +116,7 @@ TEST_F(DialogManager, AMnemonicActsOnItsControlOrTheOneAfterItsLabel) {
     EXPECT_EQ(win32::mnemonicOf(L"A&"), 0);
 }
 
-TEST_F(DialogManager, EnterPressesTheFocusedPushButtonOrTheDefaultOneWhileItTakesInput) {
+TEST_F(DialogManager, EnterPressesTheFocusedPushButtonOrTheDefaultOneWhileItTakesInputEscAlways) {
     SetFocus(at(kList));
     key(win32::DialogKey::Enter);
     SetFocus(at(kApply));
@@ -132,9 +132,10 @@ TEST_F(DialogManager, EnterPressesTheFocusedPushButtonOrTheDefaultOneWhileItTake
     SetFocus(at(kEdit));
     key(win32::DialogKey::Enter);
     EnableWindow(at(IDCANCEL), FALSE);
-    key(win32::DialogKey::Enter);  // a disabled default button is not pressed
-    key(win32::DialogKey::Escape);
-    EXPECT_THAT(heard, ElementsAre("2:0"));
+    key(win32::DialogKey::Enter);   // a disabled default button is not pressed
+    win32::closeDialog(dialog);     // nor is a disabled Cancel by the close box
+    key(win32::DialogKey::Escape);  // but Esc sends IDCANCEL all the same
+    EXPECT_THAT(heard, ElementsAre("2:0", "2:0"));
 }
 
 TEST_F(DialogManager, TheKeyboardSelectsAnEditWholeAndTheDefaultLookFollowsTheFocus) {

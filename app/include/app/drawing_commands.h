@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ void endDrawingSession();
 std::vector<std::filesystem::path> takeSavedFiles();
 // Files that saves may not write over (those of the other drawings of a batch).
 void setFilesOfOtherDrawings(std::vector<std::filesystem::path> files);
+// Asked last before a save writes a file: false when a drawing of the batch running at the same
+// time in another process has it. None (the default): nothing more to ask.
+void setSaveClaim(std::function<bool(const std::filesystem::path&)> claim);
 // Back to the built-in drawing, with no file.
 void forgetDrawing();
 

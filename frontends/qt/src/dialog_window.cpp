@@ -113,16 +113,26 @@ std::optional<win32::DialogKey> dialogKeyOf(const QKeyEvent& event) {
     return key;
 }
 
-// A drop-down list whose list, when Qt closes it (a click outside it), closes in the model too.
+// A drop-down list whose list, opened or closed by Qt (a click on it or outside it), opens and
+// closes in the model too. `chosen`: a row was clicked, which ends the list with that row.
 class ListBox : public QComboBox {
   public:
-    ListBox(QWidget* parent, std::function<void()> closed) : QComboBox(parent), closed_(std::move(closed)) {}
+    ListBox(QWidget* parent, std::function<void()> opened, std::function<void()> closed)
+        : QComboBox(parent), opened_(std::move(opened)), closed_(std::move(closed)) {}
+    void showPopup() override {
+        QComboBox::showPopup();
+        opened_();
+    }
     void hidePopup() override {
         QComboBox::hidePopup();
         closed_();
     }
+    void setClosed(std::function<void()> closed) { closed_ = std::move(closed); }
+
+    bool chosen = false;
 
   private:
+    std::function<void()> opened_;
     std::function<void()> closed_;
 };
 
@@ -229,7 +239,25 @@ QWidget* DialogWindow::makeControl(HWND control, const win32::DialogItemTemplate
         }
         case win32::WindowKind::ComboBox: {
             auto* combo = new ListBox(
-                this, [this, control] { enqueue_([control] { win32::userCloseList(control, false); }); });
+                this,
+                [this, control] {
+                    enqueue_([this, control] {
+                        // Only while Qt's list is still open: a click may have ended it already.
+                        auto* shown = qobject_cast<QComboBox*>(widgetFor(control));
+                        if (shown != nullptr && shown->view()->isVisible() &&
+                            SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) == FALSE) {
+                            win32::userOpenList(control);
+                        }
+                    });
+                },
+                [] {});
+            combo->setClosed([this, control, combo] {
+                enqueue_([control, combo] {
+                    if (!combo->chosen) {
+                        win32::userCloseList(control, false);
+                    }
+                });
+            });
             combo->setEditable((style & 0x3) == CBS_DROPDOWN);
             rect.setHeight(std::min(rect.height(), units.toPixels(0, 0, 0, kComboHeight).height()));
             widget = combo;
@@ -274,9 +302,16 @@ void DialogWindow::connectControl(HWND control, QWidget* widget) {
             later([control] { win32::userClick(control); });
         });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        connect(combo, &QComboBox::activated, this, [later, control](int row) {
-            later([control, row] {
-                // A row clicked in a list the keyboard opened ends it with that row.
+        connect(combo, &QComboBox::activated, this, [later, control, combo](int row) {
+            auto* list = dynamic_cast<ListBox*>(combo);
+            if (list != nullptr) {
+                list->chosen = true;
+            }
+            later([control, row, list] {
+                if (list != nullptr) {
+                    list->chosen = false;
+                }
+                // A row clicked in an open list ends it with that row.
                 if (SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) != FALSE) {
                     win32::userMoveInList(control, row);
                     win32::userCloseList(control, true);
@@ -330,7 +365,9 @@ void DialogWindow::apply(HWND window, win32::ControlChange change) {
         case ControlChange::Dropped:
             if (auto* combo = qobject_cast<QComboBox*>(widget)) {
                 if (SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0) != FALSE) {
-                    combo->showPopup();
+                    if (!combo->view()->isVisible()) {
+                        combo->showPopup();
+                    }
                 } else if (combo->view()->isVisible()) {
                     combo->QComboBox::hidePopup();
                 }
@@ -355,7 +392,11 @@ void DialogWindow::apply(HWND window, win32::ControlChange change) {
             setRows(*combo, window);
         }
         if (change == ControlChange::Rows || change == ControlChange::Selection) {
-            combo->setCurrentIndex(static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0)));
+            const int row = static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0));
+            combo->setCurrentIndex(row);
+            if (combo->view()->isVisible()) {
+                combo->view()->setCurrentIndex(combo->model()->index(row, 0));  // the open list follows
+            }
         }
     } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
         if (change == ControlChange::Check) {
@@ -467,7 +508,7 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DialogWindow::reject() {
-    enqueue_([dialog = dialog_] { pressEscape(dialog); });
+    enqueue_([dialog = dialog_] { win32::closeDialog(dialog); });
 }
 
 }  // namespace frontend::qt

@@ -358,11 +358,16 @@ int QtUserInterface::taskDialog(std::wstring_view title, std::wstring_view text,
 }
 
 std::optional<std::wstring> QtUserInterface::readLine(std::wstring_view prompt) {
+    return readCommand(prompt, nullptr);
+}
+
+std::optional<std::wstring> QtUserInterface::readCommand(
+    std::wstring_view prompt, const std::function<bool(std::wstring_view)>& endsName) {
     if (impl_->tour) {
         return impl_->tourLine();
     }
     CommandWindow& window = *impl_->window;
-    window.setPrompt(toQt(prompt));
+    window.setPrompt(toQt(prompt), endsName);
     window.raise();
     window.activateWindow();
     if (!impl_->waitUntil([&] { return window.hasLine(); })) {

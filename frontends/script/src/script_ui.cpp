@@ -315,6 +315,14 @@ std::optional<std::wstring> ScriptUserInterface::readLine(std::wstring_view prom
     return line;
 }
 
+void ScriptUserInterface::dialogOpened(HWND dialog) {
+    if (sayDialogs_) {
+        // One line that fits 80 columns for either dialog of the module.
+        write(win32::windowText(dialog) +
+              L" takes dialog lines now (select, click, ok...); dump shows it.\n");
+    }
+}
+
 bool ScriptUserInterface::dialogAction(HWND dialog) {
     const auto line = nextLine();
     if (!line) {
@@ -361,26 +369,20 @@ int ScriptUserInterface::choose(std::wstring_view heading, const std::vector<Cho
 }
 
 int ScriptUserInterface::messageBox(std::wstring_view text, std::wstring_view caption, UINT type) {
-    std::wstring heading;
-    if (!caption.empty()) {
-        heading = std::wstring(caption) + L": ";
-    }
-    heading += text;
-    heading += L"\n";
-    const win32::ChoiceSet set = win32::messageBoxChoices(type);
-    return choose(heading, set.choices, set.endOfInput);
+    // A caption stands before the text on its line, a task dialog's title on a line of its own.
+    return chooseFrom(caption.empty() ? std::wstring() : std::wstring(caption) + L": ", text,
+                      win32::messageBoxChoices(type));
 }
 
 int ScriptUserInterface::taskDialog(std::wstring_view title, std::wstring_view text,
                                     const std::vector<Choice>& choices) {
-    std::wstring heading;
-    if (!title.empty()) {
-        heading = std::wstring(title) + L"\n";
-    }
-    heading += text;
-    heading += L"\n";
-    const win32::ChoiceSet set = win32::taskDialogChoices(choices);
-    return choose(heading, set.choices, set.endOfInput);
+    return chooseFrom(title.empty() ? std::wstring() : std::wstring(title) + L"\n", text,
+                      win32::taskDialogChoices(choices));
+}
+
+int ScriptUserInterface::chooseFrom(const std::wstring& lead, std::wstring_view text,
+                                    const win32::ChoiceSet& set) {
+    return choose(lead + std::wstring(text) + L"\n", set.choices, set.endOfInput);
 }
 
 }  // namespace frontend::script

@@ -44,8 +44,13 @@ bool guardTemp(const std::string& path) {
     action.sa_handler = removeTempAndEnd;
     sigemptyset(&action.sa_mask);
     gTempSet = 1;
-    ::sigaction(SIGTERM, &action, &gPreviousTerm);
-    ::sigaction(SIGHUP, &action, &gPreviousHup);
+    // A signal ignored (nohup) stays ignored: it ends nothing, so the save goes on.
+    for (auto [signal, previous] : {std::pair{SIGTERM, &gPreviousTerm}, std::pair{SIGHUP, &gPreviousHup}}) {
+        ::sigaction(signal, nullptr, previous);
+        if (previous->sa_handler != SIG_IGN) {
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
     return true;
 }
 

@@ -81,7 +81,8 @@ class TraceFile {
         if (!writeAll(fd_.get(), line.data(), line.size())) {
             // Reported once: every later write would fail the same way.
             failed_ = true;
-            win32::reportProblem(L"cannot write the trace file " + win32::fromUtf8(file_.native()) + L" (" +
+            win32::reportProblem(L"cannot write the trace file " +
+                                 win32::visibleText(win32::fromUtf8(file_.native())) + L" (" +
                                  win32::fromUtf8(errnoText(errno)) + L"); the trace stops here.");
         }
     }

@@ -61,8 +61,8 @@ void sendCommand(HWND dialog, int id) {
                  reinterpret_cast<LPARAM>(button));
 }
 
-// Enter and Esc reach a dialog's command only through a button that takes input, when it has
-// one: a disabled OK is not pressed by Enter either.
+// Enter (and the close box) reach a dialog's command only through a button that takes input,
+// when it has one: a disabled OK is not pressed by Enter. Esc is sent whatever Cancel's state.
 void pressCommand(HWND dialog, int id) {
     HWND button = GetDlgItem(dialog, id);
     if (button == nullptr || usable(button)) {
@@ -209,7 +209,8 @@ bool mnemonic(HWND dialog, HWND focus, wchar_t letter) {
         if (!usable(control)) {
             continue;
         }
-        focusByKey(control);
+        // The button takes the focus and is clicked; the default look stays where it was.
+        SetFocus(control);
         userClick(control);
         return true;
     }
@@ -280,6 +281,10 @@ HWND enterButton(HWND dialog) {
     return button != nullptr && isPushButton(button) && IsWindowVisible(button) != FALSE ? button : nullptr;
 }
 
+void closeDialog(HWND dialog) {
+    pressCommand(dialog, IDCANCEL);
+}
+
 bool controlOwnsKey(HWND control, const DialogKey& key) {
     if (control == nullptr || windowKind(control) != WindowKind::Edit || key.alt) {
         return false;
@@ -334,7 +339,7 @@ bool dialogKey(HWND dialog, const DialogKey& key) {
             return true;
         }
         case DialogKey::Escape:
-            pressCommand(dialog, IDCANCEL);
+            sendCommand(dialog, IDCANCEL);
             return true;
         default:
             break;

@@ -986,11 +986,34 @@ TEST_F(TerminalMorv, ATerminalThatCannotMoveTheCursorGetsTheLineInterface) {
     TmuxSession tmux(80, 24, {"TERM=dumb"});
     ASSERT_TRUE(tmux.screenShows("cannot move the cursor")) << tmux.screen();
     tmux.typeLine("DDUNITS");
+    EXPECT_TRUE(
+        tmux.screenShows("\nDrawing Units takes dialog lines now (select, click, ok...); dump shows it.\n"))
+        << tmux.screen();
     tmux.typeLine("dump");
     EXPECT_TRUE(tmux.screenShows("1 BUTTON enabled \"OK\"")) << tmux.screen();
     tmux.typeLine("cancel");
     tmux.typeLine("QUIT");
     EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.screen();
+}
+
+// Enter on an empty command line runs the last command again, as a person at a CAD command line
+// expects; it repeats what ran, not a refused line.
+TEST_F(TerminalMorv, AnEmptyEnterAtTheCommandPromptRepeatsTheLastCommand) {
+    TmuxSession tmux(80, 24);
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeLine("GETVAR LUPREC");
+    ASSERT_TRUE(tmux.screenShows("LUPREC=4")) << tmux.screen();
+    tmux.typeLine("FROB");
+    ASSERT_TRUE(tmux.screenShows("Unknown command")) << tmux.screen();
+    tmux.typeLine("");
+    const auto twice = [&] {
+        const std::string screen = tmux.screen();
+        const auto first = screen.find("LUPREC=4");
+        return first != std::string::npos && screen.find("LUPREC=4", first + 1) != std::string::npos;
+    };
+    EXPECT_TRUE(TmuxSession::waitFor(twice)) << tmux.screen();
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote().rfind("morv exit ", 0) == 0; })) << tmux.exitNote();
 }
 
 // Keys typed one after another at the command line, each burst as a terminal sends it: none

@@ -39,6 +39,9 @@ struct DialogKey {
 // (typing and caret keys in an edit) or means nothing here; true when it was used.
 bool dialogKey(HWND dialog, const DialogKey& key);
 
+// The close box: IDCANCEL, unless the dialog's Cancel button is disabled.
+void closeDialog(HWND dialog);
+
 // Whether `key` is the control's own when it has the focus, which dialogKey leaves to it: typing
 // and the caret keys of an edit.
 bool controlOwnsKey(HWND control, const DialogKey& key);
