@@ -837,7 +837,7 @@ class Reader {
 
 // An unsigned amount of a length: a number, whole units with a fraction after a blank or a dash,
 // or a fraction alone. `exponent` allows the scientific form.
-bool lengthAmount(Reader& r, bool exponent, double& out) {
+[[gnu::always_inline]] inline bool lengthAmount(Reader& r, bool exponent, double& out) {
     double value = 0;
     bool whole = false;
     if (!r.number(exponent, value, whole)) {
@@ -881,7 +881,7 @@ bool lengthAmount(Reader& r, bool exponent, double& out) {
     return true;
 }
 
-bool readLength(std::wstring_view text, double& length) {
+[[gnu::always_inline]] inline bool readLength(std::wstring_view text, double& length) {
     Reader r(text);
     r.skipBlanks();
     const bool negative = r.take(L'-');
@@ -1049,12 +1049,13 @@ std::size_t detail::formatLengthExactInto(std::span<wchar_t> out, double value, 
                     [&](wchar_t* at) { return writeLength(at, value, units, precision, unitMode, false); });
 }
 
-std::optional<double> parseLength(std::wstring_view text) {
+bool parseLengthInto(double& out, std::wstring_view text) {
     double length = 0;
     if (!readLength(text, length)) {
-        return std::nullopt;
+        return false;
     }
-    return length;
+    out = length;
+    return true;
 }
 
 bool parseAngleInto(double& out, std::wstring_view text, AngularUnitsType units, double angBase) {

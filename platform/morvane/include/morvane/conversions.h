@@ -52,8 +52,14 @@ inline std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType
 // number (with an exponent or not), whole units with a fraction ("15 1/2", "15-1/2", "1/2"), feet
 // and inches ("1'-3.5\"", "1'3-1/2\"", "1'", "3.5\""), each with a sign in front. A number
 // without a mark is in drawing units, which the feet forms count as inches. nullopt for anything
-// else, and for a length too large to be finite.
-std::optional<double> parseLength(std::wstring_view text);
+// else, and for a length too large to be finite. parseLengthInto writes `out` only when it
+// answers true; parseLength builds its optional in the caller, as parseAngle does.
+bool parseLengthInto(double& out, std::wstring_view text);
+
+inline std::optional<double> parseLength(std::wstring_view text) {
+    double length = 0;
+    return parseLengthInto(length, text) ? std::optional<double>(length) : std::nullopt;
+}
 
 // Angles in drawing files are degrees: the shortest decimal degrees that read back (through
 // radiansFromDegrees) to exactly these radians, and the conversion back.
