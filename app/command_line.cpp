@@ -5,6 +5,7 @@
 
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
+#include <morvane/drawing_viewer.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
@@ -268,6 +269,7 @@ void help(const std::vector<std::wstring_view>& args) {
         {L"OPEN FILE", L"open a drawing file (asks first when the drawing in use has unsaved changes)"},
         {L"SAVE", L"save the drawing to its file; only what changed is written"},
         {L"SAVEAS FILE", L"save the drawing to another file, which it then belongs to"},
+        {L"ZOOM [EXTENTS]", L"show the whole drawing in the drawing window"},
         {L"HELP", L"this list"},
         {L"QUIT", L"end the session (asks first when the drawing has unsaved changes)"},
         {L"; TEXT", L"a comment"},
@@ -297,6 +299,21 @@ void help(const std::vector<std::wstring_view>& args) {
         }
     }
     win32::currentUserInterface().write(text);
+}
+
+// ZOOM [EXTENTS]: the whole drawing in view, where a window shows it.
+void zoom(const std::vector<std::wstring_view>& args) {
+    const bool extents = args.empty() || (args.size() == 1 && (win32::upperCase(args[0]) == L"EXTENTS" ||
+                                                                win32::upperCase(args[0]) == L"E"));
+    if (!extents) {
+        refuse(L"Usage: ZOOM [EXTENTS]");
+        return;
+    }
+    if (auto* viewer = dynamic_cast<morvane::DrawingViewer*>(&win32::currentUserInterface())) {
+        viewer->zoomExtents();
+    } else {
+        say(L"ZOOM: no window shows the drawing here.");
+    }
 }
 
 }  // namespace
@@ -350,6 +367,8 @@ bool runCommandLine(std::wstring_view line) {
         insUnitsWarn(args);
     } else if (name == L"HELP") {
         help(args);
+    } else if (name == L"ZOOM") {
+        zoom(args);
     } else if (const auto command = morvane::findCommand(name)) {
         moduleCommand(*command, rest);
     } else {

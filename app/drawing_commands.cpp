@@ -31,6 +31,11 @@ std::unique_ptr<morvane::DrawingFile>& drawingFile() {
 
 // The person answered No (or the input ended) for the changes now in the drawing: the end of the
 // session need not say it again.
+bool& askInBoxes() {
+    static bool inBoxes = false;
+    return inBoxes;
+}
+
 bool& changesLetGo() {
     static bool letGo = false;
     return letGo;
@@ -219,6 +224,18 @@ bool mayCloseDrawing() {
         return true;
     }
     const std::wstring name = shown(drawingFile()->path());
+    if (askInBoxes()) {
+        const int answer = win32::currentUserInterface().messageBox(L"Save the changes to " + name + L"?",
+                                                                    L"Morvane", MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDYES) {
+            return saveTo(std::nullopt);
+        }
+        if (answer == IDNO) {
+            changesLetGo() = true;
+            return true;
+        }
+        return false;
+    }
     EndOfInputWatch watch(win32::currentUserInterface());
     int status = 0;
     wchar_t answer[16] = {};
@@ -241,6 +258,10 @@ bool mayCloseDrawing() {
         return true;
     }
     return false;
+}
+
+void setAskInMessageBoxes(bool inBoxes) {
+    askInBoxes() = inBoxes;
 }
 
 void endDrawingSession() {

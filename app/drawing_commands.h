@@ -26,6 +26,8 @@ bool drawingChanged();
 // Before the drawing goes (QUIT, OPEN): asks whether to save unsaved changes. Answers false when
 // the person cancelled, or when saving failed; the drawing then stays.
 bool mayCloseDrawing();
+// Whether that question is a message box (in windows) or a prompt on the command line.
+void setAskInMessageBoxes(bool inBoxes);
 // The session ends without a question (the input has ended): says what was not saved.
 void endDrawingSession();
 // Back to the built-in drawing, with no file.

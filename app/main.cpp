@@ -6,6 +6,8 @@
 #include "app/options.h"
 
 #include <morvane/drawing.h>
+#include <morvane/drawing_file.h>
+#include <morvane/help.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <qt/qt_ui.h>
@@ -60,6 +62,8 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 int run(const Options& options) {
     const fs::path home = executableFolder();
     int status = 0;
+    // Beside morv in a build, in the shared data of an installed one.
+    morvane::setHelpFolders({home / "help", home.parent_path() / "share" / "morv" / "help"});
 
     std::ifstream scriptFile;
     if (options.script) {
@@ -92,6 +96,12 @@ int run(const Options& options) {
             return 1;
         }
         ui = gui.get();
+        gui->setDrawingSource([] {
+            const morvane::DrawingFile* file = morv::drawingFileInUse();
+            return mvfe::qt::DrawingInfo{file != nullptr ? file->path() : fs::path(), morv::drawingChanged()};
+        });
+        // A window asks its questions in message boxes.
+        morv::setAskInMessageBoxes(true);
     } else if (atTerminal && !unsuitable) {
         ui = &terminal.emplace();
     } else {

@@ -256,7 +256,11 @@ void DialogWindow::apply(HWND window, win32::ControlChange change) {
         // runs the model disables this one; the nested window's modality already keeps input
         // away, and greying every control would only hide the settings.
         if (change == ControlChange::Shown) {
-            setVisible(IsWindowVisible(dialog_) != FALSE);
+            const bool visible = IsWindowVisible(dialog_) != FALSE;
+            if (!visible && isVisible()) {
+                focusBeforeHiding_ = focusWidget();
+            }
+            setVisible(visible);
         } else if (change == ControlChange::Text) {
             setWindowTitle(toQt(win32::windowText(dialog_)));
         }

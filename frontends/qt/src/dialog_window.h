@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -43,6 +44,9 @@ class DialogWindow : public QDialog {
     QWidget* widgetFor(HWND control) const;
     const std::vector<std::pair<HWND, QWidget*>>& controls() const { return controls_; }
 
+    // The control that had the focus when the model last hid the dialog.
+    QWidget* focusBeforeHiding() const { return focusBeforeHiding_; }
+
     // Shows one change of the model on its widget, raising no signal.
     void apply(HWND window, win32::ControlChange change);
     void applyAll();
@@ -62,6 +66,7 @@ class DialogWindow : public QDialog {
     HWND dialog_;
     Enqueue enqueue_;
     std::vector<std::pair<HWND, QWidget*>> controls_;
+    QPointer<QWidget> focusBeforeHiding_;
 };
 
 }  // namespace mvfe::qt

@@ -288,8 +288,9 @@ void clearJournal() {
     recorder().journal.clear();
 }
 
-void setWriteObserver(WriteObserver observer) {
-    recorder().observer = std::move(observer);
+WriteObserver setWriteObserver(WriteObserver observer) {
+    std::swap(recorder().observer, observer);
+    return observer;
 }
 
 bool startTrace(const std::filesystem::path& file, std::wstring* problem) {

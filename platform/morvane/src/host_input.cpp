@@ -3,6 +3,7 @@
 #include "host_internal.h"
 
 #include <morvane/host_faults.h>
+#include <morvane/point_request.h>
 #include <win32/text.h>
 
 #include <win32/ui.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -159,6 +161,27 @@ double directionOf(const Point& from, const Point& to) {
 
 }  // namespace
 
+namespace morvane {
+namespace {
+std::optional<PointRequest>& pointRequest() {
+    static std::optional<PointRequest> request;
+    return request;
+}
+}  // namespace
+
+std::optional<PointRequest> currentPointRequest() {
+    return pointRequest();
+}
+
+PointRequestScope::PointRequestScope(PointRequest request) : previous_(pointRequest()) {
+    pointRequest() = request;
+}
+
+PointRequestScope::~PointRequestScope() {
+    pointRequest() = previous_;
+}
+}  // namespace morvane
+
 namespace morvane::detail {
 void clearPendingInput() {
     pending() = PendingRequest();
@@ -230,7 +253,15 @@ int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result
         first = Point{basePoint[0], basePoint[1]};
     }
     while (true) {
-        const auto typed = readAnswer(prompt);
+        morvane::PointRequest asked;
+        if (first) {
+            asked.baseX = first->x;
+            asked.baseY = first->y;
+        }
+        const auto typed = [&] {
+            const morvane::PointRequestScope pointAsked(asked);
+            return readAnswer(prompt);
+        }();
         if (!typed) {
             return MVRT_CAN;
         }
@@ -256,6 +287,7 @@ int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result
             first = point;
         }
         while (!second) {
+            const morvane::PointRequestScope pointAsked({first->x, first->y});
             const auto secondTyped = readAnswer(L"Second point: ");
             if (!secondTyped) {
                 return MVRT_CAN;

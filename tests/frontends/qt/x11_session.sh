@@ -25,7 +25,7 @@ until_true() {
   return 1
 }
 
-main=$(window Morvane)
+main=$(window "Drawing - Morvane")
 xdotool windowfocus --sync "$main"
 xdotool type --delay 20 UNITS
 xdotool key Return

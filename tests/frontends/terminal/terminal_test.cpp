@@ -960,16 +960,18 @@ TEST_F(TerminalMorv, EnterIsOkF1GivesHelpAndAResizeLeavesOnePrompt) {
     ASSERT_TRUE(tmux.screenLoses("Sample Output")) << tmux.screen();
     EXPECT_THAT(tmux.trace(), Not(HasSubstr("LIGHTINGUNITS=")));
 
-    // The Direction Control dialog has no Help button; F1 asks it all the same, and the topic
-    // goes at the next key.
+    // The Direction Control dialog has no Help button; F1 asks it all the same, and its page
+    // shows in a box of its own until Enter.
     tmux.typeLine("UNITS");
     ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
     tmux.keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Space"});
     ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
     tmux.keys({"F1"});
-    ASSERT_TRUE(tmux.screenShows("Help topic: UNIT/direction_control_dialog")) << tmux.screen();
-    tmux.keys({"Tab"});
-    EXPECT_TRUE(tmux.screenLoses("Help topic"));
+    ASSERT_TRUE(tmux.screenShows("Help: UNIT/direction_control_dialog")) << tmux.screen();
+    EXPECT_TRUE(tmux.screenShows("Sets the base angle")) << tmux.screen();
+    tmux.keys({"Enter"});
+    EXPECT_TRUE(tmux.screenLoses("Help: UNIT"));
+    ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
 
     tmux.resize(90, 30);
     tmux.keys({"Escape"});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <morvane/editor_command.h>
+#include <morvane/help.h>
 #include <win32/ui.h>
 #include <win32/windows.h>
 
@@ -19,7 +20,7 @@ namespace morvane {
 // the host writes while a dialog is up shows on the bottom line and goes to the command line
 // when the dialogs are gone. One instance at a time: it owns the terminal and the SIGINT and
 // SIGWINCH handlers while it lives.
-class TerminalUserInterface : public win32::UserInterface, public EditorCommandListener {
+class TerminalUserInterface : public win32::UserInterface, public EditorCommandListener, public HelpViewer {
   public:
     TerminalUserInterface();
     ~TerminalUserInterface() override;
@@ -48,6 +49,8 @@ class TerminalUserInterface : public win32::UserInterface, public EditorCommandL
 
     void editorCommandBegan(HWND dialog) override;
     void editorCommandEnded(HWND dialog, bool restored) override;
+    // Over a dialog, the page in a box of its own that Enter or Esc closes; else its text.
+    void showHelp(std::wstring_view topic, const std::filesystem::path* page) override;
 
   private:
     struct Session;
