@@ -35,7 +35,7 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
                                     const std::filesystem::path& drawing, std::ostream& out,
                                     const std::function<void()>& startHost) {
     std::istringstream in(script);
-    morvane::ScriptUserInterface ui(in, out, true);
+    frontend::script::ScriptUserInterface ui(in, out, true);
     // The first refused line stops the script; its report, FILE:LINE: reason, is the outcome.
     std::ostringstream refusal;
     ui.stopAtFirstRefusal(scriptName.string(), refusal);

@@ -21,6 +21,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,8 @@ std::filesystem::path moduleFile(const std::wstring& typed) {
     return file;
 }
 
-void setVar(const std::vector<std::wstring_view>& args) {
+void setVar(std::wstring_view rest) {
+    const auto args = words(rest);
     if (args.size() != 2) {
         refuse(L"Usage: SETVAR NAME VALUE");
         return;
@@ -115,7 +117,8 @@ void setVar(const std::vector<std::wstring_view>& args) {
     }
 }
 
-void getVar(const std::vector<std::wstring_view>& args) {
+void getVar(std::wstring_view rest) {
+    const auto args = words(rest);
     if (args.size() != 1) {
         refuse(L"Usage: GETVAR NAME");
         return;
@@ -128,7 +131,8 @@ void getVar(const std::vector<std::wstring_view>& args) {
     }
 }
 
-void cmdVersion(const std::vector<std::wstring_view>& args) {
+void cmdVersion(std::wstring_view rest) {
+    const auto args = words(rest);
     const auto value = args.size() == 1 ? win32::readDecimalInt32(args[0]) : std::nullopt;
     if (!value || *value < 0 || *value > 255) {
         refuse(L"Usage: CMDVERSION N, with N from 0 to 255");
@@ -137,7 +141,8 @@ void cmdVersion(const std::vector<std::wstring_view>& args) {
     morvane::setCommandVersion(static_cast<std::uint8_t>(*value));
 }
 
-void promptOutput(const std::vector<std::wstring_view>& args) {
+void promptOutput(std::wstring_view rest) {
+    const auto args = words(rest);
     const auto value = args.size() == 1 ? win32::readDecimalInt32(args[0]) : std::nullopt;
     if (!value || (*value != 0 && *value != 1)) {
         refuse(L"Usage: PROMPTOUTPUT 0 or PROMPTOUTPUT 1");
@@ -147,7 +152,8 @@ void promptOutput(const std::vector<std::wstring_view>& args) {
 }
 
 // RTOS and ANGTOS: a value, then optional units and precision (-1: the drawing's own).
-void convert(const wchar_t* name, const std::vector<std::wstring_view>& args, bool angle) {
+void convert(const wchar_t* name, std::wstring_view rest, bool angle) {
+    const auto args = words(rest);
     const std::wstring usage =
         std::wstring(L"Usage: ") + name + (angle ? L" RADIANS" : L" VALUE") + L" [UNITS [PRECISION]]";
     if (args.empty() || args.size() > 3) {
@@ -218,8 +224,8 @@ bool guarded(std::wstring_view what, Work&& work) {
     return false;
 }
 
-void insUnitsWarn(const std::vector<std::wstring_view>& args) {
-    if (!args.empty()) {
+void insUnitsWarn(std::wstring_view rest) {
+    if (!rest.empty()) {
         refuse(L"Usage: INSUNITSWARN");
         return;
     }
@@ -249,37 +255,131 @@ void moduleCommand(const morvane::RegisteredCommand& command, std::wstring_view 
     guarded(L"Command " + command.globalName, command.function);
 }
 
+void quit(std::wstring_view rest);
+void help(std::wstring_view rest);
+
+void rtos(std::wstring_view rest) {
+    convert(L"RTOS", rest, false);
+}
+
+void angToS(std::wstring_view rest) {
+    convert(L"ANGTOS", rest, true);
+}
+
+void openFile(std::wstring_view rest) {
+    openCommand(fileArgument(rest));
+}
+
+void saveFile(std::wstring_view rest) {
+    saveCommand(std::wstring(rest));
+}
+
+void saveAsFile(std::wstring_view rest) {
+    saveAsCommand(fileArgument(rest));
+}
+
+void appLoad(std::wstring_view rest) {
+    const std::wstring file = fileArgument(rest);
+    if (file.empty()) {
+        refuse(L"Usage: APPLOAD FILE");
+        return;
+    }
+    const auto result = morvane::loadModule(moduleFile(file));
+    result.ok ? say(result.message) : refuse(result.message);
+}
+
+void appUnload(std::wstring_view rest) {
+    const std::wstring name = fileArgument(rest);
+    if (name.empty()) {
+        refuse(L"Usage: APPUNLOAD NAME");
+        return;
+    }
+    const auto result = morvane::unloadModule(name);
+    result.ok ? say(result.message) : refuse(result.message);
+}
+
+// The host's own commands: the line dispatches through this table and HELP lists it, so a new
+// command is one entry here.
+// ZOOM [EXTENTS]: the whole drawing in view, where a window shows it.
+void zoom(std::wstring_view rest) {
+    const auto args = words(rest);
+    const bool extents = args.empty() || (args.size() == 1 && (win32::upperCase(args[0]) == L"EXTENTS" ||
+                                                                win32::upperCase(args[0]) == L"E"));
+    if (!extents) {
+        refuse(L"Usage: ZOOM [EXTENTS]");
+        return;
+    }
+    if (auto* viewer = dynamic_cast<morvane::DrawingViewer*>(&win32::currentUserInterface())) {
+        viewer->zoomExtents();
+    } else {
+        say(L"ZOOM: no window shows the drawing here.");
+    }
+}
+
+struct HostCommand {
+    const wchar_t* name;                  // as typed, in capitals
+    const wchar_t* usage;                 // the command's line as HELP shows it
+    const wchar_t* summary;               // what it does
+    void (*run)(std::wstring_view rest);  // `rest`: what follows the name, blanks trimmed
+};
+
+constexpr HostCommand kHostCommands[] = {
+    {L"SETVAR", L"SETVAR NAME VALUE", L"set a system variable", setVar},
+    {L"GETVAR", L"GETVAR NAME", L"show a system variable as NAME=VALUE", getVar},
+    {L"CMDVERSION", L"CMDVERSION N", L"what commands are told the command version is", cmdVersion},
+    {L"PROMPTOUTPUT", L"PROMPTOUTPUT 0|1", L"whether commands may print their prompts", promptOutput},
+    {L"APPLOAD", L"APPLOAD FILE", L"load a module", appLoad},
+    {L"APPUNLOAD", L"APPUNLOAD NAME", L"unload a module", appUnload},
+    {L"RTOS", L"RTOS VALUE [UNITS [PRECISION]]", L"write a length as the drawing would", rtos},
+    {L"ANGTOS", L"ANGTOS RADIANS [UNITS [PRECISION]]", L"write an angle as the drawing would", angToS},
+    {L"ANGTOF", L"ANGTOF TEXT", L"read an angle in the current units and show its radians", angToF},
+    {L"INSUNITSWARN", L"INSUNITSWARN", L"ask the module's insertion-units warning and show the answer",
+     insUnitsWarn},
+    {L"OPEN", L"OPEN FILE", L"open a drawing file (asks first when the drawing in use has unsaved changes)",
+     openFile},
+    {L"SAVE", L"SAVE", L"save the drawing to its file; only what changed is written", saveFile},
+    {L"SAVEAS", L"SAVEAS FILE", L"save the drawing to another file, which it then belongs to", saveAsFile},
+    {L"ZOOM", L"ZOOM [EXTENTS]", L"show the whole drawing in the drawing window", zoom},
+    {L"HELP", L"HELP", L"this list", help},
+    {L"QUIT", L"QUIT", L"end the session (asks first when the drawing has unsaved changes)", quit},
+};
+
+const HostCommand* findHostCommand(std::wstring_view name) {
+    for (const HostCommand& c : kHostCommands) {
+        if (name == c.name) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// Set by QUIT when the session may end.
+bool quitting = false;
+
+void quit(std::wstring_view rest) {
+    if (!rest.empty()) {
+        refuse(L"Usage: QUIT");
+        return;
+    }
+    quitting = mayCloseDrawing();
+}
+
 // The host's commands, then every loaded module's from the registry, one line each.
-void help(const std::vector<std::wstring_view>& args) {
-    if (!args.empty()) {
+void help(std::wstring_view rest) {
+    if (!rest.empty()) {
         refuse(L"Usage: HELP");
         return;
     }
-    static constexpr const wchar_t* kHostCommands[][2] = {
-        {L"SETVAR NAME VALUE", L"set a system variable"},
-        {L"GETVAR NAME", L"show a system variable as NAME=VALUE"},
-        {L"CMDVERSION N", L"what commands are told the command version is"},
-        {L"PROMPTOUTPUT 0|1", L"whether commands may print their prompts"},
-        {L"APPLOAD FILE", L"load a module"},
-        {L"APPUNLOAD NAME", L"unload a module"},
-        {L"RTOS VALUE [UNITS [PRECISION]]", L"write a length as the drawing would"},
-        {L"ANGTOS RADIANS [UNITS [PRECISION]]", L"write an angle as the drawing would"},
-        {L"ANGTOF TEXT", L"read an angle in the current units and show its radians"},
-        {L"INSUNITSWARN", L"ask the module's insertion-units warning and show the answer"},
-        {L"OPEN FILE", L"open a drawing file (asks first when the drawing in use has unsaved changes)"},
-        {L"SAVE", L"save the drawing to its file; only what changed is written"},
-        {L"SAVEAS FILE", L"save the drawing to another file, which it then belongs to"},
-        {L"ZOOM [EXTENTS]", L"show the whole drawing in the drawing window"},
-        {L"HELP", L"this list"},
-        {L"QUIT", L"end the session (asks first when the drawing has unsaved changes)"},
-        {L"; TEXT", L"a comment"},
-    };
     std::wstring text = L"Host commands:\n";
-    for (const auto& c : kHostCommands) {
-        std::wstring left = std::wstring(L"  ") + c[0];
+    const auto row = [&text](std::wstring_view usage, std::wstring_view summary) {
+        std::wstring left = L"  " + std::wstring(usage);
         left.resize(std::max<std::size_t>(left.size() + 1, 38), L' ');
-        text += left + c[1] + L"\n";
+        text += left + std::wstring(summary) + L"\n";
+    };
+    for (const HostCommand& c : kHostCommands) {
+        row(c.usage, c.summary);
     }
+    row(L"; TEXT", L"a comment");
     for (const std::wstring& group : morvane::commandGroups()) {
         const auto commands = morvane::commandsOf(group);
         if (commands.empty()) {
@@ -301,21 +401,6 @@ void help(const std::vector<std::wstring_view>& args) {
     win32::currentUserInterface().write(text);
 }
 
-// ZOOM [EXTENTS]: the whole drawing in view, where a window shows it.
-void zoom(const std::vector<std::wstring_view>& args) {
-    const bool extents = args.empty() || (args.size() == 1 && (win32::upperCase(args[0]) == L"EXTENTS" ||
-                                                                win32::upperCase(args[0]) == L"E"));
-    if (!extents) {
-        refuse(L"Usage: ZOOM [EXTENTS]");
-        return;
-    }
-    if (auto* viewer = dynamic_cast<morvane::DrawingViewer*>(&win32::currentUserInterface())) {
-        viewer->zoomExtents();
-    } else {
-        say(L"ZOOM: no window shows the drawing here.");
-    }
-}
-
 }  // namespace
 
 bool runCommandLine(std::wstring_view line) {
@@ -324,52 +409,12 @@ bool runCommandLine(std::wstring_view line) {
         return true;
     }
     const std::wstring name = win32::upperCase(takeWord(rest));
-    const auto args = words(rest);
-    if (name == L"QUIT") {
-        if (args.empty()) {
-            return !mayCloseDrawing();
-        }
-        refuse(L"Usage: QUIT");
-    } else if (name == L"SETVAR") {
-        setVar(args);
-    } else if (name == L"GETVAR") {
-        getVar(args);
-    } else if (name == L"CMDVERSION") {
-        cmdVersion(args);
-    } else if (name == L"PROMPTOUTPUT") {
-        promptOutput(args);
-    } else if (name == L"APPLOAD" || name == L"APPUNLOAD") {
-        const std::wstring file = fileArgument(rest);
-        if (file.empty()) {
-            refuse(name == L"APPLOAD" ? L"Usage: APPLOAD FILE" : L"Usage: APPUNLOAD NAME");
-        } else {
-            const auto result =
-                name == L"APPLOAD" ? morvane::loadModule(moduleFile(file)) : morvane::unloadModule(file);
-            if (result.ok) {
-                say(result.message);
-            } else {
-                refuse(result.message);
-            }
-        }
-    } else if (name == L"OPEN") {
-        openCommand(fileArgument(rest));
-    } else if (name == L"SAVE") {
-        saveCommand(std::wstring(rest));
-    } else if (name == L"SAVEAS") {
-        saveAsCommand(fileArgument(rest));
-    } else if (name == L"RTOS") {
-        convert(L"RTOS", args, false);
-    } else if (name == L"ANGTOS") {
-        convert(L"ANGTOS", args, true);
-    } else if (name == L"ANGTOF") {
-        angToF(rest);
-    } else if (name == L"INSUNITSWARN") {
-        insUnitsWarn(args);
-    } else if (name == L"HELP") {
-        help(args);
-    } else if (name == L"ZOOM") {
-        zoom(args);
-    } else if (const auto command = morvane::findCommand(name)) {
+    if (const HostCommand* command = findHostCommand(name)) {
+        quitting = false;
+        command->run(rest);
+        return !std::exchange(quitting, false);
+    }
+    if (const auto command = morvane::findCommand(name)) {
         moduleCommand(*command, rest);
     } else {
         refuse(L"Unknown command \"" + name + L"\".");

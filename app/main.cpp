@@ -79,18 +79,18 @@ int run(const Options& options) {
     }
     // A person at a terminal gets line editing and dialogs drawn in it; anything else is read as
     // a script. Echo when nobody types: the output then reads as the session's history.
-    std::optional<morvane::TerminalUserInterface> terminal;
-    std::optional<morvane::ScriptUserInterface> script;
+    std::optional<frontend::terminal::TerminalUserInterface> terminal;
+    std::optional<frontend::script::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
-    std::unique_ptr<mvfe::qt::QtUserInterface> gui;
-    const bool atTerminal = !options.gui && !options.script && morvane::TerminalUserInterface::available();
-    const auto unsuitable = atTerminal ? morvane::TerminalUserInterface::unsuitable() : std::nullopt;
+    std::unique_ptr<frontend::qt::QtUserInterface> gui;
+    const bool atTerminal = !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
+    const auto unsuitable = atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
     if (unsuitable) {
         std::cout << *unsuitable << std::endl;
     }
     if (options.gui) {
         std::string why;
-        gui = mvfe::qt::startGui(options.screenshots, why);
+        gui = frontend::qt::startGui(options.screenshots, why);
         if (!gui) {
             std::cerr << "morv: " << why << "\n";
             return 1;
@@ -98,7 +98,7 @@ int run(const Options& options) {
         ui = gui.get();
         gui->setDrawingSource([] {
             const morvane::DrawingFile* file = morv::drawingFileInUse();
-            return mvfe::qt::DrawingInfo{file != nullptr ? file->path() : fs::path(), morv::drawingChanged()};
+            return frontend::qt::DrawingInfo{file != nullptr ? file->path() : fs::path(), morv::drawingChanged()};
         });
         // A window asks its questions in message boxes.
         morv::setAskInMessageBoxes(true);

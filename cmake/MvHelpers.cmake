@@ -3,7 +3,6 @@
 function(mv_add_test target)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${target} ${arg_SOURCES})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE MV_BIN_DIR="${MV_BIN_DIR}" MV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -21,7 +20,7 @@ function(mv_compile_rc target out rc)
   # read as the option /c: dash options, '--' before the script, and the .res by its relative name.
   add_custom_command(
     OUTPUT ${out}
-    COMMAND ${MV_LLVM_RC} -nologo -I ${PROJECT_SOURCE_DIR}/resources -fo ${stem}.res -- ${rc}
+    COMMAND ${MV_LLVM_RC} -nologo -I ${PROJECT_SOURCE_DIR}/resources -I ${PROJECT_SOURCE_DIR}/resources/include -fo ${stem}.res -- ${rc}
     COMMAND ${MV_LLD_LINK} -nologo -dll -noentry -machine:x64 -out:${out} ${stem}.res
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DEPENDS ${rc} ${ARGN}

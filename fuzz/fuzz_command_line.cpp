@@ -20,7 +20,7 @@ extern "C" void _rl_kill_kbd_macro();
 
 namespace {
 
-using morvane::terminal::KeySource;
+using frontend::terminal::KeySource;
 
 class Bursts final : public KeySource {
   public:
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     if (in == nullptr || out == nullptr) {
         std::abort();
     }
-    morvane::terminal::setUpCommandLine(in, out);
+    frontend::terminal::setUpCommandLine(in, out);
     return 0;
 }
 
@@ -91,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string lastHistory;
     while (!keys.usedUp()) {
         const std::size_t before = keys.at();
-        const auto line = morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory);
-        if (line && line->size() > static_cast<std::size_t>(morvane::terminal::kLongestCommandLine)) {
+        const auto line = frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory);
+        if (line && line->size() > static_cast<std::size_t>(frontend::terminal::kLongestCommandLine)) {
             std::fprintf(stderr, "a line of %zu characters\n", line->size());
             std::abort();
         }

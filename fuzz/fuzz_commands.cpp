@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     morvane::resetHostForTests();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream out;
-    morvane::ScriptUserInterface ui(in, out, true);
+    frontend::script::ScriptUserInterface ui(in, out, true);
     win32::ScopedUserInterface installed(ui);
     morvane::setCommandVersion(1);
     morv::commandLoop();

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     HWND dialog = win32::createDialog(*dialogTemplate, nullptr);
     if (dialog != nullptr) {
-        morvane::dumpDialog(dialog);
+        frontend::script::dumpDialog(dialog);
         DestroyWindow(dialog);
     }
     return 0;

@@ -4,7 +4,7 @@
 // for more lines than there are.
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <win32/format.h>
 #include <win32/ui.h>
 

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned schedule = data[0] | (unsigned{data[1]} << 8);
     std::istringstream in(std::string(reinterpret_cast<const char*>(data + 2), size - 2));
     std::ostringstream out;
-    morvane::ScriptUserInterface ui(in, out, (schedule & 1) != 0);
+    frontend::script::ScriptUserInterface ui(in, out, (schedule & 1) != 0);
     HWND dialog = makeDialog();
     for (unsigned step = 0; !ui.atEnd(); ++step) {
         ui.inputPending();

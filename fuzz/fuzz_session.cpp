@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     morvane::resetHostForTests();
     {
-        morvane::ScriptUserInterface ui(in, out, (flags & 4) != 0);
+        frontend::script::ScriptUserInterface ui(in, out, (flags & 4) != 0);
         const win32::ScopedUserInterface installed(ui);
         win32::setLibrarySearchPath({libraryFolder});
         morvane::setCommandVersion((flags & 1) != 0 ? 1 : 2);

@@ -8,8 +8,8 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using morvane::terminal::classifySequence;
-    using morvane::terminal::Sequence;
+    using frontend::terminal::classifySequence;
+    using frontend::terminal::Sequence;
     std::string pending;
     for (std::size_t i = 0; i < size; ++i) {
         const char byte = static_cast<char>(data[i]);
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pending += byte;
         const Sequence kind = classifySequence(pending);
         if (kind == Sequence::Incomplete) {
-            if (pending.size() > morvane::terminal::kLongestSequence) {
+            if (pending.size() > frontend::terminal::kLongestSequence) {
                 std::abort();  // a sequence that never ends
             }
             continue;

@@ -454,7 +454,9 @@ TEST_F(AppTest, AScriptStopsAtItsFirstRefusedLineAndAPipeGoesOn) {
     std::ofstream(dir / "d.scr") << "DDUNITS\nclick 4242\nok\nGETVAR LUNITS\n";
     const auto dialog = run("--script d.scr", "");
     EXPECT_EQ(dialog.status, 1);
-    EXPECT_TRUE(contains(dialog.output, "d.scr:2: There is no control 4242 in this dialog.\n"))
+    EXPECT_TRUE(contains(
+        dialog.output,
+        "d.scr:2: There is no control 4242 in this dialog: dump lists its controls and their names.\n"))
         << dialog.output;
     EXPECT_FALSE(contains(dialog.output, "LUNITS=")) << dialog.output;
 }

@@ -1,6 +1,6 @@
 // The host's command handling in process: one line at a time through the test interface.
 #include "app/command_line.h"
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 
 #include <morvane/drawing.h>
 

@@ -322,3 +322,46 @@ TEST_F(DialogsEndToEndTest, AModuleLoadedFromElsewhereFindsTheTaskDialogsBesideT
 }
 
 }  // namespace
+
+namespace {
+
+// Controls by the names the resource library gives them, rows in any case, and refusals that
+// name no control point to dump.
+TEST_F(DialogsEndToEndTest, DialogLinesNameControlsAndFindRowsAsAComboBoxDoes) {
+    const struct {
+        const char* line;
+        const char* answer;  // what the line prints; empty when it is done silently
+    } cases[] = {
+        {"select lineartype architectural", ""},
+        {"select 1004 0'-0 1/4\"", ""},
+        {"click CLOCKWISE", ""},
+        {"select AngularType #4", ""},
+        {"select LinearType nosuch", "Combo box 1002 has no row \"nosuch\"."},
+        {"select Length Decimal",
+         "There is no control named \"Length\" in this dialog: dump lists its controls and their names."},
+        {"click 4242", "There is no control 4242 in this dialog: dump lists its controls and their names."},
+        {"select", "select needs a control, by number or name: dump lists them."},
+    };
+    std::string input = "DDUNITS\n";
+    for (const auto& c : cases) {
+        input += std::string(c.line) + "\n";
+    }
+    // OK asks whether feet and inches may go with insertion units other than inches: 1 answers OK.
+    input += "dump\nok\n1\nGETVAR LUNITS\nGETVAR LUPREC\nGETVAR ANGDIR\nGETVAR AUNITS\n";
+    const auto session = morvtest::runMorv({}, input, folder_, morvtest::Input::Pipe);
+    EXPECT_EQ(session.status, 1);  // the refused lines
+    for (const auto& c : cases) {
+        EXPECT_THAT(session.output,
+                    HasSubstr(std::string(c.line) + "\n" + c.answer + (*c.answer ? "\n" : "")))
+            << c.line;
+    }
+    EXPECT_THAT(session.output, HasSubstr("\nNAMES LinearType=1002 LinearPrecision=1004 AngularType=1007 "
+                                          "AngularPrecision=1009 Clockwise=1010 InsertUnits=1012 Sample=1014 "
+                                          "LightingUnits=1102 OK=1 Cancel=2 Direction=1015 Help=57670\n"));
+    EXPECT_THAT(session.output, HasSubstr("LUNITS=4\n"));
+    EXPECT_THAT(session.output, HasSubstr("LUPREC=2\n"));
+    EXPECT_THAT(session.output, HasSubstr("ANGDIR=1\n"));
+    EXPECT_THAT(session.output, HasSubstr("AUNITS=4\n"));
+}
+
+}  // namespace

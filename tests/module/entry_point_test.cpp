@@ -1,8 +1,8 @@
 // The host's entry point: registration of the commands, their help and the service at the
 // initialise message, their removal at unload, the command functions and the handshake.
-#include "module/commands.h"
-#include "module/entry_point.h"
-#include "module/resource_module.h"
+#include "entry/commands.h"
+#include "entry/entry_point.h"
+#include "entry/resource_module.h"
 
 #include "cmdline/units_command_line.h"
 
@@ -11,7 +11,7 @@
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
 #include <morvane/registry.h>
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <win32/library.h>
 
 #include <gmock/gmock.h>

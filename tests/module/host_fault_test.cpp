@@ -1,13 +1,13 @@
 // Every host call of the four sessions made to fail, and to throw, one at a time: each run ends
 // without a crash, with the resource module and the dialog framework as they were and ANGBASE at
 // a value some step meant to keep.
-#include "module/commands.h"
-#include "module/entry_point.h"
+#include "entry/commands.h"
+#include "entry/entry_point.h"
 
 #include "cmdline/units_command_line.h"
 #include "dialogs/units_dialog.h"
 #include "dialogs/units_dir_dialog.h"
-#include "tests/support/attached_module.h"
+#include "support/attached_module.h"
 
 #include <host/mvhost.h>
 #include <mfc/afxwin.h>

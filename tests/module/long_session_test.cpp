@@ -1,9 +1,9 @@
 // A long session: opening and cancelling the Drawing Units dialog again and again leaves the
 // memory where it was after the first thousand times.
-#include "module/commands.h"
-#include "module/entry_point.h"
+#include "entry/commands.h"
+#include "entry/entry_point.h"
 
-#include "tests/support/attached_module.h"
+#include "support/attached_module.h"
 
 #include <host/mvhost.h>
 

@@ -1,9 +1,9 @@
-#include "module/resource_module.h"
+#include "entry/resource_module.h"
 
 #include <host/mvexport.h>
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <win32/library.h>
 
 #include <gtest/gtest.h>

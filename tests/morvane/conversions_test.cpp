@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -192,6 +196,72 @@ TEST(FormatLength, ExtremeMagnitudes) {
     }
     EXPECT_EQ(formatLength(huge, 2, 0, 0)->size(), 309u);
     EXPECT_EQ(formatLength(huge, 2, 0, 0)->substr(0, 6), L"179769");
+}
+
+// The integer fast path gives the text of the exact path for every value it takes: random
+// doubles of every magnitude, everyday lengths, and values on and a few ulps around the ties
+// of each precision, where the two could part.
+TEST(FormatLength, FastPathWritesWhatTheExactPathWrites) {
+    std::mt19937_64 rng(24);
+    std::vector<double> values;
+    for (int i = 0; i < 120000; ++i) {
+        values.push_back(std::bit_cast<double>(rng()));
+        values.push_back(std::uniform_real_distribution<double>(-2e4, 2e4)(rng));
+        // A tie of precision p: a whole number of steps and a half, then its neighbours.
+        const int p = static_cast<int>(rng() % 9);
+        const double tie = (static_cast<double>(rng() % 20000000) + 0.5) / std::pow(10.0, p);
+        const double scale = std::pow(10.0, static_cast<double>(rng() % 7) - 3.0);
+        for (double v : {tie, tie * scale}) {
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 0.0));
+            values.push_back(std::nextafter(v, 1e300));
+            values.push_back(std::nextafter(std::nextafter(v, 1e300), 1e300));
+        }
+    }
+    for (double v : {0.0, -0.0, 9.99995, 99999.5, 0.5, 1e15, 1e-15, 4503599627370496.0, 5e-324, 1e308}) {
+        values.push_back(v);
+    }
+    std::array<wchar_t, 64> fast{};
+    std::array<wchar_t, 64> exact{};
+    std::size_t differences = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        const int p = static_cast<int>(i % 9);
+        const int mode = static_cast<int>((i / 9) % 2);
+        for (auto units :
+             {LinearUnitsType::Scientific, LinearUnitsType::Decimal, LinearUnitsType::FeetDecimalInches}) {
+            const std::size_t n = morvane::formatLengthInto(fast, v, units, p, mode);
+            const std::size_t m = morvane::detail::formatLengthExactInto(exact, v, units, p, mode);
+            const std::wstring_view a(fast.data(), n);
+            const std::wstring_view b(exact.data(), m);
+            if (a != b && differences++ < 10) {
+                ADD_FAILURE() << "value " << testing::PrintToString(v) << " units " << static_cast<int>(units)
+                              << " p " << p << ": fast " << testing::PrintToString(std::wstring(a))
+                              << ", exact " << testing::PrintToString(std::wstring(b));
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0u);
+}
+
+// Into a caller's buffer: the text without a terminator when it fits, nothing when it does
+// not, and the long texts of huge values through the same buffer.
+TEST(FormatLength, IntoTheCallersBuffer) {
+    std::array<wchar_t, 8> small{};
+    EXPECT_EQ(morvane::formatLengthInto(small, 15.5, LinearUnitsType::Decimal, 4, 0), 7u);
+    EXPECT_EQ(std::wstring_view(small.data(), 7), L"15.5000");
+    EXPECT_EQ(morvane::formatLengthInto(std::span(small).first(6), 15.5, LinearUnitsType::Decimal, 4, 0), 0u);
+    EXPECT_EQ(morvane::formatLengthInto(small, kNaN, LinearUnitsType::Decimal, 4, 0), 0u);
+    std::array<wchar_t, morvane::kMaxFormattedLength> big{};
+    const std::size_t n = morvane::formatLengthInto(big, 1e308, LinearUnitsType::FeetFractionalInches, 8, 0);
+    EXPECT_EQ(std::wstring_view(big.data(), n), show(formatLength(1e308, 4, 8, 0)));
+    EXPECT_GT(n, 300u);
+    std::array<wchar_t, 24> angle{};
+    const std::size_t k =
+        morvane::formatAngleInto(angle, rad(315.5), AngularUnitsType::SurveyorBearing, 8, 0, 0.0);
+    EXPECT_EQ(std::wstring_view(angle.data(), k), L"S 45d30'00.0000\" E");
+    EXPECT_EQ(morvane::formatAngleInto(std::span(angle).first(4), 1.0, AngularUnitsType::Radians, 4, 0, 0.0),
+              0u);
 }
 
 TEST(FormatLength, RefusesWhatItCannotShow) {

@@ -1,5 +1,6 @@
 // Drawing files: refusing damaged ones with their line, writing only what changed in the file's
 // own style, and safe saving that leaves the original alone whichever step fails.
+#include <morvane/conversions.h>
 #include <morvane/drawing_file.h>
 #include <win32/format.h>
 

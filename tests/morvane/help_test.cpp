@@ -2,7 +2,7 @@
 // F1 writes when no window shows it.
 #include <morvane/help.h>
 
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <win32/format.h>
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // A fresh drawing and host state for every host test, with the test interface as the current one.
 #pragma once
 
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 
 #include <morvane/drawing.h>
 

@@ -3,7 +3,7 @@
 #include <win32/elf_check.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <win32/library.h>
 #include <win32/ui.h>
 

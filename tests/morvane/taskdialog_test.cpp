@@ -1,6 +1,6 @@
 // KsApplicationFrame as a module binds it: dlopen on first use and the C interface.
 #include <host/kstaskdialog.h>
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <win32/library.h>
 #include <win32/window.h>
 

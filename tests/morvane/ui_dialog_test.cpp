@@ -3,7 +3,7 @@
 #include <host/mvhost.h>
 #include <host/mvui.h>
 #include <morvane/drawing.h>
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <win32/window.h>
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 // What the built unitsRes.dll holds: a PE32+ DLL, every string the module loads, and the two
 // dialog templates with the controls the dialogs bind.
-#include "tests/support/pe_bytes.h"
+#include "support/pe_bytes.h"
 
 #include <win32/library.h>
 

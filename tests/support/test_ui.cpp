@@ -1,5 +1,5 @@
 // The user interface that tests drive.
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 
 #include <win32/dialog_queries.h>
 #include <win32/library.h>

@@ -1,5 +1,5 @@
 // The test user interface itself: queued actions and answers, and what it records.
-#include "tests/support/test_ui.h"
+#include "support/test_ui.h"
 #include <win32/library.h>
 #include <win32/window.h>
 

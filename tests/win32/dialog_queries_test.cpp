@@ -1,5 +1,6 @@
 #include <win32/dialog_queries.h>
 #include <win32/window.h>
+#include <win32/format.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,6 +64,23 @@ TEST_F(DialogQueries, ComboRowsByIndexAndByText) {
     EXPECT_EQ(win32::findComboRow(at(kList), L"Feet"), 0);  // the first of equal rows
     EXPECT_EQ(win32::findComboRow(at(kList), L"inches"), -1);
     EXPECT_EQ(win32::findComboRow(at(kEdit), L"Feet"), -1);
+}
+
+// The exact search of a combo box: any case, from the row after the one given, round the end.
+TEST_F(DialogQueries, ExactSearchIgnoresCaseAndStartsAfterTheRowGiven) {
+    const struct {
+        WPARAM after;
+        const wchar_t* text;
+        LRESULT row;
+    } cases[] = {
+        {static_cast<WPARAM>(-1), L"feet", 0},     {0, L"FEET", 2},   {2, L"Feet", 0}, {1, L"inches", 1},
+        {static_cast<WPARAM>(-1), L"Fee", CB_ERR}, {7, L"inches", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SendMessageW(at(kList), CB_FINDSTRINGEXACT, c.after, reinterpret_cast<LPARAM>(c.text)),
+                  c.row)
+            << win32::toUtf8(c.text) << " after " << static_cast<long long>(c.after);
+    }
 }
 
 TEST_F(DialogQueries, ARadioGroupRunsFromItsGroupStartToTheNextAndHoldsOnlyRadios) {

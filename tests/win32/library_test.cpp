@@ -1,6 +1,6 @@
 // The stand-in loader: handles and references, the search list, LoadStringW's forms, code
 // modules, and damaged files made from the real library's bytes.
-#include "tests/support/pe_bytes.h"
+#include "support/pe_bytes.h"
 
 #include <win32/library.h>
 

@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 CommandWindow::CommandWindow() : output_(new QPlainTextEdit), prompt_(new QLabel), input_(new QLineEdit) {
     setObjectName(QStringLiteral("command-line"));
@@ -113,4 +113,4 @@ bool CommandWindow::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

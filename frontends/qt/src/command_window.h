@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 class CommandWindow : public QWidget {
   public:
@@ -44,4 +44,4 @@ class CommandWindow : public QWidget {
     QString typed_;              // what was typed before walking the history
 };
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <string>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 namespace {
 
 // The closed part of a drop-down list, and the height of one-line edits: the template's height
@@ -419,4 +419,4 @@ void DialogWindow::reject() {
     enqueue_([dialog = dialog_] { pressCommand(dialog, IDCANCEL); });
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

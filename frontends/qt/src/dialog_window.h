@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 // Dialog units to pixels for one font: four horizontal units are its average character width,
 // eight vertical units its height.
@@ -69,4 +69,4 @@ class DialogWindow : public QDialog {
     QPointer<QWidget> focusBeforeHiding_;
 };
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -13,7 +13,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 namespace {
 
 // How near, in pixels, the cursor must come to a point to snap to it.
@@ -266,4 +266,4 @@ void DrawingView::paintMarks(QPainter& painter) {
     }
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -15,7 +15,7 @@
 
 class QPainter;
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 class DrawingView : public QWidget {
   public:
@@ -69,4 +69,4 @@ class DrawingView : public QWidget {
     std::optional<QPointF> mouse_;    // the pixel under the cursor
 };
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window), browser_(new QTextBrowser) {
     setObjectName(QStringLiteral("help-window"));
@@ -35,4 +35,4 @@ void HelpWindow::showPage(const QString& topic, const std::filesystem::path* pag
     activateWindow();
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -7,7 +7,7 @@
 
 class QTextBrowser;
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 class HelpWindow : public QWidget {
   public:
@@ -21,4 +21,4 @@ class HelpWindow : public QWidget {
     QTextBrowser* browser_;
 };
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -14,7 +14,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 namespace {
 
 constexpr int kRecentDrawings = 8;
@@ -182,4 +182,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -11,7 +11,7 @@ class QLabel;
 class QMenu;
 class QToolButton;
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 class CommandWindow;
 class DrawingView;
@@ -62,4 +62,4 @@ class MainWindow : public QMainWindow {
 // "plan.dxf[*] - Morvane": the title of a window showing that drawing.
 QString drawingTitle(const QString& file);
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

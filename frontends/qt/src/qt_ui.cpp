@@ -31,7 +31,7 @@
 #include <numbers>
 #include <utility>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 namespace {
 
 namespace fs = std::filesystem;
@@ -601,4 +601,4 @@ std::unique_ptr<QtUserInterface> startGui(const std::optional<std::filesystem::p
     return ui;
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

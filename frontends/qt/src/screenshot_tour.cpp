@@ -13,7 +13,7 @@
 #include <iostream>
 #include <utility>
 
-namespace mvfe::qt {
+namespace frontend::qt {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ void ScreenshotTour::write(const QImage& picture, const std::string& name) {
     }
 }
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

@@ -18,7 +18,7 @@
 class QImage;
 class QWidget;
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 class DialogWindow;
 
@@ -54,4 +54,4 @@ class ScreenshotTour {
 // box, in a frame.
 QImage framedPicture(DialogWindow& dialog);
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

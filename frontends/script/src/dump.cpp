@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace morvane {
+namespace frontend::script {
 namespace {
 
 std::wstring quotedText(std::wstring_view text) {
@@ -116,7 +116,15 @@ std::wstring dumpDialog(HWND dialog) {
         }
         out += L'\n';
     }
+    const auto names = win32::controlNames(dialog);
+    if (!names.empty()) {
+        out += L"NAMES";
+        for (const win32::ControlName& named : names) {
+            out += L" " + named.name + L"=" + std::to_wstring(named.id);
+        }
+        out += L'\n';
+    }
     return out;
 }
 
-}  // namespace morvane
+}  // namespace frontend::script

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace morvane {
+namespace frontend::script {
 namespace {
 
 using win32::trimBlanks;
@@ -72,13 +72,18 @@ class DialogLine {
             return L"Unknown dialog action \"" + verb + L"\": use select, click, type, ok, cancel or dump.";
         }
         const std::wstring_view idText = takeWord(rest_);
-        const auto id = number(idText);
+        if (idText.empty()) {
+            return verb + L" needs a control, by number or name: dump lists them.";
+        }
+        const auto id = controlId(idText);
         if (!id) {
-            return verb + L" needs a control id, not \"" + std::wstring(idText) + L"\".";
+            return L"There is no control named \"" + std::wstring(idText) +
+                   L"\" in this dialog: dump lists its controls and their names.";
         }
         HWND control = GetDlgItem(dialog_, *id);
         if (control == nullptr) {
-            return L"There is no control " + std::to_wstring(*id) + L" in this dialog.";
+            return L"There is no control " + std::to_wstring(*id) +
+                   L" in this dialog: dump lists its controls and their names.";
         }
         const win32::WindowKind wanted = select  ? win32::WindowKind::ComboBox
                                          : click ? win32::WindowKind::Button
@@ -115,7 +120,21 @@ class DialogLine {
     }
 
   private:
-    // "#N" is row N; any other text is the first row with exactly that text.
+    // A control by number, or by one of the names the dialog's resources give (in any case).
+    std::optional<int> controlId(std::wstring_view word) const {
+        if (const auto id = number(word)) {
+            return id;
+        }
+        for (const win32::ControlName& named : win32::controlNames(dialog_)) {
+            if (win32::equalAsciiNoCase(named.name, word)) {
+                return named.id;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // "#N" is row N; any other text is the row a combo box's exact search finds: the first with
+    // that text in any case.
     static std::optional<int> findRow(HWND combo, std::wstring_view text) {
         const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
         if (text.starts_with(L'#')) {
@@ -125,7 +144,9 @@ class DialogLine {
             }
             return std::nullopt;
         }
-        const int row = win32::findComboRow(combo, text);
+        const std::wstring wanted(text);
+        const auto row = static_cast<int>(SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                       reinterpret_cast<LPARAM>(wanted.c_str())));
         return row >= 0 ? std::optional<int>(row) : std::nullopt;
     }
 
@@ -396,4 +417,4 @@ int ScriptUserInterface::taskDialog(std::wstring_view title, std::wstring_view t
     return choose(heading, offered, fallback);
 }
 
-}  // namespace morvane
+}  // namespace frontend::script

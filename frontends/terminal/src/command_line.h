@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvane::terminal {
+namespace frontend::terminal {
 
 // A line longer than this takes no more: the rest of an insertion or a yank is cut off, so that
 // yanking a line into itself cannot double it without end.
@@ -39,4 +39,4 @@ void setUpCommandLine(std::FILE* in, std::FILE* out);
 std::optional<std::wstring> readCommandLine(std::wstring_view prompt, KeySource& source,
                                             std::string& lastHistory);
 
-}  // namespace morvane::terminal
+}  // namespace frontend::terminal

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace morvane::terminal {
+namespace frontend::terminal {
 
 enum class ButtonKind { Push, Check, Radio, Group };
 ButtonKind buttonKind(HWND button);
@@ -26,4 +26,4 @@ HWND defaultButton(const DialogView& view);
 std::size_t editCursor(const DialogView& view, HWND edit);
 std::size_t editScroll(std::size_t cursor, int width);
 
-}  // namespace morvane::terminal
+}  // namespace frontend::terminal

@@ -1,6 +1,6 @@
 #include "key_filter.h"
 
-namespace morvane::terminal {
+namespace frontend::terminal {
 
 Sequence classifySequence(std::string_view bytes) {
     if (bytes.empty() || bytes.front() != '\x1B') {
@@ -51,4 +51,4 @@ Sequence classifySequence(std::string_view bytes) {
     return Sequence::Incomplete;
 }
 
-}  // namespace morvane::terminal
+}  // namespace frontend::terminal

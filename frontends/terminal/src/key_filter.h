@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace morvane::terminal {
+namespace frontend::terminal {
 
 // A sequence longer than this is no key of any terminal: it is dropped.
 constexpr std::size_t kLongestSequence = 32;
@@ -15,4 +15,4 @@ enum class Sequence { Incomplete, Key, Mouse, Dropped };
 // `bytes` starts with Esc. Incomplete: more bytes may follow; otherwise the sequence is whole.
 Sequence classifySequence(std::string_view bytes);
 
-}  // namespace morvane::terminal
+}  // namespace frontend::terminal

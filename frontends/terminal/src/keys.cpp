@@ -12,7 +12,7 @@
 #include <cwctype>
 #include <string>
 
-namespace morvane::terminal {
+namespace frontend::terminal {
 namespace {
 
 using win32::WindowKind;
@@ -628,4 +628,4 @@ std::optional<int> handleChoiceKey(ChoiceBox& box, const Key& key) {
     }
 }
 
-}  // namespace morvane::terminal
+}  // namespace frontend::terminal

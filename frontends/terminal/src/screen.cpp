@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-namespace morvane::terminal {
+namespace frontend::terminal {
 namespace {
 
 constexpr wchar_t kHorizontal = L'\u2500';
@@ -512,4 +512,4 @@ void drawChoiceBox(Canvas& canvas, ChoiceBox& box) {
     }
 }
 
-}  // namespace morvane::terminal
+}  // namespace frontend::terminal

@@ -13,12 +13,10 @@
 #include <utility>
 #include <vector>
 
-namespace morvane {
-
 // The screen model behind the terminal interface: dialogs are drawn on a grid of cells and keys
 // become the user's actions on the window model. Nothing here touches the terminal itself, so
 // that the drawing and the keys can be checked without one.
-namespace terminal {
+namespace frontend::terminal {
 
 enum Attribute : unsigned { kPlain = 0, kReverse = 1, kDim = 2, kBold = 4, kUnderline = 8 };
 
@@ -156,6 +154,4 @@ std::optional<int> handleChoiceKey(ChoiceBox& box, const Key& key);
 // choice.
 int choiceFallback(const ChoiceBox& box);
 
-}  // namespace terminal
-
-}  // namespace morvane
+}  // namespace frontend::terminal

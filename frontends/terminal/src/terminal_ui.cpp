@@ -45,7 +45,7 @@ extern "C" struct RlSearchContext* _rl_nscxt;
 #include <utility>
 #include <vector>
 
-namespace morvane {
+namespace frontend::terminal {
 namespace {
 
 using terminal::Canvas;
@@ -818,7 +818,7 @@ void feedSequence(const std::string& sequence) {
 
 }  // namespace
 
-void terminal::setUpCommandLine(std::FILE* in, std::FILE* out) {
+void setUpCommandLine(std::FILE* in, std::FILE* out) {
     // The signals are ours; readline leaves them and the environment alone.
     rl_catch_signals = 0;
     rl_catch_sigwinch = 0;
@@ -845,7 +845,7 @@ void terminal::setUpCommandLine(std::FILE* in, std::FILE* out) {
     stifle_history(kHistoryLines);
 }
 
-std::optional<std::wstring> terminal::readCommandLine(std::wstring_view prompt, KeySource& source,
+std::optional<std::wstring> readCommandLine(std::wstring_view prompt, KeySource& source,
                                                       std::string& lastHistory) {
     // readline wants a prompt of one line: what comes before its last line is plain output.
     const std::size_t lastBreak = prompt.rfind(L'\n');
@@ -1038,4 +1038,4 @@ void TerminalUserInterface::editorCommandEnded(HWND /*dialog*/, bool /*restored*
     // Nothing to do now: the next action on the dialog draws it again when it is visible.
 }
 
-}  // namespace morvane
+}  // namespace frontend::terminal

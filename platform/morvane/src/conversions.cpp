@@ -1,15 +1,24 @@
-// Lengths and angles as text. Everything is built in fixed buffers on the stack; the only heap
-// allocation is the result string.
+// Lengths and angles as text, written into the caller's buffer: nothing here allocates. The
+// fixed-precision forms round by integer arithmetic when the scaled value is clearly away from a
+// tie, and by the exact decimal of the double otherwise; both give the same text.
 #include <morvane/conversions.h>
 
 #include <win32/text.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvane {
 namespace {
@@ -24,57 +33,178 @@ constexpr double kRadPerGrad = kPi / 200.0;
 // Doubles from 2^53 up are whole numbers.
 constexpr double kWholeFrom = 9007199254740992.0;
 
-constexpr std::uint64_t kPow10[] = {1,
-                                    10,
-                                    100,
-                                    1000,
-                                    10000,
-                                    100000,
-                                    1000000,
-                                    10000000,
-                                    100000000,
-                                    1000000000,
-                                    10000000000,
-                                    100000000000,
-                                    1000000000000,
-                                    10000000000000,
-                                    100000000000000,
-                                    1000000000000000};
+constexpr std::array<std::uint64_t, 20> kPow10 = [] {
+    std::array<std::uint64_t, 20> t{};
+    std::uint64_t v = 1;
+    for (auto& e : t) {
+        e = v;
+        v *= 10;
+    }
+    return t;
+}();
+
+// The powers of ten that doubles hold exactly.
+constexpr std::array<double, 23> kPow10d = [] {
+    std::array<double, 23> t{};
+    double v = 1;
+    for (auto& e : t) {
+        e = v;
+        v *= 10;
+    }
+    return t;
+}();
+
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
 
 // Room for the longest text: a 309-digit integer part, separators, 8 decimals or a fraction.
-constexpr int kBufSize = 400;
+constexpr std::size_t kBufSize = kMaxFormattedLength;
 
+[[gnu::always_inline]] inline int digitCount(std::uint64_t v) {
+    v |= 1;
+    const int t = (std::bit_width(v) * 1233) >> 12;
+    return t + (v >= kPow10[static_cast<std::size_t>(t)] ? 1 : 0);
+}
+
+// Exactly `n` digits of v (which has at most n), zero-padded, ending at `end`.
+template <class U>
+[[gnu::always_inline]] inline void putDigitsBackward(wchar_t* begin, wchar_t* end, U v) {
+    while (v >= 100) {
+        const auto r = static_cast<std::size_t>(v % 100) * 2;
+        v /= 100;
+        end -= 2;
+        end[0] = static_cast<wchar_t>(kDigitPairs[r]);
+        end[1] = static_cast<wchar_t>(kDigitPairs[r + 1]);
+    }
+    if (v >= 10) {
+        const auto r = static_cast<std::size_t>(v) * 2;
+        end -= 2;
+        end[0] = static_cast<wchar_t>(kDigitPairs[r]);
+        end[1] = static_cast<wchar_t>(kDigitPairs[r + 1]);
+    } else {
+        *--end = static_cast<wchar_t>(L'0' + v);
+    }
+    while (end > begin) {
+        *--end = L'0';
+    }
+}
+
+// The eight decimal digits of v < 10^8, most significant in the lowest byte, each split off
+// in all lanes at once by multiplications (no lane overflows into the next).
+[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t v) {
+    const std::uint64_t halves = (v / 10000) | (std::uint64_t{v % 10000} << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = ((halves - 100 * hundreds) << 16) | hundreds;
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    return (((pairs - 10 * tens) << 8) | tens) + 0x3030303030303030ULL;
+}
+
+// Eight characters from the bytes of `chars`, low byte first.
+[[gnu::always_inline]] inline void storeEight(wchar_t* at, std::uint64_t chars) {
+#if defined(__SSE2__)
+    if constexpr (sizeof(wchar_t) == 4) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(chars)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi16(words, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 4), _mm_unpackhi_epi16(words, zero));
+        return;
+    }
+#endif
+    for (int i = 0; i < 8; ++i) {
+        at[i] = static_cast<wchar_t>((chars >> (8 * i)) & 0xFF);
+    }
+}
+
+// Exactly `n` (at least 1) digits of v (which has at most n), zero-padded. Writes eight
+// characters whatever n is, when n is at most eight: every place a number goes has room for that.
+[[gnu::always_inline]] inline void putDigits(wchar_t* at, int n, std::uint64_t v) {
+    if (n <= 8) {
+        storeEight(at, eightDigits(static_cast<std::uint32_t>(v)) >> (8 * (8 - n)));
+    } else {
+        putDigitsBackward(at, at + n, v);
+    }
+}
+
+// v / 10^p and v / (12 * 10^p) for the precisions, by constants the compiler turns into
+// multiplications.
+template <std::uint64_t D>
+[[gnu::always_inline]] inline std::uint64_t divide(std::uint64_t v) {
+    return v <= 0xFFFFFFFFu && D <= 0xFFFFFFFFu
+               ? static_cast<std::uint32_t>(v) / static_cast<std::uint32_t>(D)
+               : v / D;
+}
+template <std::uint64_t Unit>
+[[gnu::always_inline]] inline std::uint64_t divideByPow10(std::uint64_t v, int p) {
+    switch (p) {
+        case 0:
+            return divide<Unit>(v);
+        case 1:
+            return divide<Unit * 10>(v);
+        case 2:
+            return divide<Unit * 100>(v);
+        case 3:
+            return divide<Unit * 1000>(v);
+        case 4:
+            return divide<Unit * 10000>(v);
+        case 5:
+            return divide<Unit * 100000>(v);
+        case 6:
+            return divide<Unit * 1000000>(v);
+        case 7:
+            return divide<Unit * 10000000>(v);
+        default:
+            return divide<Unit * 100000000>(v);
+    }
+}
+
+// The text being written, at a place with room for kBufSize characters.
 class Text {
   public:
-    void put(char c) { buf_[n_++] = c; }
+    explicit Text(wchar_t* out) : begin_(out), p_(out) {}
+    void put(char c) { *p_++ = static_cast<wchar_t>(static_cast<unsigned char>(c)); }
     void put(const char* s, int len) {
-        std::memcpy(buf_ + n_, s, static_cast<std::size_t>(len));
-        n_ += len;
+        for (int i = 0; i < len; ++i) {
+            put(s[i]);
+        }
     }
-    void put(const char* s) { put(s, static_cast<int>(std::strlen(s))); }
+    void put(const char* s) {
+        while (*s != '\0') {
+            put(*s++);
+        }
+    }
     // Unsigned integer, left-padded with zeros to `width` digits.
     void putUint(std::uint64_t v, int width = 1) {
-        char tmp[24];
-        auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-        for (int len = static_cast<int>(r.ptr - tmp); len < width; ++len) {
-            put('0');
-        }
-        put(tmp, static_cast<int>(r.ptr - tmp));
+        const int n = std::max(width, digitCount(v));
+        putDigits(p_, n, v);
+        p_ += n;
     }
-    // A count of steps of 10^-decimals, as a fixed-point number.
-    void putFixed(std::uint64_t steps, int decimals) {
-        putUint(steps / kPow10[decimals]);
-        if (decimals > 0) {
-            put('.');
-            putUint(steps % kPow10[decimals], decimals);
-        }
-    }
-    std::wstring wide() const { return std::wstring(buf_, buf_ + n_); }
+    // A count of steps of 10^-decimals as a fixed-point number, its whole part at least
+    // `wholeWidth` digits.
+    void putFixed(std::uint64_t steps, int decimals, int wholeWidth = 1);
+    std::size_t size() const { return static_cast<std::size_t>(p_ - begin_); }
 
   private:
-    char buf_[kBufSize];
-    int n_ = 0;
+    wchar_t* begin_;
+    wchar_t* p_;
 };
+
+[[gnu::always_inline]] inline void Text::putFixed(std::uint64_t steps, int decimals, int wholeWidth) {
+    if (decimals == 0) {
+        putUint(steps, wholeWidth);
+        return;
+    }
+    const std::uint64_t whole = divideByPow10<1>(steps, decimals);
+    putUint(whole, wholeWidth);
+    put('.');
+    putDigits(p_, decimals, steps - whole * kPow10[static_cast<std::size_t>(decimals)]);
+    p_ += decimals;
+}
 
 // Shortest digits that read back as the double: value = 0.d1d2... * 10^(exp + 1).
 struct ShortestDigits {
@@ -164,6 +294,14 @@ int splitFeet(const char* d, int n, char* feet, int& feetLen) {
     return rem;
 }
 
+void putInches(Text& t, int inches, bool joined) {
+    t.put(joined ? "'" : "'-");
+    if (inches >= 10) {
+        t.put('1');
+    }
+    t.put(static_cast<char>('0' + inches % 10));
+}
+
 // The whole units of a length: as they stand, or as feet with the inches left over.
 void putWhole(Text& t, const char* whole, int n, bool feet, bool joined) {
     if (!feet) {
@@ -174,14 +312,63 @@ void putWhole(Text& t, const char* whole, int n, bool feet, bool joined) {
     int ftLen = 0;
     const int inches = splitFeet(whole, n, ft, ftLen);
     t.put(ft, ftLen);
-    t.put(joined ? "'" : "'-");
-    if (inches >= 10) {
-        t.put('1');
-    }
-    t.put(static_cast<char>('0' + inches % 10));
+    putInches(t, inches, joined);
 }
 
-std::wstring scientific(double mag, bool negative, int p) {
+// Whether a scaled magnitude y is clearly away from the tie between two steps, so that it
+// rounds as the shortest decimal of the unscaled double would: those differ by a few ulps.
+bool clearOfTie(double y, double frac) {
+    return std::fabs(frac - 0.5) > y * 0x1p-48;
+}
+
+void putExponent(Text& t, int exp) {
+    t.put('E');
+    t.put(exp < 0 ? '-' : '+');
+    t.putUint(static_cast<std::uint64_t>(exp < 0 ? -exp : exp), 2);
+}
+
+// The p + 1 significant digits of a magnitude (0 < mag) and their exponent, by one scaling
+// with an exact power of ten. False when the power is out of reach or near a tie.
+[[gnu::always_inline]] inline bool scientificFast(double mag, int p, std::uint64_t& digits, int& exp) {
+    const auto bits = std::bit_cast<std::uint64_t>(mag);
+    const int biased = static_cast<int>(bits >> 52);
+    if (biased == 0) {
+        return false;  // subnormal
+    }
+    // 10^k <= 2^e <= mag: k is the exponent or one below it.
+    int k = ((biased - 1023) * 78913) >> 18;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int s = p - k;
+        if (s < -22 || s > 22) {
+            return false;
+        }
+        const double y =
+            s >= 0 ? mag * kPow10d[static_cast<std::size_t>(s)] : mag / kPow10d[static_cast<std::size_t>(-s)];
+        if (y >= kPow10d[static_cast<std::size_t>(p + 1)]) {
+            ++k;
+            continue;
+        }
+        const auto w = static_cast<std::uint64_t>(y);
+        const double frac = y - static_cast<double>(w);
+        if (!clearOfTie(y, frac)) {
+            return false;
+        }
+        digits = w + (frac > 0.5 ? 1 : 0);
+        if (digits == kPow10[static_cast<std::size_t>(p + 1)]) {
+            digits = kPow10[static_cast<std::size_t>(p)];
+            ++k;
+        }
+        exp = k;
+        return digits >= kPow10[static_cast<std::size_t>(p)];
+    }
+    return false;
+}
+
+[[gnu::noinline]] std::size_t scientificExact(wchar_t* out, double mag, bool negative, int p) {
+    Text t(out);
+    if (negative && mag != 0.0) {
+        t.put('-');
+    }
     const ShortestDigits sd = shortestDigits(mag);
     char m[16];
     const int kept = p + 1;
@@ -193,59 +380,52 @@ std::wstring scientific(double mag, bool negative, int p) {
         m[0] = '1';  // 9.99..5 becomes 1.00..0 times the next power
         ++exp;
     }
-    Text t;
-    if (negative && mag != 0.0) {
-        t.put('-');
-    }
     t.put(m[0]);
     if (p > 0) {
         t.put('.');
         t.put(m + 1, p);
     }
-    t.put('E');
-    t.put(exp < 0 ? '-' : '+');
-    t.putUint(static_cast<std::uint64_t>(exp < 0 ? -exp : exp), 2);
-    return t.wide();
+    putExponent(t, exp);
+    return t.size();
+}
+
+std::size_t scientific(wchar_t* out, double mag, bool negative, int p, bool fast) {
+    std::uint64_t digits = 0;
+    int exp = 0;
+    if (!fast || (mag != 0.0 && !scientificFast(mag, p, digits, exp))) {
+        return scientificExact(out, mag, negative, p);
+    }
+    Text t(out);
+    if (negative && mag != 0.0) {
+        t.put('-');
+    }
+    t.putFixed(digits, p);
+    putExponent(t, exp);
+    return t.size();
 }
 
 // The common case of roundFixed with integers: the product value * 10^p rounds the same way
 // as the shortest decimal would unless it lies within a few ulps of a tie.
-bool roundFixedFast(double mag, int p, std::uint64_t& steps) {
-    const double y = mag * static_cast<double>(kPow10[p]);
+[[gnu::always_inline]] inline bool roundFixedFast(double mag, int p, std::uint64_t& steps) {
+    const double y = mag * kPow10d[static_cast<std::size_t>(p)];
     if (!(y < 0x1p52)) {
         return false;
     }
-    const double whole = std::floor(y);
-    const double frac = y - whole;
-    if (std::fabs(frac - 0.5) <= y * 0x1p-48) {
+    const auto w = static_cast<std::uint64_t>(y);
+    const double frac = y - static_cast<double>(w);
+    if (!clearOfTie(y, frac)) {
         return false;
     }
-    steps = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+    steps = w + (frac > 0.5 ? 1 : 0);
     return true;
 }
 
-std::wstring decimalOrFeet(double mag, bool negative, int p, bool feet, bool joined) {
-    std::uint64_t steps = 0;
-    if (roundFixedFast(mag, p, steps)) {
-        Text t;
-        if (negative && steps != 0) {
-            t.put('-');
-        }
-        if (!feet) {
-            t.putFixed(steps, p);
-            return t.wide();
-        }
-        const std::uint64_t perFoot = 12 * kPow10[p];
-        t.putUint(steps / perFoot);
-        t.put(joined ? "'" : "'-");
-        t.putFixed(steps % perFoot, p);
-        t.put('"');
-        return t.wide();
-    }
+[[gnu::noinline]] std::size_t decimalOrFeetExact(wchar_t* out, double mag, bool negative, int p, bool feet,
+                                                 bool joined) {
+    Text t(out);
     char digits[kBufSize];
     const int n = roundFixed(mag, p, digits);
     const int intLen = n - p;
-    Text t;
     if (negative && !allZero(digits, n)) {
         t.put('-');
     }
@@ -257,37 +437,63 @@ std::wstring decimalOrFeet(double mag, bool negative, int p, bool feet, bool joi
     if (feet) {
         t.put('"');
     }
-    return t.wide();
+    return t.size();
+}
+
+std::size_t decimalOrFeet(wchar_t* out, double mag, bool negative, int p, bool feet, bool joined, bool fast) {
+    std::uint64_t steps = 0;
+    if (!fast || !roundFixedFast(mag, p, steps)) {
+        return decimalOrFeetExact(out, mag, negative, p, feet, joined);
+    }
+    Text t(out);
+    if (negative && steps != 0) {
+        t.put('-');
+    }
+    if (!feet) {
+        t.putFixed(steps, p);
+        return t.size();
+    }
+    const std::uint64_t foot = divideByPow10<12>(steps, p);
+    t.putUint(foot);
+    t.put(joined ? "'" : "'-");
+    t.putFixed(steps - foot * 12 * kPow10[static_cast<std::size_t>(p)], p);
+    t.put('"');
+    return t.size();
 }
 
 // Whole units and a reduced fraction down to 1/2^p, rounded half away from zero.
-std::wstring fractional(double mag, bool negative, int p, bool feet, bool joined) {
-    char whole[kBufSize];
-    int wholeLen = 0;
+std::size_t fractional(wchar_t* out, double mag, bool negative, int p, bool feet, bool joined) {
+    Text t(out);
     std::uint64_t num = 0;
     std::uint64_t den = std::uint64_t{1} << p;
-    bool zero = false;
     if (mag >= kWholeFrom) {
+        if (negative) {
+            t.put('-');
+        }
+        char whole[kBufSize];
         auto r = std::to_chars(whole, whole + sizeof whole, mag, std::chars_format::fixed, 0);
-        wholeLen = static_cast<int>(r.ptr - whole);
+        putWhole(t, whole, static_cast<int>(r.ptr - whole), feet, joined);
     } else {
-        // Exact: scaling by a power of two and std::round (half away from zero).
-        const auto steps = static_cast<std::uint64_t>(std::round(std::ldexp(mag, p)));
-        zero = steps == 0;
+        // Exact: scaling by a power of two, and half away from zero by the fraction left over.
+        const double y = mag * static_cast<double>(den);
+        auto steps = static_cast<std::uint64_t>(y);
+        steps += y - static_cast<double>(steps) >= 0.5 ? 1 : 0;
+        if (negative && steps != 0) {
+            t.put('-');
+        }
         num = steps & (den - 1);
-        auto r = std::to_chars(whole, whole + sizeof whole, steps >> p);
-        wholeLen = static_cast<int>(r.ptr - whole);
+        const std::uint64_t whole = steps >> p;
+        if (feet) {
+            t.putUint(whole / 12);
+            putInches(t, static_cast<int>(whole % 12), joined);
+        } else {
+            t.putUint(whole);
+        }
     }
-    while (num != 0 && num % 2 == 0) {
-        num /= 2;
-        den /= 2;
-    }
-    Text t;
-    if (negative && !zero) {
-        t.put('-');
-    }
-    putWhole(t, whole, wholeLen, feet, joined);
     if (num != 0) {
+        const int twos = std::countr_zero(num);
+        num >>= twos;
+        den >>= twos;
         t.put(joined ? '-' : ' ');
         t.putUint(num);
         t.put('/');
@@ -296,18 +502,21 @@ std::wstring fractional(double mag, bool negative, int p, bool feet, bool joined
     if (feet) {
         t.put('"');
     }
-    return t.wide();
+    return t.size();
 }
 
 // Angles come from radians through a multiplication, so a value typed exactly on a tie may
 // arrive an ulp or two below it; a few ulps of tolerance keep rounding half away from zero
 // as the user sees it. `y` is not negative and well below 2^63.
 std::uint64_t roundUnits(double y) {
-    return static_cast<std::uint64_t>(std::floor(y + 0.5 + y * 0x1p-50));
+    return static_cast<std::uint64_t>(y + 0.5 + y * 0x1p-50);
 }
 
 // The angle brought into [0, full).
 double intoTurn(double x, double full) {
+    if (x >= 0.0 && x < full) {
+        return x;  // what fmod would answer, without its cost
+    }
     x = std::fmod(x, full);
     if (x < 0.0) {
         x += full;
@@ -331,45 +540,68 @@ std::uint64_t dmsStepsPerDegree(int p) {
     if (p <= 2) {
         return 60;
     }
-    return 3600 * kPow10[p <= 4 ? 0 : p - 4];
+    return 3600 * kPow10[static_cast<std::size_t>(p <= 4 ? 0 : p - 4)];
+}
+
+template <int P>
+void putDmsAt(Text& t, std::uint64_t steps) {
+    if constexpr (P == 0) {
+        t.putUint(steps);
+        t.put('d');
+    } else if constexpr (P <= 2) {
+        t.putUint(steps / 60);
+        t.put('d');
+        t.putUint(steps % 60, 2);
+        t.put('\'');
+    } else {
+        constexpr int kDecimals = P <= 4 ? 0 : P - 4;
+        constexpr std::uint64_t kPerMin = 60 * kPow10[kDecimals];
+        constexpr std::uint64_t kPerDeg = 60 * kPerMin;
+        const std::uint64_t deg = steps / kPerDeg;
+        std::uint64_t rest = steps - deg * kPerDeg;
+        t.putUint(deg);
+        t.put('d');
+        const std::uint64_t min = rest / kPerMin;
+        rest -= min * kPerMin;
+        t.putUint(min, 2);
+        t.put('\'');
+        t.putFixed(rest, kDecimals, 2);
+        t.put('"');
+    }
 }
 
 void putDms(Text& t, std::uint64_t steps, int p) {
-    const std::uint64_t perDeg = dmsStepsPerDegree(p);
-    t.putUint(steps / perDeg);
-    t.put('d');
-    if (p == 0) {
-        return;
+    switch (p) {
+        case 0:
+            return putDmsAt<0>(t, steps);
+        case 1:
+        case 2:
+            return putDmsAt<2>(t, steps);
+        case 3:
+        case 4:
+            return putDmsAt<4>(t, steps);
+        case 5:
+            return putDmsAt<5>(t, steps);
+        case 6:
+            return putDmsAt<6>(t, steps);
+        case 7:
+            return putDmsAt<7>(t, steps);
+        default:
+            return putDmsAt<8>(t, steps);
     }
-    std::uint64_t rest = steps % perDeg;
-    if (p <= 2) {
-        t.putUint(rest, 2);
-        t.put('\'');
-        return;
-    }
-    const std::uint64_t perMin = perDeg / 60;
-    t.putUint(rest / perMin, 2);
-    t.put('\'');
-    rest %= perMin;
-    const int decimals = p <= 4 ? 0 : p - 4;
-    t.putUint(rest / kPow10[decimals], 2);
-    if (decimals > 0) {
-        t.put('.');
-        t.putUint(rest % kPow10[decimals], decimals);
-    }
-    t.put('"');
 }
 
-std::wstring surveyor(double degrees, int p, bool joined) {
+std::size_t surveyor(wchar_t* out, double degrees, int p, bool joined) {
     const std::uint64_t perDeg = dmsStepsPerDegree(p);
     const std::uint64_t steps = turnSteps(degrees, 360.0, static_cast<double>(perDeg));
     const std::uint64_t quarter = 90 * perDeg;
-    const std::uint64_t q = steps / quarter;
-    const std::uint64_t within = steps % quarter;
-    Text t;
+    const std::uint64_t q =
+        (steps >= quarter ? 1 : 0) + (steps >= 2 * quarter ? 1 : 0) + (steps >= 3 * quarter ? 1 : 0);
+    const std::uint64_t within = steps - q * quarter;
+    Text t(out);
     if (within == 0) {
         t.put("ENWS"[q]);
-        return t.wide();
+        return t.size();
     }
     // Quadrants counterclockwise from east: N..E, N..W, S..W, S..E.
     t.put(q < 2 ? 'N' : 'S');
@@ -381,7 +613,7 @@ std::wstring surveyor(double degrees, int p, bool joined) {
         t.put(' ');
     }
     t.put(q == 0 || q == 3 ? 'E' : 'W');
-    return t.wide();
+    return t.size();
 }
 
 // ---- reading ----
@@ -594,11 +826,11 @@ bool isAngularUnitsType(AngularUnitsType units) {
     return false;
 }
 
-}  // namespace
-
-std::optional<std::wstring> formatLength(double value, LinearUnitsType units, int precision, int unitMode) {
+// The length at `out` (room for kBufSize); 0 when refused.
+std::size_t writeLength(wchar_t* out, double value, LinearUnitsType units, int precision, int unitMode,
+                        bool fast) {
     if (!std::isfinite(value) || precision < 0) {
-        return std::nullopt;
+        return 0;
     }
     const int p = std::min(precision, kMaxPrecision);
     const bool negative = std::signbit(value);
@@ -606,24 +838,24 @@ std::optional<std::wstring> formatLength(double value, LinearUnitsType units, in
     const bool joined = unitMode != 0;
     switch (units) {
         case LinearUnitsType::Scientific:
-            return scientific(mag, negative, p);
+            return scientific(out, mag, negative, p, fast);
         case LinearUnitsType::Decimal:
-            return decimalOrFeet(mag, negative, p, false, joined);
+            return decimalOrFeet(out, mag, negative, p, false, joined, fast);
         case LinearUnitsType::FeetDecimalInches:
-            return decimalOrFeet(mag, negative, p, true, joined);
+            return decimalOrFeet(out, mag, negative, p, true, joined, fast);
         case LinearUnitsType::FeetFractionalInches:
-            return fractional(mag, negative, p, true, joined);
+            return fractional(out, mag, negative, p, true, joined);
         case LinearUnitsType::Fractional:
-            return fractional(mag, negative, p, false, joined);
+            return fractional(out, mag, negative, p, false, joined);
     }
-    return std::nullopt;
+    return 0;
 }
 
-std::optional<std::wstring> formatAngle(double radians, AngularUnitsType units, int precision, int unitMode,
-                                        double angBase) {
+std::size_t writeAngle(wchar_t* out, double radians, AngularUnitsType units, int precision, int unitMode,
+                       double angBase) {
     const double shown = radians - angBase;
     if (!std::isfinite(shown) || !std::isfinite(angBase) || precision < 0 || !isAngularUnitsType(units)) {
-        return std::nullopt;
+        return 0;
     }
     const int p = std::min(precision, kMaxPrecision);
     // Into the turn in the shown units; a difference too large to scale is turned first.
@@ -631,10 +863,11 @@ std::optional<std::wstring> formatAngle(double radians, AngularUnitsType units, 
         const double x = shown * perRadian;
         return intoTurn(std::isfinite(x) ? x : intoTurn(shown, kTwoPi) * perRadian, full);
     };
-    Text t;
+    const auto decimalSteps = kPow10d[static_cast<std::size_t>(p)];
+    Text t(out);
     switch (units) {
         case AngularUnitsType::DecimalDegrees:
-            t.putFixed(turnSteps(inUnits(kDegPerRad, 360.0), 360.0, static_cast<double>(kPow10[p])), p);
+            t.putFixed(turnSteps(inUnits(kDegPerRad, 360.0), 360.0, decimalSteps), p);
             break;
         case AngularUnitsType::DegreesMinutesSeconds: {
             const auto perDeg = dmsStepsPerDegree(p);
@@ -642,17 +875,74 @@ std::optional<std::wstring> formatAngle(double radians, AngularUnitsType units, 
             break;
         }
         case AngularUnitsType::Grads:
-            t.putFixed(turnSteps(inUnits(kGradPerRad, 400.0), 400.0, static_cast<double>(kPow10[p])), p);
+            t.putFixed(turnSteps(inUnits(kGradPerRad, 400.0), 400.0, decimalSteps), p);
             t.put('g');
             break;
         case AngularUnitsType::Radians:
-            t.putFixed(turnSteps(intoTurn(shown, kTwoPi), kTwoPi, static_cast<double>(kPow10[p])), p);
+            t.putFixed(turnSteps(intoTurn(shown, kTwoPi), kTwoPi, decimalSteps), p);
             t.put('r');
             break;
         case AngularUnitsType::SurveyorBearing:
-            return surveyor(inUnits(kDegPerRad, 360.0), p, unitMode != 0);
+            return surveyor(out, inUnits(kDegPerRad, 360.0), p, unitMode != 0);
     }
-    return t.wide();
+    return t.size();
+}
+
+// The text written at a local buffer and copied into `out`, for a text that may not fit; 0
+// when refused or when it does not fit.
+template <class Write>
+[[gnu::noinline]] std::size_t viaLocal(std::span<wchar_t> out, Write write) {
+    wchar_t local[kBufSize];
+    const std::size_t n = write(local);
+    if (n > out.size()) {
+        return 0;
+    }
+    std::copy(local, local + n, out.data());
+    return n;
+}
+
+// Below this magnitude a length has at most 16 whole digits, and any form fits in kShortText.
+constexpr double kShortLength = 1e15;
+constexpr std::size_t kShortText = 64;
+
+}  // namespace
+
+std::size_t formatLengthInto(std::span<wchar_t> out, double value, LinearUnitsType units, int precision,
+                             int unitMode) {
+    if (out.size() >= kBufSize || (out.size() >= kShortText && std::fabs(value) < kShortLength)) {
+        return writeLength(out.data(), value, units, precision, unitMode, true);
+    }
+    return viaLocal(out,
+                    [&](wchar_t* at) { return writeLength(at, value, units, precision, unitMode, true); });
+}
+
+std::size_t formatAngleInto(std::span<wchar_t> out, double radians, AngularUnitsType units, int precision,
+                            int unitMode, double angBase) {
+    // An angle is never longer than a bearing: "N 359d59'59.9999\" E".
+    if (out.size() >= kShortText) {
+        return writeAngle(out.data(), radians, units, precision, unitMode, angBase);
+    }
+    return viaLocal(
+        out, [&](wchar_t* at) { return writeAngle(at, radians, units, precision, unitMode, angBase); });
+}
+
+std::optional<std::wstring> formatLength(double value, LinearUnitsType units, int precision, int unitMode) {
+    wchar_t text[kBufSize];
+    const std::size_t n = writeLength(text, value, units, precision, unitMode, true);
+    return n == 0 ? std::nullopt : std::optional<std::wstring>(std::in_place, text, n);
+}
+
+std::optional<std::wstring> formatAngle(double radians, AngularUnitsType units, int precision, int unitMode,
+                                        double angBase) {
+    wchar_t text[kBufSize];
+    const std::size_t n = writeAngle(text, radians, units, precision, unitMode, angBase);
+    return n == 0 ? std::nullopt : std::optional<std::wstring>(std::in_place, text, n);
+}
+
+std::size_t detail::formatLengthExactInto(std::span<wchar_t> out, double value, LinearUnitsType units,
+                                          int precision, int unitMode) {
+    return viaLocal(out,
+                    [&](wchar_t* at) { return writeLength(at, value, units, precision, unitMode, false); });
 }
 
 std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase) {
@@ -668,6 +958,57 @@ std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units,
         return std::nullopt;
     }
     return result;
+}
+
+}  // namespace morvane
+
+namespace morvane {
+
+double radiansFromDegrees(double degrees) {
+    return degrees * kRadPerDeg;
+}
+
+std::string degreesText(double radians) {
+    const double start = radians * kDegPerRad;
+    // The degrees closest to the radians, and their neighbours: the conversion rounds.
+    std::vector<double> candidates{start};
+    double up = start, down = start;
+    for (int i = 0; i < 8; ++i) {
+        up = std::nextafter(up, HUGE_VAL);
+        down = std::nextafter(down, -HUGE_VAL);
+        candidates.push_back(up);
+        candidates.push_back(down);
+    }
+    char buffer[400];
+    auto readsBack = [&](std::string_view text) {
+        double back = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
+        return !text.empty() && ec == std::errc() && ptr == text.data() + text.size() &&
+               radiansFromDegrees(back) == radians;
+    };
+    auto first = [&](const char* format, int most) -> std::optional<std::string> {
+        for (int digits = 0; digits <= most; ++digits) {
+            for (const double c : candidates) {
+                const int n = std::snprintf(buffer, sizeof buffer, format, digits, c);
+                const std::string_view text(buffer, static_cast<std::size_t>(std::max(n, 0)));
+                if (readsBack(text)) {
+                    return std::string(text);
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    // Plain decimals as files have them; the exponent form only for the very small or large.
+    if (std::fabs(start) >= 1e-4 && std::fabs(start) < 1e15) {
+        if (auto text = first("%.*f", 20)) {
+            return *text;
+        }
+    }
+    if (auto text = first("%.*g", 17)) {
+        return *text;
+    }
+    const int n = std::snprintf(buffer, sizeof buffer, "%.17g", start);
+    return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 }  // namespace morvane

@@ -15,25 +15,26 @@
 
 namespace morvane::detail {
 
-std::optional<std::wstring> lengthText(double value, int units, int precision) {
+std::size_t lengthText(double value, int units, int precision, std::span<wchar_t> out) {
     if (units == -1) {
         units = intVariable(Var::LUnits);
     }
     if (precision == -1) {
         precision = intVariable(Var::LUPrec);
     }
-    return formatLength(value, static_cast<LinearUnitsType>(units), precision, intVariable(Var::UnitMode));
+    return formatLengthInto(out, value, static_cast<LinearUnitsType>(units), precision,
+                            intVariable(Var::UnitMode));
 }
 
-std::optional<std::wstring> angleText(double angle, int units, int precision) {
+std::size_t angleText(double angle, int units, int precision, std::span<wchar_t> out) {
     if (units == -1) {
         units = intVariable(Var::AUnits);
     }
     if (precision == -1) {
         precision = intVariable(Var::AUPrec);
     }
-    return formatAngle(angle, static_cast<AngularUnitsType>(units), precision, intVariable(Var::UnitMode),
-                       angBase());
+    return formatAngleInto(out, angle, static_cast<AngularUnitsType>(units), precision,
+                           intVariable(Var::UnitMode), angBase());
 }
 
 std::optional<double> readAngle(const wchar_t* text, int units) {
@@ -52,17 +53,16 @@ namespace {
 
 using morvane::detail::Var;
 
-// A text that does not fit leaves an empty one: half a number is worse than none.
-int deliver(const std::optional<std::wstring>& text, wchar_t* buffer, std::size_t size) {
+// The text written straight into the caller's buffer, terminated; one that does not fit leaves
+// an empty one: half a number is worse than none.
+template <class Write>
+int deliver(wchar_t* buffer, std::size_t size, Write write) {
     if (buffer == nullptr || size == 0) {
         return MVRT_ERROR;
     }
-    if (!text || text->size() + 1 > size) {
-        buffer[0] = L'\0';
-        return MVRT_ERROR;
-    }
-    win32::copyToBuffer(*text, buffer, size);
-    return MVRT_NORM;
+    const std::size_t n = write(std::span<wchar_t>(buffer, size - 1));
+    buffer[n] = L'\0';
+    return n == 0 ? MVRT_ERROR : MVRT_NORM;
 }
 
 // "%.Pq M": a real as mvdbRToS writes it with units M (one digit; none means the current
@@ -98,18 +98,20 @@ class LengthConversion final : public win32::FormatExtension {
             after.remove_prefix(1);
         }
         const int precision = conv.precision < 0 ? -1 : std::min(conv.precision, 8);
-        const auto text = morvane::detail::lengthText(arg->real(), units, precision);
-        if (!text) {
+        std::array<wchar_t, morvane::kMaxFormattedLength> buffer;
+        const std::size_t n = morvane::detail::lengthText(arg->real(), units, precision, buffer);
+        if (n == 0) {
             out += asText(conv);
             return true;
         }
+        const std::wstring_view text(buffer.data(), n);
         const std::size_t width = conv.width > 0 ? static_cast<std::size_t>(conv.width) : 0;
-        const std::size_t pad = width > text->size() ? width - text->size() : 0;
+        const std::size_t pad = width > text.size() ? width - text.size() : 0;
         const bool left = conv.flags.find(L'-') != std::wstring::npos;
         if (!left) {
             out.append(pad, L' ');
         }
-        out += *text;
+        out += text;
         if (left) {
             out.append(pad, L' ');
         }
@@ -122,16 +124,20 @@ class LengthConversion final : public win32::FormatExtension {
 
 int mvdbRToS(double value, int units, int precision, wchar_t* buffer, std::size_t size) {
     if (morvane::detail::hostCallFails()) {
-        return deliver(std::nullopt, buffer, size);
+        return deliver(buffer, size, [](std::span<wchar_t>) { return std::size_t{0}; });
     }
-    return deliver(morvane::detail::lengthText(value, units, precision), buffer, size);
+    return deliver(buffer, size, [&](std::span<wchar_t> out) {
+        return morvane::detail::lengthText(value, units, precision, out);
+    });
 }
 
 int mvdbAngToS(double angle, int units, int precision, wchar_t* buffer, std::size_t size) {
     if (morvane::detail::hostCallFails()) {
-        return deliver(std::nullopt, buffer, size);
+        return deliver(buffer, size, [](std::span<wchar_t>) { return std::size_t{0}; });
     }
-    return deliver(morvane::detail::angleText(angle, units, precision), buffer, size);
+    return deliver(buffer, size, [&](std::span<wchar_t> out) {
+        return morvane::detail::angleText(angle, units, precision, out);
+    });
 }
 
 int mvdbAngToF(const wchar_t* text, int units, double* angle) {
@@ -212,28 +218,17 @@ int mvedGetVar(const wchar_t* name, mvresbuf* result) {
     if (wanted == L"CMDACTIVE") {
         return setShort(morvane::cmdActive());
     }
-    if (wanted == L"ANGBASE") {
+    const morvane::UnitVariableInfo* var = morvane::findUnitVariable(wanted);
+    if (var == nullptr) {
+        return MVRT_ERROR;
+    }
+    if (var->kind == morvane::VariableKind::Angle) {
         result->rbnext = nullptr;
         result->restype = MVRT_REAL;
         result->resval.rreal = morvane::detail::angBase();
         return MVRT_NORM;
     }
-    static constexpr std::array<std::pair<std::wstring_view, Var>, 8> kShorts{{
-        {L"LUNITS", Var::LUnits},
-        {L"LUPREC", Var::LUPrec},
-        {L"AUNITS", Var::AUnits},
-        {L"AUPREC", Var::AUPrec},
-        {L"ANGDIR", Var::AngDir},
-        {L"INSUNITS", Var::InsUnits},
-        {L"LIGHTINGUNITS", Var::LightingUnits},
-        {L"UNITMODE", Var::UnitMode},
-    }};
-    for (const auto& [varName, var] : kShorts) {
-        if (wanted == varName) {
-            return setShort(morvane::detail::intVariable(var));
-        }
-    }
-    return MVRT_ERROR;
+    return setShort(morvane::detail::intVariable(var->id));
 }
 
 std::uint8_t mvedGetCommandVersion() {

@@ -3,6 +3,8 @@
 #include "host_internal.h"
 
 #include <morvane/drawing.h>
+#include <morvane/drawing_file.h>
+#include <morvane/file_descriptor.h>
 #include <morvane/host_faults.h>
 #include <morvane/host_state.h>
 #include <win32/text.h>
@@ -31,36 +33,7 @@ using win32::printableAscii;
 using win32::readDecimalReal;
 using win32::trimBlanks;
 
-struct VarInfo {
-    Var var;
-    const wchar_t* name;
-    short initial;
-};
-
-constexpr std::array<VarInfo, 9> kVars{{
-    {Var::LUnits, L"LUNITS", 2},
-    {Var::LUPrec, L"LUPREC", 4},
-    {Var::AUnits, L"AUNITS", 0},
-    {Var::AUPrec, L"AUPREC", 0},
-    {Var::AngBase, L"ANGBASE", 0},
-    {Var::AngDir, L"ANGDIR", 0},
-    {Var::InsUnits, L"INSUNITS", 4},
-    {Var::LightingUnits, L"LIGHTINGUNITS", 2},
-    {Var::UnitMode, L"UNITMODE", 0},
-}};
 constexpr std::wstring_view kCmdActive = L"CMDACTIVE";
-
-struct Drawing {
-    std::array<short, kVars.size()> ints{};
-    double angBase = 0.0;
-    Drawing() { reset(); }
-    void reset() {
-        for (const VarInfo& v : kVars) {
-            ints[static_cast<std::size_t>(v.var)] = v.initial;
-        }
-        angBase = 0.0;
-    }
-};
 
 // The trace is written with plain descriptor calls: a failed write must be seen (a stream
 // hides it), and opening must not wait for the reader of a FIFO.
@@ -75,52 +48,38 @@ class TraceFile {
     std::wstring open(const std::filesystem::path& file) {
         close();
         failed_ = false;
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
+        if (!fd.valid()) {
             const int error = errno;
-            return error == ENXIO ? L"no one reads that FIFO" : win32::fromUtf8(std::strerror(error));
+            return error == ENXIO ? L"no one reads that FIFO" : win32::fromUtf8(errnoText(error));
         }
         // Once open, writes may wait like any output; only the open had to not block.
-        const int flags = fcntl(fd, F_GETFL);
+        const int flags = fcntl(fd.get(), F_GETFL);
         if (flags >= 0) {
-            (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            (void)fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
         }
-        fd_ = fd;
+        fd_ = std::move(fd);
         file_ = file;
         return {};
     }
-    void close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    bool isOpen() const { return fd_ >= 0; }
+    void close() { fd_.reset(); }
+    bool isOpen() const { return fd_.valid(); }
     bool failed() const { return failed_; }
 
     void append(const std::string& line) {
-        if (fd_ < 0 || failed_) {
+        if (!fd_.valid() || failed_) {
             return;
         }
-        for (std::size_t done = 0; done < line.size();) {
-            const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                // Reported once: every later write would fail the same way.
-                failed_ = true;
-                const std::string why = n < 0 ? std::strerror(errno) : "nothing was written";
-                win32::reportProblem(L"cannot write the trace file " + win32::fromUtf8(file_.native()) +
-                                     L" (" + win32::fromUtf8(why) + L"); the trace stops here.");
-                return;
-            }
-            done += static_cast<std::size_t>(n);
+        if (!writeAll(fd_.get(), line.data(), line.size())) {
+            // Reported once: every later write would fail the same way.
+            failed_ = true;
+            win32::reportProblem(L"cannot write the trace file " + win32::fromUtf8(file_.native()) + L" (" +
+                                 win32::fromUtf8(errnoText(errno)) + L"); the trace stops here.");
         }
     }
 
   private:
-    int fd_ = -1;
+    FileDescriptor fd_;
     bool failed_ = false;
     std::filesystem::path file_;
 };
@@ -131,8 +90,8 @@ struct Recorder {
     TraceFile trace;
 };
 
-Drawing& drawing() {
-    static Drawing d;
+DrawingUnits& drawing() {
+    static DrawingUnits d;
     return d;
 }
 
@@ -141,18 +100,8 @@ Recorder& recorder() {
     return r;
 }
 
-const wchar_t* nameOf(Var var) {
-    return kVars[static_cast<std::size_t>(var)].name;
-}
-
-std::optional<Var> findVar(std::wstring_view name) {
-    const std::wstring wanted = win32::asciiUpper(name);
-    for (const VarInfo& v : kVars) {
-        if (wanted == v.name) {
-            return v.var;
-        }
-    }
-    return std::nullopt;
+std::wstring_view nameOf(Var var) {
+    return unitVariable(var).name;
 }
 
 std::wstring realText(double value) {
@@ -163,7 +112,7 @@ std::wstring realText(double value) {
 
 void record(Var var, std::wstring value) {
     Recorder& r = recorder();
-    JournalEntry entry{nameOf(var), std::move(value)};
+    JournalEntry entry{std::wstring(nameOf(var)), std::move(value)};
     if (r.trace.isOpen()) {
         r.trace.append(win32::toUtf8(entry.name) + '=' + win32::toUtf8(entry.value) + '\n');
     }
@@ -180,21 +129,21 @@ void record(Var var, std::wstring value) {
 namespace detail {
 
 int intVariable(Var var) {
-    return drawing().ints[static_cast<std::size_t>(var)];
+    return static_cast<int>(drawing().get(var));
 }
 
 double angBase() {
-    return drawing().angBase;
+    return drawing().angbase;
 }
 
 Morv::ErrorStatus writeInt(Var var, std::int64_t value) {
-    if (var == Var::AngBase) {
+    if (unitVariable(var).kind == VariableKind::Angle) {
         return writeAngBase(static_cast<double>(value));
     }
     if (value < std::numeric_limits<short>::min() || value > std::numeric_limits<short>::max()) {
         return Morv::eOutOfRange;
     }
-    drawing().ints[static_cast<std::size_t>(var)] = static_cast<short>(value);
+    drawing().set(var, static_cast<double>(value));
     record(var, std::to_wstring(value));
     return Morv::eOk;
 }
@@ -203,15 +152,39 @@ Morv::ErrorStatus writeAngBase(double value) {
     if (!std::isfinite(value)) {
         return Morv::eInvalidInput;
     }
-    drawing().angBase = value;
+    drawing().angbase = value;
     record(Var::AngBase, realText(value));
     return Morv::eOk;
 }
 
 }  // namespace detail
 
+const UnitVariableInfo* findUnitVariable(std::wstring_view name) {
+    const std::wstring wanted = win32::asciiUpper(name);
+    for (const UnitVariableInfo& v : kUnitVariables) {
+        if (wanted == v.name) {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
 void newDrawing() {
-    drawing().reset();
+    drawing() = DrawingUnits{};
+}
+
+DrawingUnits currentDrawingUnits() {
+    return drawing();
+}
+
+void loadDrawingUnits(const DrawingUnits& units) {
+    for (const UnitVariableInfo& v : kUnitVariables) {
+        if (v.kind == VariableKind::Angle) {
+            detail::writeAngBase(units.get(v.id));
+        } else {
+            detail::writeInt(v.id, static_cast<std::int64_t>(units.get(v.id)));
+        }
+    }
 }
 
 void resetHostForTests() {
@@ -227,21 +200,21 @@ std::wstring canonicalVariableName(std::wstring_view name) {
     if (win32::asciiUpper(name) == kCmdActive) {
         return std::wstring(kCmdActive);
     }
-    const auto var = findVar(name);
-    return var ? std::wstring(nameOf(*var)) : std::wstring();
+    const UnitVariableInfo* var = findUnitVariable(name);
+    return var != nullptr ? std::wstring(var->name) : std::wstring();
 }
 
 VariableResult setVariableFromText(std::wstring_view name, std::wstring_view value) {
     if (win32::asciiUpper(name) == kCmdActive) {
         return {false, L"CMDACTIVE is read-only."};
     }
-    const auto var = findVar(name);
-    if (!var) {
+    const UnitVariableInfo* var = findUnitVariable(name);
+    if (var == nullptr) {
         return {false, L"Unknown variable name \"" + std::wstring(name) + L"\"."};
     }
-    const std::wstring varName = nameOf(*var);
+    const std::wstring varName(var->name);
     const std::wstring text(trimBlanks(value));
-    if (*var == Var::AngBase) {
+    if (var->kind == VariableKind::Angle) {
         const auto real = readDecimalReal(text);
         if (!real) {
             return {false, L"ANGBASE needs a finite real number, not \"" + text + L"\"."};
@@ -260,7 +233,7 @@ VariableResult setVariableFromText(std::wstring_view name, std::wstring_view val
     if (ascii.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
         return {false, varName + L" needs an integer, not \"" + text + L"\"."};
     }
-    if (ec == std::errc::result_out_of_range || detail::writeInt(*var, integer) != Morv::eOk) {
+    if (ec == std::errc::result_out_of_range || detail::writeInt(var->id, integer) != Morv::eOk) {
         return {false, varName + L" cannot hold " + text + L": it takes an integer from -32768 to 32767."};
     }
     return {true, std::to_wstring(integer)};
@@ -270,14 +243,14 @@ VariableResult getVariableText(std::wstring_view name) {
     if (win32::asciiUpper(name) == kCmdActive) {
         return {true, std::to_wstring(cmdActive())};
     }
-    const auto var = findVar(name);
-    if (!var) {
+    const UnitVariableInfo* var = findUnitVariable(name);
+    if (var == nullptr) {
         return {false, L"Unknown variable name \"" + std::wstring(name) + L"\"."};
     }
-    if (*var == Var::AngBase) {
+    if (var->kind == VariableKind::Angle) {
         return {true, realText(detail::angBase())};
     }
-    return {true, std::to_wstring(detail::intVariable(*var))};
+    return {true, std::to_wstring(detail::intVariable(var->id))};
 }
 
 const std::vector<JournalEntry>& journal() {
@@ -315,92 +288,69 @@ void stopTrace() {
 
 namespace ShareMVSysVar {
 namespace {
-// A read has no way to fail: a fault can only throw.
-void countRead() {
-    (void)morvane::detail::hostCallFails();
+using morvane::detail::Var;
+
+int read(Var var) {
+    (void)morvane::detail::hostCallFails();  // a read has no way to fail: a fault can only throw
+    return morvane::detail::intVariable(var);
+}
+
+Morv::ErrorStatus write(Var var, int value) {
+    if (morvane::detail::hostCallFails()) {
+        return Morv::eNotApplicable;
+    }
+    return morvane::detail::writeInt(var, value);
 }
 }  // namespace
-using morvane::detail::intVariable;
-using morvane::detail::Var;
-using morvane::detail::writeInt;
 
 int getLUNITS() {
-    countRead();
-    return intVariable(Var::LUnits);
+    return read(Var::LUnits);
 }
 int getLUPREC() {
-    countRead();
-    return intVariable(Var::LUPrec);
+    return read(Var::LUPrec);
 }
 int getAUNITS() {
-    countRead();
-    return intVariable(Var::AUnits);
+    return read(Var::AUnits);
 }
 int getAUPREC() {
-    countRead();
-    return intVariable(Var::AUPrec);
+    return read(Var::AUPrec);
 }
 int getANGDIR() {
-    countRead();
-    return intVariable(Var::AngDir);
+    return read(Var::AngDir);
 }
 int getINSUNITS() {
-    countRead();
-    return intVariable(Var::InsUnits);
+    return read(Var::InsUnits);
 }
 int getLIGHTINGUNITS() {
-    countRead();
-    return intVariable(Var::LightingUnits);
+    return read(Var::LightingUnits);
 }
 int getUNITMODE() {
-    countRead();
-    return intVariable(Var::UnitMode);
+    return read(Var::UnitMode);
 }
 double getANGBASE() {
-    countRead();
+    (void)morvane::detail::hostCallFails();
     return morvane::detail::angBase();
 }
 Morv::ErrorStatus setLUNITS(int value) {
-    if (morvane::detail::hostCallFails()) {
-        return Morv::eNotApplicable;
-    }
-    return writeInt(Var::LUnits, value);
+    return write(Var::LUnits, value);
 }
 Morv::ErrorStatus setLUPREC(int value) {
-    if (morvane::detail::hostCallFails()) {
-        return Morv::eNotApplicable;
-    }
-    return writeInt(Var::LUPrec, value);
+    return write(Var::LUPrec, value);
 }
 Morv::ErrorStatus setAUNITS(int value) {
-    if (morvane::detail::hostCallFails()) {
-        return Morv::eNotApplicable;
-    }
-    return writeInt(Var::AUnits, value);
+    return write(Var::AUnits, value);
 }
 Morv::ErrorStatus setAUPREC(int value) {
-    if (morvane::detail::hostCallFails()) {
-        return Morv::eNotApplicable;
-    }
-    return writeInt(Var::AUPrec, value);
+    return write(Var::AUPrec, value);
 }
 Morv::ErrorStatus setANGDIR(int value) {
-    if (morvane::detail::hostCallFails()) {
-        return Morv::eNotApplicable;
-    }
-    return writeInt(Var::AngDir, value);
+    return write(Var::AngDir, value);
 }
 Morv::ErrorStatus setINSUNITS(int value) {
-    if (morvane::detail::hostCallFails()) {
-        return Morv::eNotApplicable;
-    }
-    return writeInt(Var::InsUnits, value);
+    return write(Var::InsUnits, value);
 }
 Morv::ErrorStatus setLIGHTINGUNITS(int value) {
-    if (morvane::detail::hostCallFails()) {
-        return Morv::eNotApplicable;
-    }
-    return writeInt(Var::LightingUnits, value);
+    return write(Var::LightingUnits, value);
 }
 Morv::ErrorStatus setANGBASE(double value) {
     if (morvane::detail::hostCallFails()) {

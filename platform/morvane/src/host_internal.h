@@ -2,12 +2,13 @@
 #pragma once
 
 #include <host/mvhost.h>
+#include <morvane/unit_variables.h>
 
 #include <cstdint>
 
 namespace morvane::detail {
 
-enum class Var { LUnits, LUPrec, AUnits, AUPrec, AngBase, AngDir, InsUnits, LightingUnits, UnitMode };
+using Var = UnitVariable;
 
 int intVariable(Var var);
 double angBase();
@@ -18,15 +19,18 @@ Morv::ErrorStatus writeAngBase(double value);
 
 }  // namespace morvane::detail
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace morvane::detail {
 
-// The drawing's conversions with -1 resolved to the current settings; nullopt on failure.
-std::optional<std::wstring> lengthText(double value, int units, int precision);
-std::optional<std::wstring> angleText(double angle, int units, int precision);
+// The drawing's conversions with -1 resolved to the current settings, into `out`; the number of
+// characters written, 0 on failure or when the text does not fit.
+std::size_t lengthText(double value, int units, int precision, std::span<wchar_t> out);
+std::size_t angleText(double angle, int units, int precision, std::span<wchar_t> out);
 std::optional<double> readAngle(const wchar_t* text, int units);
 // Forgets what mvedInitGet set for the next request.
 void clearPendingInput();

@@ -1,4 +1,5 @@
 #include <win32/dialog_queries.h>
+#include <win32/library.h>
 #include <win32/window.h>
 
 #include <algorithm>
@@ -86,6 +87,41 @@ int findComboRow(HWND combo, std::wstring_view text) {
         }
     }
     return -1;
+}
+
+std::vector<ControlName> controlNames(HWND dialog) {
+    const DialogTemplate* dialogTemplate = dialogTemplateOf(dialog);
+    if (dialogTemplate == nullptr || dialogTemplate->instance == nullptr || dialogTemplate->id <= 0) {
+        return {};
+    }
+    const auto data =
+        findResource(dialogTemplate->instance, RT_RCDATA_ID, static_cast<WORD>(dialogTemplate->id));
+    if (!data) {
+        return {};
+    }
+    std::vector<ControlName> names;
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>((*data)[at]); };
+    for (std::size_t at = 0; at + 2 <= data->size();) {
+        ControlName entry;
+        entry.id = byte(at) | (byte(at + 1) << 8);
+        at += 2;
+        if (entry.id == 0) {
+            break;
+        }
+        while (at < data->size() && byte(at) != 0) {
+            const unsigned char c = byte(at++);
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+                return names;
+            }
+            entry.name += static_cast<wchar_t>(c);
+        }
+        if (at == data->size() || entry.name.empty()) {
+            return names;  // no NUL: the entry ends early
+        }
+        ++at;
+        names.push_back(std::move(entry));
+    }
+    return names;
 }
 
 std::vector<HWND> radioGroup(HWND button) {

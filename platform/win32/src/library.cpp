@@ -315,6 +315,7 @@ std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE instance, int id) {
             problem = where + L" cannot be read: the library has no such template.";
         } else if (dialogTemplate = parseDialogTemplate(*data); dialogTemplate) {
             dialogTemplate->id = id;
+            dialogTemplate->instance = instance;
         } else {
             problem = where + L" cannot be read: it is damaged or ends early.";
         }

@@ -116,6 +116,22 @@ LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
             return hasRow(combo, row)
                        ? static_cast<LRESULT>(combo.rows[static_cast<std::size_t>(row)].text.size())
                        : CB_ERR;
+        case CB_FINDSTRINGEXACT: {
+            // Rows after the one given, round the end, without regard to case; -1 starts at the top.
+            const auto* text = reinterpret_cast<const wchar_t*>(lParam);
+            const auto count = static_cast<int>(combo.rows.size());
+            if (text == nullptr || count == 0) {
+                return CB_ERR;
+            }
+            const int start = row < 0 ? 0 : row + 1;
+            for (int i = 0; i < count; ++i) {
+                const int at = (start + i) % count;
+                if (equalNoCase(combo.rows[static_cast<std::size_t>(at)].text, text)) {
+                    return at;
+                }
+            }
+            return CB_ERR;
+        }
         case CB_GETITEMDATA:
             return hasRow(combo, row) ? combo.rows[static_cast<std::size_t>(row)].data : CB_ERR;
         case CB_SETITEMDATA:

@@ -26,7 +26,7 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 // A few lines, drawn in white, that snap at their ends and middles.
-class Lines : public mvfe::qt::ViewScene {
+class Lines : public frontend::qt::ViewScene {
   public:
     explicit Lines(std::vector<QLineF> lines) : lines_(std::move(lines)) {}
     QRectF extents() const override {
@@ -42,19 +42,19 @@ class Lines : public mvfe::qt::ViewScene {
             painter.drawLine(toPixels.map(line));
         }
     }
-    std::optional<mvfe::qt::Snap> snap(QPointF at, double radius) const override {
-        std::optional<mvfe::qt::Snap> best;
+    std::optional<frontend::qt::Snap> snap(QPointF at, double radius) const override {
+        std::optional<frontend::qt::Snap> best;
         double nearest = radius;
-        auto consider = [&](QPointF p, mvfe::qt::Snap::Kind kind) {
+        auto consider = [&](QPointF p, frontend::qt::Snap::Kind kind) {
             if (const double d = QLineF(at, p).length(); d <= nearest) {
                 nearest = d;
-                best = mvfe::qt::Snap{p, kind};
+                best = frontend::qt::Snap{p, kind};
             }
         };
         for (const QLineF& line : lines_) {
-            consider(line.p1(), mvfe::qt::Snap::Kind::End);
-            consider(line.p2(), mvfe::qt::Snap::Kind::End);
-            consider(line.center(), mvfe::qt::Snap::Kind::Middle);
+            consider(line.p1(), frontend::qt::Snap::Kind::End);
+            consider(line.p2(), frontend::qt::Snap::Kind::End);
+            consider(line.center(), frontend::qt::Snap::Kind::Middle);
         }
         return best;
     }
@@ -143,7 +143,7 @@ TEST_P(QtPick, TwoPointsInTheDrawingSetTheBaseAngleAndTheDialogsComeBackAsTheyWe
         EXPECT_EQ(QApplication::focusWidget(), input());
         empty = picture();
         if (c.typeFrom) {
-            QTest::keyClicks(input(), mvfe::qt::pointText(c.from));
+            QTest::keyClicks(input(), frontend::qt::pointText(c.from));
             QTest::keyClick(input(), Qt::Key_Return);
         } else {
             clickNear(c.from);
@@ -164,7 +164,7 @@ TEST_P(QtPick, TwoPointsInTheDrawingSetTheBaseAngleAndTheDialogsComeBackAsTheyWe
         EXPECT_EQ(QApplication::activeModalWidget(), direction_);
         EXPECT_EQ(direction_->focusWidget(), control(kPick)) << "the focus where it was";
         EXPECT_THAT(writesSince(beforePick_), Contains(StartsWith(c.angbase)));
-        EXPECT_TRUE(transcript().contains(QStringLiteral("Second point: ") + mvfe::qt::pointText(c.to)))
+        EXPECT_TRUE(transcript().contains(QStringLiteral("Second point: ") + frontend::qt::pointText(c.to)))
             << transcript().toStdString();
         EXPECT_TRUE(status("measure").isEmpty());
         key(Qt::Key_Escape);  // Direction Control, then Drawing Units: both still answer

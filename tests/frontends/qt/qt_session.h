@@ -61,7 +61,7 @@ class QtSession : public ::testing::Test {
         win32::setLibrarySearchPath({std::filesystem::path(MV_BIN_DIR)});
         const auto loaded = morvane::loadModule(std::filesystem::path(MV_BIN_DIR) / "units.mvx");
         ASSERT_TRUE(loaded.ok) << win32::toUtf8(loaded.message);
-        ui_ = std::make_unique<mvfe::qt::QtUserInterface>();
+        ui_ = std::make_unique<frontend::qt::QtUserInterface>();
         previous_ = win32::setUserInterface(ui_.get());
         ui_->setIdleHook([this] { nextStep(); });
         morvane::clearJournal();
@@ -179,7 +179,7 @@ class QtSession : public ::testing::Test {
     }
     static std::size_t writes() { return morvane::journal().size(); }
 
-    std::unique_ptr<mvfe::qt::QtUserInterface> ui_;
+    std::unique_ptr<frontend::qt::QtUserInterface> ui_;
 
   private:
     void nextStep() {

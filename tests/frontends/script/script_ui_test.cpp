@@ -18,12 +18,16 @@
 #include <utility>
 #include <vector>
 
-namespace morvane {
+namespace frontend::script {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using morvane::anyLineRefused;
+using morvane::refuseLine;
+using morvane::resetHostState;
+using morvane::takeLineRefusal;
 
 TEST(ScriptPrompts, LinesComeWithoutLineEndsAndAreEchoedAfterThePrompt) {
     std::istringstream in(
@@ -291,8 +295,14 @@ TEST(ScriptDialog, DumpNamesTheTemplateALibraryDialogWasBuiltFrom) {
     HWND dialog = win32::createDialog(*dialogTemplate, nullptr);
     const std::wstring dump = dumpDialog(dialog);
     EXPECT_TRUE(dump.starts_with(L"DIALOG 501 \"")) << win32::toUtf8(dump);
+    // The dialog line, one per control, and the names the library gives them.
     EXPECT_EQ(static_cast<std::size_t>(std::count(dump.begin(), dump.end(), L'\n')),
-              dialogTemplate->items.size() + 1);
+              dialogTemplate->items.size() + 2);
+    EXPECT_TRUE(
+        dump.ends_with(L"\nNAMES East=1051 North=1052 West=1053 South=1054 Other=1055 EastAngle=1056 "
+                       L"NorthAngle=1057 WestAngle=1058 SouthAngle=1059 Angle=1063 Pick=1061 OK=1 "
+                       L"Cancel=2\n"))
+        << win32::toUtf8(dump);
     DestroyWindow(dialog);
     FreeLibrary(module);
 }
@@ -478,4 +488,4 @@ TEST(ScriptTaskDialogs, TheDefinitionsNumbersAnswer) {
 }
 
 }  // namespace
-}  // namespace morvane
+}  // namespace frontend::script

@@ -35,9 +35,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using morvane::terminal::Canvas;
-using morvane::terminal::DialogView;
-using morvane::terminal::Key;
+using frontend::terminal::Canvas;
+using frontend::terminal::DialogView;
+using frontend::terminal::Key;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -139,7 +139,7 @@ class TerminalScreen : public ::testing::Test {
 
     Canvas draw(int width = 80, int height = 24) {
         Canvas canvas(width, height);
-        morvane::terminal::drawDialog(canvas, view, true);
+        frontend::terminal::drawDialog(canvas, view, true);
         return canvas;
     }
 
@@ -147,14 +147,14 @@ class TerminalScreen : public ::testing::Test {
         Key key;
         key.code = code;
         key.alt = alt;
-        return morvane::terminal::handleDialogKey(view, key);
+        return frontend::terminal::handleDialogKey(view, key);
     }
     void type(std::wstring_view text) {
         for (wchar_t c : text) {
             Key key;
             key.code = Key::Character;
             key.ch = c;
-            morvane::terminal::handleDialogKey(view, key);
+            frontend::terminal::handleDialogKey(view, key);
         }
     }
     int focusId() const { return view.focus != nullptr ? GetDlgCtrlID(view.focus) : 0; }
@@ -202,10 +202,10 @@ TEST_F(TerminalScreen, DrawsTheTemplateAtTheScaleOfDialogUnits) {
 
     // The disabled radio button is dimmed; the focused control (the checked radio) is reversed.
     const auto gamma = cellOf(canvas, L"( ) Gamma");
-    EXPECT_NE(canvas.at(gamma.first, gamma.second).attributes & morvane::terminal::kDim, 0U);
+    EXPECT_NE(canvas.at(gamma.first, gamma.second).attributes & frontend::terminal::kDim, 0U);
     const auto alpha = cellOf(canvas, L"(*) Alpha");
-    EXPECT_NE(canvas.at(alpha.first, alpha.second).attributes & morvane::terminal::kReverse, 0U);
-    EXPECT_EQ(canvas.at(gamma.first, gamma.second).attributes & morvane::terminal::kReverse, 0U);
+    EXPECT_NE(canvas.at(alpha.first, alpha.second).attributes & frontend::terminal::kReverse, 0U);
+    EXPECT_EQ(canvas.at(gamma.first, gamma.second).attributes & frontend::terminal::kReverse, 0U);
 }
 
 TEST_F(TerminalScreen, TabVisitsEnabledVisibleTabStopsAndEntersARadioGroupAtItsCheckedButton) {
@@ -355,7 +355,7 @@ TEST_F(TerminalScreen, MouseClicksFocusAndActOnControls) {
         key.code = Key::Click;
         key.x = cell.first + dx;
         key.y = cell.second;
-        return morvane::terminal::handleDialogKey(view, key);
+        return frontend::terminal::handleDialogKey(view, key);
     };
     click(L"[ ] Clockwise");
     EXPECT_EQ(checked(kCheck), static_cast<LRESULT>(BST_CHECKED));
@@ -368,7 +368,7 @@ TEST_F(TerminalScreen, MouseClicksFocusAndActOnControls) {
     key.code = Key::Click;
     key.x = row.first;
     key.y = row.second;
-    morvane::terminal::handleDialogKey(view, key);
+    frontend::terminal::handleDialogKey(view, key);
     EXPECT_EQ(selection(), 3);
     EXPECT_THAT(commands, ElementsAre("120:0", "130:9", "130:1"));
 }
@@ -402,38 +402,38 @@ TEST_F(TerminalScreen, AnOpenListStaysWholeAboveTheBottomLine) {
 
 TEST_F(TerminalScreen, ATerminalTooSmallSaysSoAndEscStillCancels) {
     Canvas small(40, 12);
-    EXPECT_FALSE(morvane::terminal::fitsOn(small, dialog));
-    morvane::terminal::drawTooSmall(small, dialog);
+    EXPECT_FALSE(frontend::terminal::fitsOn(small, dialog));
+    frontend::terminal::drawTooSmall(small, dialog);
     EXPECT_THAT(small.text(), HasSubstr(L"too small"));
     Key enter;
     enter.code = Key::Enter;
-    EXPECT_FALSE(morvane::terminal::handleTooSmallKey(dialog, enter));
+    EXPECT_FALSE(frontend::terminal::handleTooSmallKey(dialog, enter));
     Key escape;
     escape.code = Key::Escape;
-    EXPECT_TRUE(morvane::terminal::handleTooSmallKey(dialog, escape));
+    EXPECT_TRUE(frontend::terminal::handleTooSmallKey(dialog, escape));
     EXPECT_THAT(commands, ElementsAre("2:0"));
 }
 
 TEST(TerminalChoiceBox, KeysChooseAndEscAnswersOnlyWhereABoxCanBeClosed) {
-    using morvane::terminal::handleChoiceKey;
+    using frontend::terminal::handleChoiceKey;
     Key right{Key::Right};
     Key enter{Key::Enter};
     Key escape{Key::Escape};
 
-    auto yesNo = morvane::terminal::messageChoiceBox(L"Save?", L"Units", MB_YESNO | MB_ICONQUESTION);
+    auto yesNo = frontend::terminal::messageChoiceBox(L"Save?", L"Units", MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(handleChoiceKey(yesNo, escape), std::nullopt);
     EXPECT_EQ(handleChoiceKey(yesNo, right), std::nullopt);
     EXPECT_EQ(handleChoiceKey(yesNo, enter), IDNO);
-    EXPECT_EQ(morvane::terminal::choiceFallback(yesNo), IDNO);
+    EXPECT_EQ(frontend::terminal::choiceFallback(yesNo), IDNO);
 
-    auto okCancel = morvane::terminal::messageChoiceBox(L"Go on?", L"", MB_OKCANCEL);
+    auto okCancel = frontend::terminal::messageChoiceBox(L"Go on?", L"", MB_OKCANCEL);
     EXPECT_EQ(handleChoiceKey(okCancel, escape), IDCANCEL);
-    auto plain = morvane::terminal::messageChoiceBox(L"Done.", L"", MB_OK);
+    auto plain = frontend::terminal::messageChoiceBox(L"Done.", L"", MB_OK);
     EXPECT_EQ(handleChoiceKey(plain, escape), IDOK);
 
-    auto task = morvane::terminal::taskChoiceBox(L"Title", L"Text", {{L"Set it", 1}, {L"Keep it", 2}});
+    auto task = frontend::terminal::taskChoiceBox(L"Title", L"Text", {{L"Set it", 1}, {L"Keep it", 2}});
     Canvas canvas(80, 24);
-    morvane::terminal::drawChoiceBox(canvas, task);
+    frontend::terminal::drawChoiceBox(canvas, task);
     EXPECT_THAT(canvas.text(), HasSubstr(L"Title"));
     EXPECT_THAT(canvas.text(), HasSubstr(L"[ Keep it ]"));
     EXPECT_EQ(handleChoiceKey(task, escape), 2);
@@ -441,16 +441,16 @@ TEST(TerminalChoiceBox, KeysChooseAndEscAnswersOnlyWhereABoxCanBeClosed) {
     click.x = task.drawnChoices.at(1).x;
     click.y = task.drawnChoices.at(1).y;
     EXPECT_EQ(handleChoiceKey(task, click), 2);
-    EXPECT_EQ(morvane::terminal::choiceFallback(morvane::terminal::taskChoiceBox(L"", L"", {{L"Only", 7}})),
+    EXPECT_EQ(frontend::terminal::choiceFallback(frontend::terminal::taskChoiceBox(L"", L"", {{L"Only", 7}})),
               7);
 }
 
 // --- The command line's filter of key sequences ------------------------------------------------
 
 TEST(TerminalKeyFilter, EndsEverySequenceWithinTheBoundAndTellsKeysFromMouseReports) {
-    using morvane::terminal::classifySequence;
-    using morvane::terminal::kLongestSequence;
-    using morvane::terminal::Sequence;
+    using frontend::terminal::classifySequence;
+    using frontend::terminal::kLongestSequence;
+    using frontend::terminal::Sequence;
     const struct {
         std::string bytes;
         Sequence kind;
@@ -498,7 +498,7 @@ TEST(TerminalKeyFilter, EndsEverySequenceWithinTheBoundAndTellsKeysFromMouseRepo
 // --- The command line's reading path, fed from memory -------------------------------------------
 
 // Keys as a person types them, with nothing after them.
-class TypedKeys final : public morvane::terminal::KeySource {
+class TypedKeys final : public frontend::terminal::KeySource {
   public:
     explicit TypedKeys(std::string keys) : keys_(std::move(keys)) {}
     int next() override { return at_ < keys_.size() ? static_cast<unsigned char>(keys_[at_++]) : EOF; }
@@ -515,7 +515,7 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::setUpCommandLine(out, out);
+    frontend::terminal::setUpCommandLine(out, out);
 
     // Keys one by one would take long to reach the bound: the line yanked into itself doubles.
     const auto doubled = [](std::string start, int times) {
@@ -524,7 +524,7 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
         }
         return start;
     };
-    const auto bound = static_cast<std::size_t>(morvane::terminal::kLongestCommandLine);
+    const auto bound = static_cast<std::size_t>(frontend::terminal::kLongestCommandLine);
     std::wstring abcs;
     while (abcs.size() < bound) {
         abcs += L"abc";
@@ -544,10 +544,10 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
         SCOPED_TRACE(c.what);
         TypedKeys keys(c.keys + "\r" + "next\r");
         std::string lastHistory;
-        const auto line = morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory);
+        const auto line = frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory);
         ASSERT_TRUE(line.has_value());
         EXPECT_TRUE(*line == c.line) << line->size() << " characters";
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"next");
+        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"next");
     }
     std::fclose(out);
     std::setlocale(LC_CTYPE, savedLocale.c_str());
@@ -558,7 +558,7 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
 TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineStaysWhole) {
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::setUpCommandLine(out, out);
+    frontend::terminal::setUpCommandLine(out, out);
     const struct {
         const char* what;
         std::string keys;
@@ -576,9 +576,9 @@ TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineSta
         SCOPED_TRACE(c.what);
         TypedKeys keys("found-q1\r" + c.keys + "next\r");
         std::string lastHistory;
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"found-q1");
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), c.line);
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"next");
+        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"found-q1");
+        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), c.line);
+        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"next");
     }
     std::fclose(out);
 }
@@ -588,7 +588,7 @@ TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineSta
 TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::setUpCommandLine(out, out);
+    frontend::terminal::setUpCommandLine(out, out);
     const struct {
         const char* what;
         std::string keys;
@@ -606,8 +606,8 @@ TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
         SCOPED_TRACE(c.what);
         TypedKeys keys("before\r" + c.keys);
         std::string lastHistory;
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"before");
-        EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), std::nullopt);
+        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"before");
+        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), std::nullopt);
     }
     std::fclose(out);
 }
@@ -620,7 +620,7 @@ TEST(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     std::FILE* const out = std::fopen("/dev/null", "w");
     ASSERT_NE(out, nullptr);
-    morvane::terminal::setUpCommandLine(out, out);
+    frontend::terminal::setUpCommandLine(out, out);
     // Continuation bytes alone and lead bytes never used, then vi's command mode: E reaches the
     // end of "b", x deletes it.
     TypedKeys keys(
@@ -628,7 +628,7 @@ TEST(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
         "b\x1B\n\x1B\xF7"
         "0Ex\r");
     std::string lastHistory;
-    EXPECT_EQ(morvane::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"a ");
+    EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"a ");
     std::fclose(out);
     std::setlocale(LC_CTYPE, savedLocale.c_str());
 }

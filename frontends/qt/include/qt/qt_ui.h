@@ -21,7 +21,7 @@
 class QPoint;
 class QWidget;
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 class ViewScene;
 
@@ -98,4 +98,4 @@ class QtUserInterface : public win32::UserInterface,
 std::unique_ptr<QtUserInterface> startGui(const std::optional<std::filesystem::path>& screenshots,
                                           std::string& error);
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

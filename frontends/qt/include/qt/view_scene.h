@@ -10,7 +10,7 @@
 class QPainter;
 class QTransform;
 
-namespace mvfe::qt {
+namespace frontend::qt {
 
 // A point the cursor snaps to, and what kind of point it is (the marker differs).
 struct Snap {
@@ -34,4 +34,4 @@ class ViewScene {
 // The text a person types for a point: the shortest decimals that read back as the same numbers.
 QString pointText(QPointF point);
 
-}  // namespace mvfe::qt
+}  // namespace frontend::qt

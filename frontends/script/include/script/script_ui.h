@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-namespace morvane {
+namespace frontend::script {
 
 class ScriptUserInterface : public win32::UserInterface {
   public:
@@ -28,8 +28,9 @@ class ScriptUserInterface : public win32::UserInterface {
     bool settleRefusal();
 
     // Dialog lines: `select ID TEXT`, `select ID #N`, `click ID`, `type ID TEXT`, `ok`, `cancel`,
-    // `dump`; blank lines and `; comments` do nothing. A line that does not fit gets a message
-    // and changes nothing. Answers false at the end of input.
+    // `dump`, where ID is a control's number or the name its dialog's resources give it, and TEXT
+    // finds a row in any case; blank lines and `; comments` do nothing. A line that does not fit gets a
+    // message and changes nothing. Answers false at the end of input.
     bool dialogAction(HWND dialog) override;
     // Prints the text and the choices with their numbers and reads the number of one. At the end
     // of input (or ^C): IDCANCEL when Cancel is offered, otherwise the last choice (IDNO for
@@ -68,4 +69,4 @@ class ScriptUserInterface : public win32::UserInterface {
     std::ostream* stopReport_ = nullptr;
 };
 
-}  // namespace morvane
+}  // namespace frontend::script

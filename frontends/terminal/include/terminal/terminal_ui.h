@@ -13,14 +13,16 @@
 #include <string_view>
 #include <vector>
 
-namespace morvane {
+namespace frontend::terminal {
 
 // The interface itself: GNU readline for every line read (with history), curses for dialogs.
 // Curses mode is left whenever no dialog is up, so that the command line stays plain text; what
 // the host writes while a dialog is up shows on the bottom line and goes to the command line
 // when the dialogs are gone. One instance at a time: it owns the terminal and the SIGINT and
 // SIGWINCH handlers while it lives.
-class TerminalUserInterface : public win32::UserInterface, public EditorCommandListener, public HelpViewer {
+class TerminalUserInterface : public win32::UserInterface,
+                              public morvane::EditorCommandListener,
+                              public morvane::HelpViewer {
   public:
     TerminalUserInterface();
     ~TerminalUserInterface() override;
@@ -57,4 +59,4 @@ class TerminalUserInterface : public win32::UserInterface, public EditorCommandL
     std::unique_ptr<Session> session_;
 };
 
-}  // namespace morvane
+}  // namespace frontend::terminal

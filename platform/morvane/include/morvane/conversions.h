@@ -6,11 +6,25 @@
 
 #include <host/mvunits.h>
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace morvane {
+
+// The longest text a form writes: a 309-digit whole part with its separators and decimals or a
+// fraction fit in it.
+inline constexpr std::size_t kMaxFormattedLength = 400;
+
+// formatLength and formatAngle into a caller's buffer, without allocating and without a
+// terminator. Answer the number of characters written, or 0 when the value is refused or its
+// text does not fit in `out`.
+std::size_t formatLengthInto(std::span<wchar_t> out, double value, LinearUnitsType units, int precision,
+                             int unitMode);
+std::size_t formatAngleInto(std::span<wchar_t> out, double radians, AngularUnitsType units, int precision,
+                            int unitMode, double angBase);
 
 // Length in the form of linear units type `units` at `precision` (0 to 8; above 8 counts as 8).
 // `unitMode` 0 gives the separated forms, any other value the joined ones. nullopt for a value of
@@ -26,5 +40,17 @@ std::optional<std::wstring> formatAngle(double radians, AngularUnitsType units, 
 // writes, with blanks around its parts) and answers it plus `angBase`, in radians. nullopt for
 // anything else.
 std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase);
+
+// Angles in drawing files are degrees: the shortest decimal degrees that read back (through
+// radiansFromDegrees) to exactly these radians, and the conversion back.
+std::string degreesText(double radians);
+double radiansFromDegrees(double degrees);
+
+namespace detail {
+// formatLengthInto by the exact decimal of the double alone, never the integer fast path: the
+// texts both give must be the same.
+std::size_t formatLengthExactInto(std::span<wchar_t> out, double value, LinearUnitsType units, int precision,
+                                  int unitMode);
+}  // namespace detail
 
 }  // namespace morvane

@@ -2,6 +2,9 @@
 // written back by streaming it, with only the changed value lines replaced.
 #pragma once
 
+#include <morvane/atomic_file.h>
+#include <morvane/unit_variables.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -10,28 +13,14 @@
 
 namespace morvane {
 
-// The unit variables as a drawing holds them. A variable that a file lacks has the value of a new
-// drawing (these defaults).
-struct DrawingUnits {
-    short lunits = 2;
-    short luprec = 4;
-    short aunits = 0;
-    short auprec = 0;
-    double angbase = 0.0;  // radians (the file holds degrees)
-    short angdir = 0;
-    short insunits = 4;
-    short lightingunits = 2;
-    short unitmode = 0;
-    bool operator==(const DrawingUnits&) const = default;
-};
+namespace detail {
+struct DrawingLayout;
+}
 
 // The current drawing's unit variables, and putting a whole set into it (each a journalled write,
 // as SETVAR's are).
 DrawingUnits currentDrawingUnits();
 void loadDrawingUnits(const DrawingUnits& units);
-
-// The steps of a save, in order; a failure names its step.
-enum class SaveStep { None, Reading, Creating, Writing, Flushing, Renaming };
 
 struct SaveResult {
     bool ok = false;
@@ -41,8 +30,6 @@ struct SaveResult {
 
 class DrawingFile {
   public:
-    struct Layout;
-
     // Reads the unit variables of a text drawing file. On failure answers null and sets `error`
     // to "FILE:LINE: reason".
     static std::unique_ptr<DrawingFile> open(const std::filesystem::path& file, std::wstring& error);
@@ -71,12 +58,7 @@ class DrawingFile {
     DrawingFile();
     std::filesystem::path path_;
     DrawingUnits units_;
-    std::unique_ptr<Layout> layout_;
+    std::unique_ptr<detail::DrawingLayout> layout_;
 };
-
-// The shortest decimal degrees that read back (as the file reader converts them) to exactly
-// these radians.
-std::string degreesText(double radians);
-double radiansFromDegrees(double degrees);
 
 }  // namespace morvane

@@ -15,6 +15,16 @@ std::wstring comboRowText(HWND combo, int row);
 // The first row whose text is exactly `text`; -1 when none is.
 int findComboRow(HWND combo, std::wstring_view text);
 
+// The names that scripts may give a dialog's controls, in the order the resource lists them: an
+// RCDATA resource with the template's id in the module the template came from, holding a 16-bit
+// control id and its NUL-ended name (letters and digits) for each, up to id 0 or the end. Empty
+// when the dialog's module has none; a damaged entry ends the list there.
+struct ControlName {
+    int id = 0;
+    std::wstring name;
+};
+std::vector<ControlName> controlNames(HWND dialog);
+
 // The radio buttons (of either kind) in the group of `button`: from the nearest control at or
 // before it that has WS_GROUP, up to the next control that has it. Empty when `button` is not
 // a dialog's control.

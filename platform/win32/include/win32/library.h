@@ -68,6 +68,7 @@ struct DialogItemTemplate {
 
 struct DialogTemplate {
     int id = 0;  // the resource id it was loaded under (0 when built in code)
+    HINSTANCE instance = nullptr;  // the module it was loaded from (null when built in code)
     DWORD helpId = 0;
     DWORD exStyle = 0;
     DWORD style = 0;

@@ -80,6 +80,7 @@ constexpr UINT CB_RESETCONTENT = 0x014B;
 constexpr UINT CB_SETCURSEL = 0x014E;
 constexpr UINT CB_GETITEMDATA = 0x0150;
 constexpr UINT CB_SETITEMDATA = 0x0151;
+constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 
 constexpr LRESULT CB_OKAY = 0;
 constexpr LRESULT CB_ERR = -1;
@@ -189,6 +190,7 @@ constexpr DWORD SS_RIGHT = 0x2;
 // Resource types
 constexpr WORD RT_DIALOG_ID = 5;
 constexpr WORD RT_STRING_ID = 6;
+constexpr WORD RT_RCDATA_ID = 10;
 inline LPWSTR MAKEINTRESOURCEW(WORD id) {
     return reinterpret_cast<LPWSTR>(static_cast<std::uintptr_t>(id));
 }
@@ -197,6 +199,7 @@ inline bool IS_INTRESOURCE(LPCWSTR name) {
 }
 #define RT_DIALOG MAKEINTRESOURCEW(RT_DIALOG_ID)
 #define RT_STRING MAKEINTRESOURCEW(RT_STRING_ID)
+#define RT_RCDATA MAKEINTRESOURCEW(RT_RCDATA_ID)
 
 // --- Libraries ------------------------------------------------------------------------------
 // Resource-only libraries are PE files read as data; every offset is checked against the file.

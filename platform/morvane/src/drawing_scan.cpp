@@ -1,0 +1,429 @@
+// The scanner. Sections without unit variables are passed over pair by pair without looking at
+// their values; the OBJECTS section is read a second time only when it holds dictionary
+// variables, to find the dictionary that names them.
+#include "drawing_scan.h"
+
+#include <morvane/conversions.h>
+#include <morvane/dxf_tags.h>
+#include <morvane/file_descriptor.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+#include <utility>
+
+namespace morvane::detail {
+
+namespace {
+
+using dxf::Tag;
+using dxf::TagError;
+using dxf::TagReader;
+using dxf::trimmed;
+
+// Real files have a handful of dictionary variables; a hostile one may not hold memory hostage.
+constexpr std::size_t kMaxDictVars = 1024;
+// A dictionary variable copied as the pattern of a new one is small.
+constexpr std::uint64_t kMaxPatternSize = 64 * 1024;
+
+constexpr std::string_view kHandSeed = "$HANDSEED";
+constexpr std::string_view kDictVarType = "DICTIONARYVAR";
+constexpr std::string_view kDictType = "DICTIONARY";
+
+using Failure = TagError;
+
+class Scanner {
+  public:
+    Scanner(int fd, DrawingLayout& layout, DrawingUnits& units) : fd_(fd), layout_(layout), units_(units) {}
+
+    std::optional<Failure> run() {
+        if (auto f = firstPass()) {
+            return f;
+        }
+        if (!dictVars_.empty() && objectsStart_) {
+            if (auto f = dictionaryPass()) {
+                return f;
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    // Reads a pair: false at the end of the file (`failure` set when a fault ended it).
+    bool pair(TagReader& reader, Tag& tag, std::optional<Failure>& failure) {
+        if (!reader.next(tag)) {
+            failure = reader.error();
+            return false;
+        }
+        // Kept where the file's own way of writing codes is copied.
+        if (tag.code == dxf::kEntryName || tag.code == dxf::kEntry || tag.code == dxf::kHardEntry ||
+            (tag.code == dxf::kStructureMarker && layout_.codeWidth == 0)) {
+            codeText_.assign(tag.codeLine.text);
+        }
+        return true;
+    }
+
+    std::optional<Failure> firstPass() {
+        TagReader reader(fd_, 0, 1);
+        std::string section;
+        bool header = false, objects = false;  // which section it is
+        bool inSection = false;
+        bool awaitingName = false;
+        bool first = true;
+        std::string pendingVar;
+        std::optional<DictVar> object;  // the dictionary variable being read
+        Tag tag;
+        std::optional<Failure> failure;
+        std::uint64_t lastLine = 0;
+        for (;;) {
+            if (inSection && !header && !objects && !awaitingName) {
+                reader.skipOtherPairs();
+                lastLine = std::max(lastLine, reader.lastLine());
+            }
+            if (!pair(reader, tag, failure)) {
+                break;
+            }
+            const int code = tag.code;
+            const dxf::Line& codeLine = tag.codeLine;
+            const dxf::Line& value = tag.value;
+            lastLine = value.number;
+            if (first) {
+                layout_.ending = std::string(codeLine.ending.empty() ? "\n" : codeLine.ending);
+                first = false;
+            }
+            const std::string_view v = trimmed(value.text);
+            if (awaitingName) {
+                awaitingName = false;
+                section = code == dxf::kName ? std::string(v) : std::string();
+                header = section == "HEADER";
+                objects = section == "OBJECTS";
+            }
+            // Some writers end a section early and go on with it: it resumes.
+            if (!inSection && !section.empty() && code != dxf::kComment &&
+                !(code == dxf::kStructureMarker && (v == "SECTION" || v == "EOF" || v == "ENDSEC"))) {
+                inSection = true;
+            }
+            if (code == dxf::kStructureMarker) {
+                if (layout_.codeWidth == 0 && codeText_.size() > 1 && codeText_.front() == ' ') {
+                    layout_.codeWidth = codeText_.size();
+                }
+                if (object) {
+                    object->end = codeLine.offset;
+                    finishDictVar(*object);
+                    object.reset();
+                }
+                pendingVar.clear();
+                if (v == "SECTION") {
+                    if (inSection) {
+                        return missingEnd(section, codeLine.number);
+                    }
+                    if (!layout_.firstSection) {
+                        layout_.firstSection = codeLine.offset;
+                    }
+                    inSection = true;
+                    awaitingName = true;
+                    continue;
+                }
+                if (v == "ENDSEC") {
+                    if (section.empty()) {
+                        return Failure{codeLine.number, "an end of section outside any section"};
+                    }
+                    if (header && inSection) {
+                        layout_.headerEnd = codeLine.offset;
+                    }
+                    inSection = false;
+                    continue;
+                }
+                if (v == "EOF") {
+                    if (inSection) {
+                        return missingEnd(section, codeLine.number);
+                    }
+                    layout_.eofLine = codeLine.offset;
+                    return std::nullopt;
+                }
+                if (objects) {
+                    if (!objectsStart_) {
+                        objectsStart_ = std::pair{codeLine.offset, codeLine.number};
+                    }
+                    if (v == kDictVarType) {
+                        object = DictVar{};
+                        object->start = codeLine.offset;
+                    }
+                }
+                continue;
+            }
+            if (header) {
+                if (auto f = headerPair(code, value, v, pendingVar)) {
+                    return f;
+                }
+                continue;
+            }
+            if (!object) {
+                continue;
+            }
+            if (code == dxf::kHandle) {
+                const auto h = dxf::handle(v);
+                if (h && !object->handleLine) {
+                    object->handle = *h;
+                    object->handleLine = ValueLine{value.offset, std::string(value.text)};
+                }
+            } else if (code == dxf::kPrimaryText && !object->valueLine) {
+                object->valueLine = ValueLine{value.offset, std::string(value.text)};
+                object->valueLineNumber = value.number;
+            }
+        }
+        if (failure) {
+            return failure;
+        }
+        if (first) {
+            return Failure{1, "the file is empty, not a drawing"};
+        }
+        return Failure{lastLine,
+                       inSection ? "truncated: the file ends inside section " + section
+                                 : std::string("truncated: the file ends without its end-of-file marker")};
+    }
+
+    static std::optional<Failure> missingEnd(const std::string& section, std::uint64_t line) {
+        return Failure{line, "section " + section + " has no end of section"};
+    }
+
+    void finishDictVar(DictVar& var) {
+        if (var.handleLine && dictVars_.size() < kMaxDictVars) {
+            dictVars_.push_back(std::move(var));
+        }
+    }
+
+    std::optional<Failure> headerPair(int code, const dxf::Line& value, std::string_view v,
+                                      std::string& pendingVar) {
+        if (code == dxf::kHeaderVariable) {
+            pendingVar.assign(v);
+            return std::nullopt;
+        }
+        if (pendingVar.empty()) {
+            return std::nullopt;
+        }
+        const std::string name = std::exchange(pendingVar, std::string());
+        if (name == kHandSeed) {
+            if (code == dxf::kHandle && dxf::handle(v)) {
+                layout_.handSeed = ValueLine{value.offset, std::string(value.text)};
+            }
+            return std::nullopt;
+        }
+        for (const UnitVariableInfo& var : kUnitVariables) {
+            if (var.place != VariablePlace::Header || name != var.fileName) {
+                continue;
+            }
+            if (code != var.groupCode) {
+                return Failure{value.number - 1, name + " has group code " + std::to_string(code) + ", not " +
+                                                     std::to_string(var.groupCode)};
+            }
+            if (var.kind == VariableKind::Integer16) {
+                const auto n = dxf::number<long long>(v);
+                if (!n) {
+                    return Failure{value.number,
+                                   name + " value \"" + std::string(v.substr(0, 40)) + "\" is not a number"};
+                }
+                if (*n < -32768 || *n > 32767) {
+                    return Failure{value.number,
+                                   name + " value " + std::string(v) + " does not fit in 16 bits"};
+                }
+                units_.set(var.id, static_cast<double>(*n));
+                if (layout_.intWidth == 0 && value.text.size() > 1 && value.text.front() == ' ') {
+                    layout_.intWidth = value.text.size();
+                }
+            } else {
+                const auto d = dxf::number<double>(v);
+                if (!d || !std::isfinite(*d)) {
+                    return Failure{value.number, name + " value \"" + std::string(v.substr(0, 40)) +
+                                                     "\" is not a finite number"};
+                }
+                units_.set(var.id, radiansFromDegrees(*d));
+            }
+            layout_.vars[static_cast<std::size_t>(var.id)].push_back(
+                ValueLine{value.offset, std::string(value.text)});
+            break;
+        }
+        return std::nullopt;
+    }
+
+    // The dictionary of the dictionary variables: the first whose entries point at one.
+    std::optional<Failure> dictionaryPass() {
+        std::unordered_set<std::uint64_t> handles;
+        for (const DictVar& d : dictVars_) {
+            handles.insert(d.handle);
+        }
+        TagReader reader(fd_, objectsStart_->first, objectsStart_->second);
+        Tag tag;
+        std::optional<Failure> failure;
+        bool inDict = false;
+        bool found = false;
+        std::string entryName, nameCode;
+        std::optional<std::uint64_t> lighting, pattern;
+        while (pair(reader, tag, failure)) {
+            const int code = tag.code;
+            const std::string_view v = trimmed(tag.value.text);
+            if (code == dxf::kStructureMarker) {
+                if (found) {
+                    layout_.dictEnd = tag.codeLine.offset;
+                    break;
+                }
+                inDict = v == kDictType;
+                if (v == "ENDSEC") {
+                    break;
+                }
+                continue;
+            }
+            if (!inDict) {
+                continue;
+            }
+            if (code == dxf::kEntryName) {
+                entryName.assign(v);
+                nameCode = codeText_;
+            } else if ((code == dxf::kEntry || code == dxf::kHardEntry) && !entryName.empty()) {
+                const auto h = dxf::handle(v);
+                if (h && handles.contains(*h)) {
+                    if (!found) {
+                        found = true;
+                        layout_.nameCode = nameCode;
+                        layout_.handleCode = codeText_;
+                    }
+                    if (entryName == kLightingUnits) {
+                        lighting = *h;
+                    } else if (!pattern) {
+                        pattern = *h;
+                    }
+                }
+                entryName.clear();
+            }
+        }
+        if (failure) {
+            return failure;
+        }
+        if (!found) {
+            return std::nullopt;
+        }
+        for (const DictVar& d : dictVars_) {
+            if (lighting && d.handle == *lighting) {
+                layout_.lighting = d;
+            }
+            if (pattern && d.handle == *pattern) {
+                layout_.pattern = d;
+            }
+        }
+        if (layout_.lighting) {
+            if (!layout_.lighting->valueLine) {
+                layout_.lighting.reset();
+            } else {
+                const std::string_view t = trimmed(layout_.lighting->valueLine->text);
+                const auto n = dxf::number<long long>(t);
+                if (!n) {
+                    return Failure{
+                        layout_.lighting->valueLineNumber,
+                        "LIGHTINGUNITS value \"" + std::string(t.substr(0, 40)) + "\" is not a number"};
+                }
+                if (*n < -32768 || *n > 32767) {
+                    return Failure{layout_.lighting->valueLineNumber,
+                                   "LIGHTINGUNITS value " + std::string(t) + " does not fit in 16 bits"};
+                }
+                units_.lightingunits = static_cast<short>(*n);
+            }
+        }
+        if (layout_.pattern &&
+            (!layout_.pattern->valueLine || layout_.pattern->end <= layout_.pattern->start ||
+             layout_.pattern->end - layout_.pattern->start > kMaxPatternSize)) {
+            layout_.pattern.reset();
+        }
+        return std::nullopt;
+    }
+
+    int fd_;
+    DrawingLayout& layout_;
+    DrawingUnits& units_;
+    std::vector<DictVar> dictVars_;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> objectsStart_;
+    std::string codeText_;
+};
+
+// A binary drawing starts with a line of text followed by control bytes.
+bool looksBinary(int fd) {
+    char head[64];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    return n > 0 && std::memchr(head, '\0', static_cast<std::size_t>(n)) != nullptr;
+}
+
+}  // namespace
+
+std::optional<FileId> fileId(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return std::nullopt;
+    }
+    return FileId{static_cast<std::uint64_t>(st.st_size),
+                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                  static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<std::uint64_t> highestHandle(int fd, std::optional<std::uint64_t> seedLine) {
+    dxf::LineReader reader(fd, 0, 1);
+    std::uint64_t highest = 0;
+    dxf::Line codeLine, value;
+    while (reader.next(codeLine) && reader.next(value)) {
+        const auto code = dxf::groupCode(codeLine.text);
+        if (code && (*code == dxf::kHandle || *code == dxf::kDimStyleHandle) && value.offset != seedLine) {
+            highest = std::max(highest, dxf::handle(value.text).value_or(0));
+        }
+    }
+    if (reader.error() != 0) {
+        return std::nullopt;
+    }
+    return highest;
+}
+
+std::string displayPath(const std::filesystem::path& p) {
+    return p.string();
+}
+
+std::unique_ptr<DrawingLayout> scan(const std::filesystem::path& file, DrawingUnits& units,
+                                    std::string& error) {
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        error = displayPath(file) + ":0: cannot open the file: " + errnoText(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = displayPath(file) + ":0: a folder, not a drawing";
+        return nullptr;
+    }
+    if (looksBinary(fd.get())) {
+        error = displayPath(file) + ":1: a binary drawing file; only text drawings are read";
+        return nullptr;
+    }
+    auto layout = std::make_unique<DrawingLayout>();
+    DrawingUnits read;
+    Scanner scanner(fd.get(), *layout, read);
+    if (const auto failure = scanner.run()) {
+        std::string reason = failure->reason;
+        if (failure->line == 1 && reason.starts_with("the group code")) {
+            reason = "not a drawing file: " + reason;
+        }
+        error = displayPath(file) + ":" + std::to_string(failure->line) + ": " + reason;
+        return nullptr;
+    }
+    const auto id = fileId(fd.get());
+    if (!id) {
+        error = displayPath(file) + ":0: cannot read the file: " + errnoText(errno);
+        return nullptr;
+    }
+    layout->id = *id;
+    units = read;
+    return layout;
+}
+
+}  // namespace morvane::detail

@@ -1,0 +1,273 @@
+// The pairs of a text drawing file, read through one fixed buffer.
+#include <morvane/dxf_tags.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace morvane::dxf {
+
+namespace {
+
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+// Longer lines are never among those looked at: only their start is kept.
+constexpr std::size_t kLineCap = 4096;
+
+}  // namespace
+
+LineReader::LineReader(int fd, std::uint64_t offset, std::uint64_t firstLine)
+    : fd_(fd), storage_(kBufferSize), bufferOffset_(offset), nextLine_(firstLine) {
+    data_ = storage_.data();
+    capacity_ = storage_.size();
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        error_ = errno;
+    }
+}
+
+LineReader::LineReader(std::string_view bytes)
+    // Never written through: a buffer in memory is only read.
+    : data_(const_cast<char*>(bytes.data())), capacity_(bytes.size()), end_(bytes.size()) {}
+
+long LineReader::refill() {
+    if (fd_ < 0) {
+        return 0;  // all of it is there already
+    }
+    if (pos_ > 0) {
+        std::memmove(data_, data_ + pos_, end_ - pos_);
+        bufferOffset_ += pos_;
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    for (;;) {
+        const ssize_t got = ::read(fd_, data_ + end_, capacity_ - end_);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error_ = errno;
+            return -1;
+        }
+        end_ += static_cast<std::size_t>(got);
+        return static_cast<long>(got);
+    }
+}
+
+bool LineReader::next(Line& line) {
+    line.offset = bufferOffset_ + pos_;
+    line.number = nextLine_;
+    if (error_ != 0) {
+        return false;
+    }
+    std::uint64_t length = 0;
+    bool capped = false;
+    bool ended = false;
+    for (;;) {
+        const std::size_t avail = end_ - pos_;
+        const char* start = data_ + pos_;
+        if (const auto* nl = static_cast<const char*>(std::memchr(start, '\n', avail))) {
+            const auto n = static_cast<std::size_t>(nl - start);
+            if (!capped) {
+                line.text = std::string_view(start, n);
+            }
+            length += n;
+            pos_ += n + 1;
+            ended = true;
+            break;
+        }
+        if (capped) {
+            length += avail;
+            pos_ = end_;
+        } else if (fd_ >= 0 && avail == capacity_) {
+            // No ending within a whole buffer: keep the line's start and skip the rest.
+            long_.assign(start, kLineCap);
+            capped = true;
+            length += avail;
+            pos_ = end_;
+        }
+        const long got = refill();
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            const std::size_t rest = end_ - pos_;
+            if (rest == 0 && length == 0 && !capped) {
+                return false;
+            }
+            if (!capped) {
+                line.text = std::string_view(data_ + pos_, rest);
+            }
+            length += rest;
+            pos_ = end_;
+            break;
+        }
+    }
+    if (capped) {
+        line.text = long_;
+    }
+    line.ending = ended ? "\n" : "";
+    if (ended && !capped && line.text.ends_with('\r')) {
+        line.text.remove_suffix(1);
+        line.ending = "\r\n";
+        length -= 1;
+    }
+    line.length = length;
+    ++nextLine_;
+    return true;
+}
+
+void LineReader::skipOtherPairs() {
+    for (;;) {
+        const char* base = data_;
+        const char* const end = base + end_;
+        const char* at = base + pos_;
+        for (;;) {
+            // The code line is read as it is scanned: no search for its end.
+            const char* const pairStart = at;
+            while (at < end && *at == ' ') {
+                ++at;
+            }
+            const char* const digits = at;
+            char seen = 0;
+            while (at < end && *at >= '0' && *at <= '9') {
+                seen |= static_cast<char>(*at - '0');
+                ++at;
+            }
+            const bool isNumber = at != digits && at - digits <= 9;
+            while (at < end && (*at == ' ' || *at == '\t' || *at == '\r')) {
+                ++at;
+            }
+            if (at == end) {
+                at = pairStart;
+                break;
+            }
+            if (*at != '\n' || !isNumber || seen == 0) {
+                pos_ = static_cast<std::size_t>(pairStart - base);
+                return;
+            }
+            ++at;
+            // Most values are short: a plain scan beats a call; longer ones get memchr.
+            const char* const shortEnd = std::min(end, at + 24);
+            while (at < shortEnd && *at != '\n') {
+                ++at;
+            }
+            if (at == shortEnd) {
+                at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+                if (at == nullptr) {
+                    at = pairStart;
+                    break;
+                }
+            }
+            ++at;
+            nextLine_ += 2;
+        }
+        pos_ = static_cast<std::size_t>(at - base);
+        // The pair runs past the buffer: move what is left to the front and read on.
+        if (fd_ < 0 || (pos_ == 0 && end_ == capacity_)) {
+            return;
+        }
+        if (refill() <= 0) {
+            return;
+        }
+    }
+}
+
+bool TagReader::next(Tag& tag) {
+    if (error_) {
+        return false;
+    }
+    auto readFailed = [&](std::uint64_t line) {
+        error_ = TagError{line, "cannot read the file: " + errnoText(lines_.error())};
+        return false;
+    };
+    if (!lines_.next(tag.codeLine)) {
+        return lines_.error() != 0 ? readFailed(tag.codeLine.number) : false;
+    }
+    const auto code = groupCode(tag.codeLine.text);
+    if (!code) {
+        error_ = TagError{tag.codeLine.number, "the group code \"" +
+                                                   std::string(trimmed(tag.codeLine.text).substr(0, 40)) +
+                                                   "\" is not a number"};
+        return false;
+    }
+    tag.code = *code;
+    if (!lines_.next(tag.value)) {
+        if (lines_.error() != 0) {
+            return readFailed(tag.codeLine.number);
+        }
+        error_ = TagError{tag.codeLine.number,
+                          "truncated: group code " + std::to_string(tag.code) + " has no value"};
+        return false;
+    }
+    return true;
+}
+
+FileDescriptor openTagFile(const std::filesystem::path& file, std::optional<TagError>& error) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        error = TagError{0, "cannot open the file: " + errnoText(errno)};
+    }
+    return fd;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// Read without the general parser: it is called for every code line.
+std::optional<int> groupCode(std::string_view t) {
+    std::size_t i = 0;
+    const std::size_t n = t.size();
+    while (i < n && (t[i] == ' ' || t[i] == '\t')) {
+        ++i;
+    }
+    const bool negative = i < n && t[i] == '-';
+    if (i < n && (t[i] == '-' || t[i] == '+')) {
+        ++i;
+    }
+    const std::size_t digits = i;
+    int value = 0;
+    while (i < n && t[i] >= '0' && t[i] <= '9' && i - digits < 9) {
+        value = value * 10 + (t[i] - '0');
+        ++i;
+    }
+    if (i == digits) {
+        return std::nullopt;
+    }
+    while (i < n && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r')) {
+        ++i;
+    }
+    if (i != n) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::optional<std::uint64_t> handle(std::string_view text) {
+    text = trimmed(text);
+    std::uint64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string handleText(std::uint64_t value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
+    std::string out(buffer, end);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c; });
+    return out;
+}
+
+}  // namespace morvane::dxf
