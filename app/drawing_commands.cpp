@@ -31,6 +31,11 @@ std::unique_ptr<morvane::DrawingFile>& drawingFile() {
 
 // The person answered No (or the input ended) for the changes now in the drawing: the end of the
 // session need not say it again.
+std::function<void(const fs::path*)>& shownHook() {
+    static std::function<void(const fs::path*)> hook;
+    return hook;
+}
+
 bool& askInBoxes() {
     static bool inBoxes = false;
     return inBoxes;
@@ -171,6 +176,9 @@ bool openDrawing(const fs::path& file) {
     morvane::loadDrawingUnits(opened->units());
     drawingFile() = std::move(opened);
     changesLetGo() = false;
+    if (shownHook()) {
+        shownHook()(&drawingFile()->path());
+    }
     return true;
 }
 
@@ -258,6 +266,10 @@ bool mayCloseDrawing() {
         return true;
     }
     return false;
+}
+
+void setDrawingShownHook(std::function<void(const fs::path*)> hook) {
+    shownHook() = std::move(hook);
 }
 
 void setAskInMessageBoxes(bool inBoxes) {

@@ -7,6 +7,7 @@
 
 #include <morvane/drawing.h>
 #include <morvane/drawing_file.h>
+#include <morvane/geometry_reader.h>
 #include <morvane/help.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
@@ -99,6 +100,14 @@ int run(const Options& options) {
         gui->setDrawingSource([] {
             const morvane::DrawingFile* file = morv::drawingFileInUse();
             return frontend::qt::DrawingInfo{file != nullptr ? file->path() : fs::path(), morv::drawingChanged()};
+        });
+        morv::setDrawingShownHook([ui = gui.get()](const fs::path* file) {
+            std::wstring error;
+            const auto geometry = file != nullptr ? morvane::readGeometry(*file, error) : nullptr;
+            if (file != nullptr && !geometry) {
+                ui->write(L"The drawing's geometry cannot be shown: " + error + L"\n");
+            }
+            ui->showGeometry(geometry.get());
         });
         // A window asks its questions in message boxes.
         morv::setAskInMessageBoxes(true);

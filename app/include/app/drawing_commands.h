@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace morvane {
@@ -26,6 +27,9 @@ bool drawingChanged();
 // Before the drawing goes (QUIT, OPEN): asks whether to save unsaved changes. Answers false when
 // the person cancelled, or when saving failed; the drawing then stays.
 bool mayCloseDrawing();
+// Called with the file of each drawing that comes into use (a window shows its geometry).
+void setDrawingShownHook(std::function<void(const std::filesystem::path*)> hook);
+
 // Whether that question is a message box (in windows) or a prompt on the command line.
 void setAskInMessageBoxes(bool inBoxes);
 // The session ends without a question (the input has ended): says what was not saved.

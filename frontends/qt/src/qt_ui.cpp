@@ -522,6 +522,10 @@ void QtUserInterface::setDrawingSource(std::function<DrawingInfo()> source) {
     impl_->refresh();
 }
 
+void QtUserInterface::showGeometry(const morvane::Geometry* geometry) {
+    setScene(geometry != nullptr ? geometryScene(*geometry) : nullptr);
+}
+
 void QtUserInterface::setScene(std::shared_ptr<const ViewScene> scene) {
     impl_->window->view()->setScene(std::move(scene));
 }

@@ -21,6 +21,10 @@
 class QPoint;
 class QWidget;
 
+namespace morvane {
+struct Geometry;
+}
+
 namespace frontend::qt {
 
 class ViewScene;
@@ -63,6 +67,8 @@ class QtUserInterface : public win32::UserInterface,
 
     // Where the title learns the drawing's file and whether it has unsaved changes.
     void setDrawingSource(std::function<DrawingInfo()> source);
+    // The drawing's geometry in the view (null: an empty drawing), zoomed to its extents.
+    void showGeometry(const morvane::Geometry* geometry);
     // What the view draws (null: an empty drawing); zooms to its extents.
     void setScene(std::shared_ptr<const ViewScene> scene);
 

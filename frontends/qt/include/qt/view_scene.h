@@ -5,10 +5,15 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
 class QTransform;
+
+namespace morvane {
+struct Geometry;
+}
 
 namespace frontend::qt {
 
@@ -30,6 +35,9 @@ class ViewScene {
     // The snap point nearest to `at` within `radius` (drawing units).
     virtual std::optional<Snap> snap(QPointF at, double radius) const = 0;
 };
+
+// The view of a drawing's geometry (which it reads once: the scene does not keep it).
+std::shared_ptr<const ViewScene> geometryScene(const morvane::Geometry& geometry);
 
 // The text a person types for a point: the shortest decimals that read back as the same numbers.
 QString pointText(QPointF point);
