@@ -109,11 +109,17 @@ def expected_box(msp):
             box.extend([e.ocs().to_wcs(e.dxf.insert)])
         elif kind == "MTEXT":
             box.extend([e.dxf.insert])
-        elif kind == "ELLIPSE":
-            # ezdxf boxes an ellipse by the Bezier curves that stand for it, which stray from the
+        elif kind in ("CIRCLE", "ARC", "ELLIPSE"):
+            # ezdxf boxes a curve by the Bezier curves that stand for it, which stray from the
             # curve by up to 1e-4 of its size; its flattening lies on the curve.
-            major = e.dxf.major_axis.magnitude
-            box.extend(e.flattening(1e-9 * max(major, 1e-12)))
+            size = e.dxf.major_axis.magnitude if kind == "ELLIPSE" else e.dxf.radius
+            box.extend(e.flattening(1e-9 * max(abs(size), 1e-12)))
+        elif kind in ("LWPOLYLINE", "POLYLINE"):
+            for part in e.virtual_entities():  # lines and arcs
+                if part.dxftype() == "ARC":
+                    box.extend(part.flattening(1e-9 * max(abs(part.dxf.radius), 1e-12)))
+                else:
+                    box.extend([part.dxf.start, part.dxf.end])
         else:
             box.extend(bbox.extents([e]))
     return box
