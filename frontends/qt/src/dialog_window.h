@@ -25,7 +25,10 @@ struct DialogUnits {
     int baseY = 0;
     QRect toPixels(int x, int y, int cx, int cy) const;
 };
+// The units that give a dialog the size Windows gives it at 96 dpi, and the font whose text fits.
+DialogUnits templateUnits(const win32::DialogTemplate& dialogTemplate);
 QFont dialogFont(const win32::DialogTemplate& dialogTemplate);
+// The units by Windows' rule for a font.
 DialogUnits dialogUnits(const QFont& font);
 
 // Presses the dialog's command `id` as Enter or Esc would: its button when it has one and the

@@ -183,7 +183,10 @@ void drawEdit(Canvas& canvas, const DialogView& view, HWND window, const Rect& r
               bool active) {
     const std::wstring text = shown(win32::windowText(window), false);
     const bool focused = active && view.focus == window;
-    const bool border = (win32::windowStyle(window) & WS_BORDER) != 0 && r.width >= 3;
+    // The model turns an edit's WS_BORDER into a sunken client edge, as Windows does.
+    const bool border = ((win32::windowStyle(window) & WS_BORDER) != 0 ||
+                         (static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE) != 0) &&
+                        r.width >= 3;
     const int inner = border ? r.width - 2 : r.width;
     const int left = border ? r.x + 1 : r.x;
     const std::size_t cursor = editCursor(view, window);

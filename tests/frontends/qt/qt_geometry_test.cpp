@@ -45,6 +45,27 @@ void expectNoOverlap(QWidget* dialog) {
     }
 }
 
+// Windows' size at 96 dpi; controls of a group box below the line its title sits on; the angle
+// edit framed; a close box but no minimise or maximise box.
+void expectWindowsGeometry(QWidget* dialog, QSize size) {
+    EXPECT_EQ(dialog->size(), size);
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    const auto controls = controlsOf(dialog);
+    for (QWidget* box : controls) {
+        if (qobject_cast<QGroupBox*>(box) == nullptr) {
+            continue;
+        }
+        const int line = box->y() + QFontMetrics(box->font()).height() / 2;
+        for (QWidget* inner : controls) {
+            if (inner != box && box->geometry().contains(inner->geometry())) {
+                EXPECT_GT(inner->y(), line + 1) << nameOf(inner) << " on the title line of " << nameOf(box);
+            }
+        }
+    }
+}
+
 // The room a control's text needs beside its own decoration.
 void expectTextsFit(QWidget* dialog) {
     for (QWidget* control : controlsOf(dialog)) {
@@ -94,6 +115,7 @@ TEST_F(QtSession, DialogsKeepTheirTemplateGeometryTextsAndTabOrder) {
     then([&] {
         expectNoOverlap(dialog());
         expectTextsFit(dialog());
+        expectWindowsGeometry(dialog(), {456, 257});
         expectTabOrderOfTemplate(
             dialog(), {kLinearUnits, kLinearPrecision, kAngularUnits, kAngularPrecision, 1010, kInsertUnits,
                        kLightingUnits, IDOK, IDCANCEL, kDirection, ID_HELP});
@@ -109,6 +131,8 @@ TEST_F(QtSession, DialogsKeepTheirTemplateGeometryTextsAndTabOrder) {
     });
     then([&] {
         ASSERT_EQ(dialogId(), kDirectionDialog);
+        expectWindowsGeometry(dialog(), {246, 215});
+        EXPECT_TRUE(control<QLineEdit>(kAngleEdit)->hasFrame());
         expectNoOverlap(dialog());
         expectTextsFit(dialog());
         click(kOther);  // the angle edit and Pick take the focus only now
