@@ -58,6 +58,36 @@ TEST(MorvGui, AnswersTheUnitsDialogInARealX11Window) {
     fs::remove_all(folder);
 }
 
+// The close box asks exactly when QUIT would: Cancel keeps the session, No ends it without
+// saving, Yes saves.
+TEST(MorvGui, ClosingTheWindowWithUnsavedChangesAsks) {
+    for (const char* tool : {"xvfb-run", "xdotool", "openbox"}) {
+        if (!onPath(tool)) {
+            GTEST_SKIP() << "needs " << tool;
+        }
+    }
+    const fs::path folder = scratch("close");
+    const std::string header =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$LUNITS\n 70\n     2\n  0\nENDSEC\n  0\nEOF\n";
+    struct Case {
+        const char* answers;
+        const char* lunits;  // in the file afterwards
+    };
+    for (const Case& c : {Case{"cancel no", "     2"}, Case{"yes", "     4"}}) {
+        const fs::path drawing = folder / "plan.dxf";
+        std::ofstream(drawing) << header;
+        const std::string command =
+            "LSAN_OPTIONS=suppressions='" + std::string(MV_TEST_SOURCE_DIR) +
+            "/lsan.supp' timeout 90 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' bash '" +
+            std::string(MV_TEST_SOURCE_DIR) + "/x11_close.sh' '" + kMorv.string() + "' '" + drawing.string() +
+            "' " + c.answers + " >'" + (folder / "out.txt").string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << c.answers << "\n" << readFile(folder / "out.txt");
+        EXPECT_THAT(readFile(drawing), ::testing::HasSubstr(std::string("$LUNITS\n 70\n") + c.lunits + "\n"))
+            << c.answers;
+    }
+    fs::remove_all(folder);
+}
+
 TEST(MorvGui, ScreenshotsPictureEveryDialogWithoutADisplay) {
     const fs::path folder = scratch("shots");
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 '" +
