@@ -9,9 +9,9 @@
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
-#include <win32/text.h>
 #include <win32/format.h>
 #include <win32/library.h>
+#include <win32/text.h>
 #include <win32/ui.h>
 
 #include <algorithm>
@@ -93,8 +93,8 @@ void setVar(std::wstring_view rest) {
         return;
     }
     const auto result = morvane::setVariableFromText(args[0], args[1]);
-    if (!result.ok) {
-        refuse(result.text);
+    if (!result) {
+        refuse(result.why());
         return;
     }
     // Drawings from elsewhere hold such values and the module copes, but no command offers them.
@@ -108,10 +108,10 @@ void setVar(std::wstring_view rest) {
         {L"ANGDIR", 0, 1}, {L"INSUNITS", 0, 20}, {L"LIGHTINGUNITS", 0, 2},
     };
     const std::wstring name = morvane::canonicalVariableName(args[0]);
-    const auto value = win32::readDecimalInt32(result.text);
+    const auto value = win32::readDecimalInt32(*result);
     for (const Offered& o : kOffered) {
         if (name == o.name && value && (*value < o.low || *value > o.high)) {
-            say(name + L" " + result.text + L" is outside " + std::to_wstring(o.low) + L" to " +
+            say(name + L" " + *result + L" is outside " + std::to_wstring(o.low) + L" to " +
                 std::to_wstring(o.high) + L"; kept as given");
         }
     }
@@ -124,10 +124,10 @@ void getVar(std::wstring_view rest) {
         return;
     }
     const auto result = morvane::getVariableText(args[0]);
-    if (result.ok) {
-        say(morvane::canonicalVariableName(args[0]) + L"=" + result.text);
+    if (result) {
+        say(morvane::canonicalVariableName(args[0]) + L"=" + *result);
     } else {
-        refuse(result.text);
+        refuse(result.why());
     }
 }
 
@@ -185,7 +185,7 @@ void convert(const wchar_t* name, std::wstring_view rest, bool angle) {
                 return std::to_wstring(given);
             }
             const auto current = morvane::getVariableText(variable);
-            return (current.ok ? current.text : L"?") + L" (" + variable + L")";
+            return (current ? *current : L"?") + L" (" + variable + L")";
         };
         refuse(std::wstring(name) + L": cannot write " + std::wstring(args[0]) + L" in units " +
                used(units, angle ? L"AUNITS" : L"LUNITS") + L" at precision " +
@@ -285,7 +285,7 @@ void appLoad(std::wstring_view rest) {
         return;
     }
     const auto result = morvane::loadModule(moduleFile(file));
-    result.ok ? say(result.message) : refuse(result.message);
+    result ? say(*result) : refuse(result.why());
 }
 
 void appUnload(std::wstring_view rest) {
@@ -295,7 +295,7 @@ void appUnload(std::wstring_view rest) {
         return;
     }
     const auto result = morvane::unloadModule(name);
-    result.ok ? say(result.message) : refuse(result.message);
+    result ? say(*result) : refuse(result.why());
 }
 
 // The host's own commands: the line dispatches through this table and HELP lists it, so a new

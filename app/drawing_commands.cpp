@@ -120,13 +120,11 @@ class ScratchDrawing {
     ScratchDrawing(const ScratchDrawing&) = delete;
     ScratchDrawing& operator=(const ScratchDrawing&) = delete;
 
-    // Opens it; null with `error` set when that fails.
-    std::unique_ptr<morvane::DrawingFile> open(std::wstring& error) const {
+    morvane::Result<std::unique_ptr<morvane::DrawingFile>> open() const {
         if (!error_.empty()) {
-            error = error_;
-            return nullptr;
+            return morvane::Failure{error_};
         }
-        return morvane::DrawingFile::open(path_, error);
+        return morvane::DrawingFile::open(path_);
     }
 
   private:
@@ -140,21 +138,21 @@ bool saveTo(const std::optional<fs::path>& target) {
     std::optional<ScratchDrawing> scratch;
     morvane::DrawingFile* into = file.get();
     if (into == nullptr) {
-        std::wstring error;
-        fresh = scratch.emplace(*target).open(error);
-        if (!fresh) {
-            refuse(shown(*target) + L" not saved: " + error);
+        auto opened = scratch.emplace(*target).open();
+        if (!opened) {
+            refuse(shown(*target) + L" not saved: " + opened.why());
             return false;
         }
+        fresh = std::move(*opened);
         into = fresh.get();
     }
     const morvane::DrawingUnits units = morvane::currentDrawingUnits();
     const auto result = target ? into->saveAs(units, *target) : into->save(units);
-    if (!result.ok) {
-        refuse(result.message);
+    if (!result) {
+        refuse(result.why());
         return false;
     }
-    for (const auto& warning : result.warnings) {
+    for (const auto& warning : result->warnings) {
         say(warning);
     }
     if (fresh) {
@@ -167,14 +165,13 @@ bool saveTo(const std::optional<fs::path>& target) {
 }  // namespace
 
 bool openDrawing(const fs::path& file) {
-    std::wstring error;
-    auto opened = morvane::DrawingFile::open(file, error);
+    auto opened = morvane::DrawingFile::open(file);
     if (!opened) {
-        refuse(error);
+        refuse(opened.why());
         return false;
     }
-    morvane::loadDrawingUnits(opened->units());
-    drawingFile() = std::move(opened);
+    morvane::loadDrawingUnits((*opened)->units());
+    drawingFile() = std::move(*opened);
     changesLetGo() = false;
     if (shownHook()) {
         shownHook()(&drawingFile()->path());

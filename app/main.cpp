@@ -16,6 +16,7 @@
 #include <terminal/terminal_ui.h>
 #include <win32/format.h>
 #include <win32/library.h>
+#include <win32/problems.h>
 #include <win32/ui.h>
 
 #include <unistd.h>
@@ -90,12 +91,12 @@ int run(const Options& options) {
         std::cout << *unsuitable << std::endl;
     }
     if (options.gui) {
-        std::string why;
-        gui = frontend::qt::startGui(options.screenshots, why);
-        if (!gui) {
-            std::cerr << "morv: " << why << "\n";
+        auto started = frontend::qt::startGui(options.screenshots);
+        if (!started) {
+            std::cerr << "morv: " << win32::toUtf8(started.why()) << "\n";
             return 1;
         }
+        gui = std::move(*started);
         ui = gui.get();
         gui->setDrawingSource([] {
             const morvane::DrawingFile* file = morv::drawingFileInUse();
@@ -134,11 +135,12 @@ int run(const Options& options) {
     morvane::setCommandVersion(options.script ? 1 : 2);
     morvane::setScriptRunning(options.script.has_value());
 
-    std::wstring traceProblem;
-    if (options.trace && !morvane::startTrace(*options.trace, &traceProblem)) {
-        std::cerr << "morv: cannot open the trace file " << options.trace->string() << " ("
-                  << win32::toUtf8(traceProblem) << "); going on without it.\n";
-        status = 1;
+    if (options.trace) {
+        if (const auto trace = morvane::startTrace(*options.trace); !trace) {
+            std::cerr << "morv: cannot open the trace file " << options.trace->string() << " ("
+                      << win32::toUtf8(trace.why()) << "); going on without it.\n";
+            status = 1;
+        }
     }
 
     const fs::path module = options.module ? absolutePath(*options.module) : home / "units.mvx";
@@ -154,8 +156,8 @@ int run(const Options& options) {
     const auto startHost = [&] {
         if (!options.noModule) {
             const auto result = morvane::loadModule(module);
-            if (!result.ok) {
-                say(result.message);
+            if (!result) {
+                say(result.why());
             }
         }
     };

@@ -95,16 +95,16 @@ void BM_OpenAndSaveOneChange(benchmark::State& state) {
     const fs::path& file = bigDrawing();
     short lunits = 2;
     for (auto _ : state) {
-        std::wstring error;
-        auto drawing = morvane::DrawingFile::open(file, error);
-        if (!drawing) {
+        auto opened = morvane::DrawingFile::open(file);
+        if (!opened) {
             state.SkipWithError("the drawing does not open");
             break;
         }
+        auto drawing = std::move(*opened);
         morvane::DrawingUnits units = drawing->units();
         lunits = lunits == 2 ? 4 : 2;
         units.lunits = lunits;
-        if (!drawing->save(units).ok) {
+        if (!drawing->save(units).ok()) {
             state.SkipWithError("the drawing is not saved");
             break;
         }

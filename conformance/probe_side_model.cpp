@@ -2,7 +2,7 @@
 // are the window model's own.
 #include "probe_side.h"
 
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 namespace probe {

@@ -27,7 +27,7 @@ void loadModuleOnce() {
         }
         const std::filesystem::path module(file);
         win32::setLibrarySearchPath({module.parent_path()});
-        return morvane::loadModule(module).ok;
+        return morvane::loadModule(module).ok();
     }();
     (void)loaded;
 }

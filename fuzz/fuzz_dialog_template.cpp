@@ -1,7 +1,8 @@
 // Dialog template bytes from outside: decoded, then built into a dialog and dumped, as a
 // module's dialog is shown. `--extract LIBRARY FOLDER` writes the library's templates as seeds.
 #include <script/dump.h>
-#include <win32/library.h>
+#include <win32/dialog_template.h>
+#include <win32/resources.h>
 #include <win32/window.h>
 #include <win32/windows.h>
 

@@ -33,15 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path out = dir / "out.dxf";
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::ofstream(in, std::ios::binary | std::ios::trunc) << bytes;
-    std::wstring error;
-    auto drawing = morvane::DrawingFile::open(in, error);
-    if (!drawing) {
-        if (error.empty()) {
+    auto opened = morvane::DrawingFile::open(in);
+    if (!opened) {
+        if (opened.why().empty()) {
             std::abort();
         }
         return 0;
     }
-    if (!drawing->saveAs(drawing->units(), out).ok || readAll(out) != bytes) {
+    auto drawing = std::move(*opened);
+    if (!drawing->saveAs(drawing->units(), out).ok() || readAll(out) != bytes) {
         std::abort();
     }
     morvane::DrawingUnits changed;
@@ -50,13 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     changed.insunits = -3;
     changed.lightingunits = 0;
     const bool lighting = drawing->hasLightingUnitsPlace();
-    if (!drawing->save(changed).ok) {
+    if (!drawing->save(changed).ok()) {
         std::abort();
     }
-    auto back = morvane::DrawingFile::open(out, error);
-    if (!back) {
+    auto reopened = morvane::DrawingFile::open(out);
+    if (!reopened) {
         std::abort();
     }
+    auto back = std::move(*reopened);
     if (!lighting) {
         changed.lightingunits = 2;
     }

@@ -1,6 +1,7 @@
 // A resource-only library from outside: loaded from a file as LoadLibraryW does, then every
 // string the module could ask for and both dialog templates.
-#include <win32/library.h>
+#include <win32/dialog_template.h>
+#include <win32/resources.h>
 #include <win32/windows.h>
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // A script fed to the script user interface: its lines go to a small open dialog, to prompts
 // and to message boxes and task dialogs, in an order that the input picks.
 #include <script/script_ui.h>
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 #include <win32/windows.h>
 

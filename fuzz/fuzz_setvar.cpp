@@ -17,16 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring value = blank == std::wstring::npos ? std::wstring() : input.substr(blank + 1);
     morvane::resetHostForTests();
     const auto set = morvane::setVariableFromText(name, value);
-    if (set.text.empty()) {
+    if ((set ? *set : set.why()).empty()) {
         std::abort();
     }
-    if (set.ok) {
+    if (set.ok()) {
         const auto get = morvane::getVariableText(name);
-        if (!get.ok || get.text != set.text) {
+        if (!get.ok() || *get != *set) {
             std::abort();
         }
-        const auto again = morvane::setVariableFromText(name, set.text);
-        if (!again.ok || again.text != set.text) {
+        const auto again = morvane::setVariableFromText(name, *set);
+        if (!again.ok() || *again != *set) {
             std::abort();
         }
     } else if (morvane::journal().size() != 0) {

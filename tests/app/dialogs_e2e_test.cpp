@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "morv_test_support.h"
+#include "support/temp_folder.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -145,12 +146,7 @@ class LiveMorv {
 
 class DialogsEndToEndTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mv-dialogs-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
     // Runs morv with `input` on its standard input (or as the script, with `asScript`) and
     // --trace; answers standard output and error together. The trace is in trace_.
@@ -169,7 +165,8 @@ class DialogsEndToEndTest : public ::testing::Test {
         return session.output;
     }
 
-    fs::path folder_;
+    testsupport::TempFolder scratch_{"mv-dialogs-e2e"};
+    const fs::path folder_ = scratch_.path();
     std::vector<std::string> trace_;
 };
 

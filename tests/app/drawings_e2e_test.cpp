@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "morv_test_support.h"
+#include "support/temp_folder.h"
 
 #include <stdlib.h>
 
@@ -34,12 +35,7 @@ std::string plan(int lunits) {
 
 class DrawingsEndToEndTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mv-drawings-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
     fs::path put(const std::string& name, const std::string& bytes) {
         std::ofstream(folder_ / name, std::ios::binary) << bytes;
@@ -58,7 +54,8 @@ class DrawingsEndToEndTest : public ::testing::Test {
         return std::system(command.c_str()) == 0 ? readFile(out) : std::string();
     }
 
-    fs::path folder_;
+    testsupport::TempFolder scratch_{"mv-drawings-e2e"};
+    const fs::path folder_ = scratch_.path();
 };
 
 TEST_F(DrawingsEndToEndTest, TheUnitsDialogChangesTheFileInThatValueLineOnly) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "morv_test_support.h"
+#include "support/temp_folder.h"
 
 #include <sys/wait.h>
 
@@ -26,12 +27,7 @@ using ::testing::Not;
 
 class UnitsEndToEndTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mv-units-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
     // Runs morv with `input` on its standard input; answers standard output and error together.
     std::string run(const std::vector<std::string>& arguments, const std::string& input, int status = 0) {
@@ -40,7 +36,8 @@ class UnitsEndToEndTest : public ::testing::Test {
         return session.output;
     }
 
-    fs::path folder_;
+    testsupport::TempFolder scratch_{"mv-units-e2e"};
+    const fs::path folder_ = scratch_.path();
 };
 
 TEST_F(UnitsEndToEndTest, DdunitsDumpShowsEveryListFilledAndTheSampleOfTheDefaultDrawing) {

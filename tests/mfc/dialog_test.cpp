@@ -1,6 +1,8 @@
 // CDialog's modal run, message maps over two classes, DDX and the clean-up on every exit.
 #include "test_support.h"
 
+#include <win32/dialog_template.h>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,6 +1,8 @@
 // The current resource module, the chain of extension libraries and what is found through them.
 #include "test_support.h"
 
+#include <win32/resources.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,13 +1,17 @@
 // A user interface that plays queued actions, and a dialog template built in code.
 #pragma once
 
+#include "support/templates.h"
+
 #include <mfc/afxwin.h>
 
+#include <win32/dialog_template.h>
 #include <win32/ui.h>
 
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mfctest {
@@ -48,37 +52,26 @@ class QueuedUserInterface final : public win32::UserInterface {
     static std::wstring caption(HWND dialog) { return win32::windowText(dialog); }
 };
 
-inline win32::DialogItemTemplate item(const wchar_t* className, DWORD id, DWORD style,
-                                      const wchar_t* title = L"") {
-    win32::DialogItemTemplate t;
-    t.className = className;
-    t.id = id;
-    t.style = WS_CHILD | WS_VISIBLE | style;
-    t.title = title;
-    return t;
-}
-
 // OK, Cancel, a combo box, a check box, a static, a radio group of three (1051-1053), an edit
 // that starts a new group, a radio of its own group (1054) and a push button (1015).
 inline win32::DialogTemplate testTemplate(const wchar_t* caption) {
-    win32::DialogTemplate t;
-    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-    t.title = caption;
-    t.items = {
-        item(L"Button", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK"),
-        item(L"Button", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, L"Cancel"),
-        item(L"ComboBox", 1002, CBS_DROPDOWNLIST | WS_TABSTOP),
-        item(L"Button", 1010, BS_AUTOCHECKBOX | WS_TABSTOP, L"Clockwise"),
-        item(L"Static", 1014, SS_LEFT, L"sample"),
-        item(L"Button", 1051, BS_AUTORADIOBUTTON | WS_GROUP, L"East"),
-        item(L"Static", 1070, SS_LEFT, L"label inside the group"),
-        item(L"Button", 1052, BS_AUTORADIOBUTTON, L"North"),
-        item(L"Button", 1053, BS_AUTORADIOBUTTON, L"West"),
-        item(L"Edit", 1063, ES_LEFT | WS_GROUP | WS_TABSTOP, L"0"),
-        item(L"Button", 1054, BS_AUTORADIOBUTTON, L"Other group"),
-        item(L"Button", 1015, BS_PUSHBUTTON | WS_GROUP, L"Direction..."),
+    using testsupport::control;
+    using testsupport::kShown;
+    std::vector<win32::DialogItemTemplate> items = {
+        control(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK"),
+        control(L"Button", IDCANCEL, kShown | BS_PUSHBUTTON | WS_TABSTOP, L"Cancel"),
+        control(L"ComboBox", 1002, kShown | CBS_DROPDOWNLIST | WS_TABSTOP),
+        control(L"Button", 1010, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, L"Clockwise"),
+        control(L"Static", 1014, kShown | SS_LEFT, L"sample"),
+        control(L"Button", 1051, kShown | BS_AUTORADIOBUTTON | WS_GROUP, L"East"),
+        control(L"Static", 1070, kShown | SS_LEFT, L"label inside the group"),
+        control(L"Button", 1052, kShown | BS_AUTORADIOBUTTON, L"North"),
+        control(L"Button", 1053, kShown | BS_AUTORADIOBUTTON, L"West"),
+        control(L"Edit", 1063, kShown | ES_LEFT | WS_GROUP | WS_TABSTOP, L"0"),
+        control(L"Button", 1054, kShown | BS_AUTORADIOBUTTON, L"Other group"),
+        control(L"Button", 1015, kShown | BS_PUSHBUTTON | WS_GROUP, L"Direction..."),
     };
-    return t;
+    return testsupport::dialogTemplate(caption, std::move(items));
 }
 
 inline HWND control(HWND dialog, int id) {

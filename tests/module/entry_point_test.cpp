@@ -12,6 +12,7 @@
 #include <morvane/host_state.h>
 #include <morvane/registry.h>
 #include "support/test_ui.h"
+#include "support/temp_folder.h"
 #include <win32/library.h>
 
 #include <gmock/gmock.h>
@@ -66,18 +67,13 @@ class EntryPointTest : public ::testing::Test {
         closeStringModule();
         win32::unregisterCodeModule(instance_);
         win32::setLibrarySearchPath(savedPath_);
-        if (!folder_.empty()) {
-            fs::remove_all(folder_);
-        }
         morvane::resetRegistryForTests();
         morvane::resetHostForTests();
     }
 
     void attachTo(const char* fixture = nullptr) {
         if (fixture != nullptr) {
-            std::string pattern = (fs::temp_directory_path() / "mv-entry-test-XXXXXX").string();
-            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-            folder_ = pattern;
+            ASSERT_FALSE(folder_.empty());
             fs::copy_file(fs::path(MV_BIN_DIR) / "fixtures" / fixture, folder_ / "unitsRes.dll");
             win32::setLibrarySearchPath({folder_});
         }
@@ -88,7 +84,8 @@ class EntryPointTest : public ::testing::Test {
 
     int packet_ = 0;
     HINSTANCE instance_ = nullptr;
-    fs::path folder_;
+    testsupport::TempFolder scratch_{"mv-entry-test"};
+    const fs::path folder_ = scratch_.path();
     std::vector<fs::path> savedPath_;
     morvane::TestUserInterface ui_;
     win32::ScopedUserInterface scopedUi_{ui_};

@@ -4,6 +4,7 @@
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
 #include "support/test_ui.h"
+#include "support/temp_folder.h"
 #include <win32/library.h>
 
 #include <gtest/gtest.h>
@@ -49,22 +50,18 @@ class ResourceModuleTest : public ::testing::Test {
         closeStringModule();
         win32::unregisterCodeModule(instance_);
         win32::setLibrarySearchPath(savedPath_);
-        if (!emptyFolder_.empty()) {
-            fs::remove_all(emptyFolder_);
-        }
     }
 
     void searchNowhere() {
-        std::string pattern = (fs::temp_directory_path() / "mv-module-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        emptyFolder_ = pattern;
+        ASSERT_FALSE(emptyFolder_.empty());
         win32::setLibrarySearchPath({emptyFolder_});
     }
 
     HINSTANCE instance_ = nullptr;
     int chainBefore_ = 0;
     std::vector<fs::path> savedPath_;
-    fs::path emptyFolder_;
+    testsupport::TempFolder scratch_{"mv-module-test"};
+    const fs::path emptyFolder_ = scratch_.path();
     morvane::TestUserInterface ui_;
     win32::ScopedUserInterface scopedUi_{ui_};
 };

@@ -70,29 +70,30 @@ TEST(RealDrawings, OpenSaveUnchangedAndChangedUnits) {
     int crlf = 0;
     for (std::size_t i = 0; i < drawings.size(); ++i) {
         const fs::path& p = drawings[i];
-        std::wstring error;
-        auto d = DrawingFile::open(p, error);
-        ASSERT_TRUE(d) << win32::toUtf8(error);
+        auto opened = DrawingFile::open(p);
+        ASSERT_TRUE(opened) << win32::toUtf8(opened.why());
+        auto d = std::move(*opened);
         const fs::path same = out / ("same" + std::to_string(i) + ".dxf");
-        ASSERT_TRUE(d->saveAs(d->units(), same).ok) << p;
+        ASSERT_TRUE(d->saveAs(d->units(), same).ok()) << p;
         const std::string original = readAll(p);
         ASSERT_EQ(readAll(same), original) << p;
         fs::remove(same);
 
-        auto fresh = DrawingFile::open(p, error);
-        ASSERT_TRUE(fresh);
+        auto reopened = DrawingFile::open(p);
+        ASSERT_TRUE(reopened);
+        auto fresh = std::move(*reopened);
         const bool lighting = fresh->hasLightingUnitsPlace();
         const fs::path saved = out / ("changed" + std::to_string(i) + ".dxf");
         const auto result = fresh->saveAs(changed, saved);
-        ASSERT_TRUE(result.ok) << p << ": " << win32::toUtf8(result.message);
-        EXPECT_EQ(result.warnings.empty(), lighting) << p;
-        auto back = DrawingFile::open(saved, error);
-        ASSERT_TRUE(back) << win32::toUtf8(error);
+        ASSERT_TRUE(result.ok()) << p << ": " << win32::toUtf8(result.why());
+        EXPECT_EQ(result->warnings.empty(), lighting) << p;
+        auto back = DrawingFile::open(saved);
+        ASSERT_TRUE(back) << win32::toUtf8(back.why());
         DrawingUnits expected = changed;
         if (!lighting) {
             expected.lightingunits = 2;
         }
-        EXPECT_EQ(back->units(), expected) << p;
+        EXPECT_EQ((*back)->units(), expected) << p;
         crlf += original.find("\r\n") != std::string::npos;
         list << p.string() << '\t' << saved.string() << '\t' << (lighting ? 1 : 0) << '\n';
     }

@@ -1,5 +1,7 @@
 // Drawing files: refusing damaged ones with their line, writing only what changed in the file's
 // own style, and safe saving that leaves the original alone whichever step fails.
+#include "support/temp_folder.h"
+
 #include <morvane/conversions.h>
 #include <morvane/drawing_file.h>
 #include <win32/format.h>
@@ -25,13 +27,7 @@ namespace {
 
 class DrawingFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("mv_drawing_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     fs::path write(const std::string& name, const std::string& bytes) {
         const fs::path p = dir_ / name;
@@ -43,12 +39,12 @@ class DrawingFileTest : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), {}};
     }
     std::unique_ptr<DrawingFile> open(const fs::path& p) {
-        std::wstring error;
-        auto d = DrawingFile::open(p, error);
-        EXPECT_TRUE(d) << win32::toUtf8(error);
-        return d;
+        auto d = DrawingFile::open(p);
+        EXPECT_TRUE(d) << win32::toUtf8(d.why());
+        return d ? std::move(*d) : nullptr;
     }
-    fs::path dir_;
+    testsupport::TempFolder scratch_{"mv-drawing"};
+    const fs::path dir_ = scratch_.path();
 };
 
 // Pairs of lines, each line ended with `nl`.
@@ -101,15 +97,15 @@ TEST_F(DrawingFileTest, DamagedFilesAreRefusedWithTheirLine) {
     };
     for (const Case& c : cases) {
         const fs::path p = write("damaged.dxf", c.bytes);
-        std::wstring error;
-        EXPECT_FALSE(DrawingFile::open(p, error)) << c.name;
-        const std::string message = win32::toUtf8(error);
+        const auto d = DrawingFile::open(p);
+        EXPECT_FALSE(d) << c.name;
+        const std::string message = win32::toUtf8(d.why());
         EXPECT_TRUE(message.starts_with(p.string() + c.where)) << c.name << ": " << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << c.name << ": " << message;
     }
-    std::wstring error;
-    EXPECT_FALSE(DrawingFile::open(dir_ / "missing.dxf", error));
-    EXPECT_NE(win32::toUtf8(error).find("cannot open"), std::string::npos);
+    const auto missing = DrawingFile::open(dir_ / "missing.dxf");
+    EXPECT_FALSE(missing);
+    EXPECT_NE(win32::toUtf8(missing.why()).find("cannot open"), std::string::npos);
 }
 
 // A drawing in CR LF with right-aligned integers, three unit variables and one dictionary variable.
@@ -153,7 +149,7 @@ TEST_F(DrawingFileTest, SavingReplacesAndAddsOnlyWhatChangedInTheFilesStyle) {
     const fs::path p = write("a.dxf", original);
     auto d = open(p);
     ASSERT_TRUE(d);
-    EXPECT_TRUE(d->save(d->units()).ok);
+    EXPECT_TRUE(d->save(d->units()).ok());
     EXPECT_EQ(read(p), original);
 
     DrawingUnits u = d->units();
@@ -162,8 +158,8 @@ TEST_F(DrawingFileTest, SavingReplacesAndAddsOnlyWhatChangedInTheFilesStyle) {
     u.angdir = 1;         // added at the end of the header
     u.lightingunits = 0;  // a new dictionary variable from the handle seed
     const auto saved = d->save(u);
-    ASSERT_TRUE(saved.ok) << win32::toUtf8(saved.message);
-    EXPECT_TRUE(saved.warnings.empty());
+    ASSERT_TRUE(saved.ok()) << win32::toUtf8(saved.why());
+    EXPECT_TRUE(saved->warnings.empty());
     std::string expected = original;
     auto replace = [&](const std::string& from, const std::string& to) {
         const auto at = expected.find(from);
@@ -184,7 +180,7 @@ TEST_F(DrawingFileTest, SavingReplacesAndAddsOnlyWhatChangedInTheFilesStyle) {
     // A second save finds the added lines and replaces them instead of adding them again.
     u.angdir = 0;
     u.lightingunits = 2;
-    ASSERT_TRUE(d->save(u).ok);
+    ASSERT_TRUE(d->save(u).ok());
     auto again = open(p);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->units(), u);
@@ -202,9 +198,9 @@ TEST_F(DrawingFileTest, AFileWithoutHeaderGetsOneAndWithoutDictionarySaysSo) {
     u.insunits = 1;
     u.lightingunits = 1;
     const auto saved = d->save(u);
-    ASSERT_TRUE(saved.ok);
-    ASSERT_EQ(saved.warnings.size(), 1u);
-    EXPECT_NE(saved.warnings[0].find(L"LIGHTINGUNITS"), std::wstring::npos);
+    ASSERT_TRUE(saved.ok());
+    ASSERT_EQ(saved->warnings.size(), 1u);
+    EXPECT_NE(saved->warnings[0].find(L"LIGHTINGUNITS"), std::wstring::npos);
     EXPECT_EQ(read(p),
               lines({"0", "SECTION", "2", "HEADER", "9", "$INSUNITS", "70", "1", "0", "ENDSEC"}) + body);
     EXPECT_TRUE(d->changedBy(u));  // the lighting units are still not in the file
@@ -219,7 +215,7 @@ TEST_F(DrawingFileTest, AnglesReadBackBitForBit) {
         ASSERT_TRUE(d);
         DrawingUnits u;
         u.angbase = a;
-        ASSERT_TRUE(d->save(u).ok);
+        ASSERT_TRUE(d->save(u).ok());
         auto back = open(p);
         ASSERT_TRUE(back);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back->units().angbase), std::bit_cast<std::uint64_t>(a)) << a;
@@ -245,13 +241,12 @@ TEST_F(DrawingFileTest, AFailedSaveLeavesTheOriginalAndNamesTheStep) {
         DrawingUnits u = d->units();
         u.lunits = 5;
         const auto saved = d->save(u, s.step);
-        EXPECT_FALSE(saved.ok) << s.word;
-        EXPECT_NE(win32::toUtf8(saved.message).find(s.word), std::string::npos)
-            << win32::toUtf8(saved.message);
+        EXPECT_FALSE(saved.ok()) << s.word;
+        EXPECT_NE(win32::toUtf8(saved.why()).find(s.word), std::string::npos) << win32::toUtf8(saved.why());
         EXPECT_EQ(read(p), original) << s.word;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "left behind";
         EXPECT_TRUE(d->changedBy(u));
-        EXPECT_TRUE(d->save(u).ok);  // and the next try saves
+        EXPECT_TRUE(d->save(u).ok());  // and the next try saves
     }
     // The file went away.
     const fs::path p = write("gone.dxf", original);
@@ -259,8 +254,8 @@ TEST_F(DrawingFileTest, AFailedSaveLeavesTheOriginalAndNamesTheStep) {
     ASSERT_TRUE(d);
     fs::remove(p);
     const auto saved = d->save(d->units());
-    EXPECT_FALSE(saved.ok);
-    EXPECT_NE(win32::toUtf8(saved.message).find("reading"), std::string::npos);
+    EXPECT_FALSE(saved.ok());
+    EXPECT_NE(win32::toUtf8(saved.why()).find("reading"), std::string::npos);
 }
 
 TEST_F(DrawingFileTest, SavingKeepsPermissionsAndFollowsAFileChangedMeanwhile) {
@@ -274,7 +269,7 @@ TEST_F(DrawingFileTest, SavingKeepsPermissionsAndFollowsAFileChangedMeanwhile) {
     write("a.dxf", other);
     DrawingUnits u = d->units();
     u.lunits = 1;
-    ASSERT_TRUE(d->save(u).ok);
+    ASSERT_TRUE(d->save(u).ok());
     struct stat st {};
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -284,7 +279,7 @@ TEST_F(DrawingFileTest, SavingKeepsPermissionsAndFollowsAFileChangedMeanwhile) {
 
     // Save as another file: it becomes the drawing's file.
     u.luprec = 2;
-    ASSERT_TRUE(d->saveAs(u, dir_ / "b.dxf").ok);
+    ASSERT_TRUE(d->saveAs(u, dir_ / "b.dxf").ok());
     EXPECT_EQ(d->path(), dir_ / "b.dxf");
     EXPECT_EQ(read(p).find("$LUPREC"), std::string::npos);
 }

@@ -70,7 +70,8 @@ TEST(RealDrawings, GeometryOfEveryOneIsReadAndAgreesWithAnIndependentReader) {
         ASSERT_TRUE(g) << win32::toUtf8(error);
         entities += g->entityCount();
         unread += g->unreadCount();
-        const auto file = morvane::DrawingFile::open(p, error);
+        const auto opened = morvane::DrawingFile::open(p);
+        const morvane::DrawingFile* file = opened ? opened->get() : nullptr;
         if (i % kSampleEvery != 0 || !file) {
             continue;
         }

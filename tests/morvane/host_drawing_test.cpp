@@ -2,6 +2,8 @@
 // the resource-module stack.
 #include "host_fixture.h"
 
+#include <win32/dialog_template.h>
+
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
@@ -30,7 +32,7 @@ std::vector<std::wstring> snapshot() {
     std::vector<std::wstring> values;
     for (const wchar_t* name : {L"LUNITS", L"LUPREC", L"AUNITS", L"AUPREC", L"ANGBASE", L"ANGDIR",
                                 L"INSUNITS", L"LIGHTINGUNITS", L"UNITMODE"}) {
-        values.push_back(getVariableText(name).text);
+        values.push_back(getVariableText(name).value());
     }
     return values;
 }
@@ -65,20 +67,20 @@ TEST_F(DrawingTest, SetvarRefusesWhatTheVariableCannotHoldAndChangesNothing) {
     const auto before = snapshot();
     for (const Case& c : cases) {
         const VariableResult result = setVariableFromText(c.name, c.value);
-        EXPECT_FALSE(result.ok) << c.name << " " << c.value;
-        EXPECT_FALSE(result.text.empty()) << c.name;
+        EXPECT_FALSE(result.ok()) << c.name << " " << c.value;
+        EXPECT_FALSE(result.why().empty()) << c.name;
     }
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(journal().empty());
 }
 
 TEST_F(DrawingTest, SetvarTakesAnyValueTheVariableCanHold) {
-    EXPECT_EQ(setVariableFromText(L"lunits", L" 5 ").text, L"5");
-    EXPECT_TRUE(setVariableFromText(L"InsUnits", L"-32768").ok);
-    EXPECT_TRUE(setVariableFromText(L"ANGDIR", L"32767").ok);
-    EXPECT_TRUE(setVariableFromText(L"UNITMODE", L"+1").ok);
-    EXPECT_EQ(setVariableFromText(L"ANGBASE", L"0.1").text, L"0.10000000000000001");
-    EXPECT_TRUE(setVariableFromText(L"ANGBASE", L"1e22").ok);
+    EXPECT_EQ(setVariableFromText(L"lunits", L" 5 ").value(), L"5");
+    EXPECT_TRUE(setVariableFromText(L"InsUnits", L"-32768").ok());
+    EXPECT_TRUE(setVariableFromText(L"ANGDIR", L"32767").ok());
+    EXPECT_TRUE(setVariableFromText(L"UNITMODE", L"+1").ok());
+    EXPECT_EQ(setVariableFromText(L"ANGBASE", L"0.1").value(), L"0.10000000000000001");
+    EXPECT_TRUE(setVariableFromText(L"ANGBASE", L"1e22").ok());
     EXPECT_EQ(ShareMVSysVar::getLUNITS(), 5);
     EXPECT_EQ(ShareMVSysVar::getINSUNITS(), -32768);
     EXPECT_EQ(ShareMVSysVar::getUNITMODE(), 1);
@@ -87,8 +89,8 @@ TEST_F(DrawingTest, SetvarTakesAnyValueTheVariableCanHold) {
                                        JournalEntry{L"ANGDIR", L"32767"}, JournalEntry{L"UNITMODE", L"1"},
                                        JournalEntry{L"ANGBASE", L"0.10000000000000001"},
                                        JournalEntry{L"ANGBASE", L"1e+22"}));
-    EXPECT_EQ(getVariableText(L"angbase").text, L"1e+22");
-    EXPECT_FALSE(getVariableText(L"NOSUCHVAR").ok);
+    EXPECT_EQ(getVariableText(L"angbase").value(), L"1e+22");
+    EXPECT_FALSE(getVariableText(L"NOSUCHVAR").ok());
     EXPECT_EQ(canonicalVariableName(L"lightingUnits"), L"LIGHTINGUNITS");
     EXPECT_EQ(canonicalVariableName(L"cmdactive"), L"CMDACTIVE");
     EXPECT_EQ(canonicalVariableName(L"LUNIT"), L"");
@@ -183,7 +185,7 @@ TEST_F(DrawingTest, GetVarAnswersTheVariablesAndCmdActive) {
         EXPECT_EQ(cmdActiveNow(), 1);
         setScriptRunning(true);
         EXPECT_EQ(cmdActiveNow(), 5);
-        EXPECT_EQ(getVariableText(L"CMDACTIVE").text, L"5");
+        EXPECT_EQ(getVariableText(L"CMDACTIVE").value(), L"5");
     }
     EXPECT_EQ(cmdActiveNow(), 4);
     setExtraCmdActiveBits(32);

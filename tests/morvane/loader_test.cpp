@@ -95,16 +95,16 @@ TEST_F(LoaderTest, EachFailingStepIsReportedAndUndone) {
         ui.clearOutput();
         const fs::path file = testModule(c.name);
         const auto result = morvane::loadModule(file);
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message.rfind(L"Cannot load " + fs::canonical(file).wstring() + L": ", 0), 0u)
-            << result.message;
-        EXPECT_NE(result.message.find(c.reason), std::wstring::npos) << result.message;
-        EXPECT_EQ(result.message.find(L'\n'), std::wstring::npos);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.why().rfind(L"Cannot load " + fs::canonical(file).wstring() + L": ", 0), 0u)
+            << result.why();
+        EXPECT_NE(result.why().find(c.reason), std::wstring::npos) << result.why();
+        EXPECT_EQ(result.why().find(L'\n'), std::wstring::npos);
         EXPECT_EQ(ui.output(), c.lifecycle);
         expectNothingLeft(file);
     }
     // The host goes on: a good module still loads.
-    EXPECT_TRUE(morvane::loadModule(testModule("good")).ok);
+    EXPECT_TRUE(morvane::loadModule(testModule("good")).ok());
 }
 
 TEST_F(LoaderTest, FilesThatAreNoModulesAreRefusedWithTheirReason) {
@@ -123,8 +123,8 @@ TEST_F(LoaderTest, FilesThatAreNoModulesAreRefusedWithTheirReason) {
     };
     for (const auto& c : cases) {
         const auto result = morvane::loadModule(c.file);
-        EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.message.find(c.reason), std::wstring::npos) << result.message;
+        EXPECT_FALSE(result.ok());
+        EXPECT_NE(result.why().find(c.reason), std::wstring::npos) << result.why();
     }
     EXPECT_TRUE(morvane::loadedModules().empty());
     EXPECT_TRUE(ui.output().empty());
@@ -174,9 +174,9 @@ TEST_F(LoaderTest, DamagedAndForeignObjectsAreRefusedBeforeTheyAreMapped) {
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         const auto result = morvane::loadModule(file);
-        EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.message.find(c.reason), std::wstring::npos) << result.message;
-        EXPECT_EQ(result.message.find(L'\n'), std::wstring::npos);
+        EXPECT_FALSE(result.ok());
+        EXPECT_NE(result.why().find(c.reason), std::wstring::npos) << result.why();
+        EXPECT_EQ(result.why().find(L'\n'), std::wstring::npos);
         EXPECT_FALSE(mapped(file));
         // The same check on the bytes themselves.
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -192,7 +192,7 @@ TEST_F(LoaderTest, DamagedAndForeignObjectsAreRefusedBeforeTheyAreMapped) {
 TEST_F(LoaderTest, AGoodModuleLoadsRunsAndUnloadsCompletely) {
     const fs::path file = testModule("good");
     const auto loaded = morvane::loadModule(file);
-    ASSERT_TRUE(loaded.ok) << loaded.message;
+    ASSERT_TRUE(loaded.ok()) << loaded.why();
     // Its attach got an instance handle and its initialise message a packet.
     EXPECT_EQ(ui.output(), L"[good] attach\n[good] init\n");
     ASSERT_EQ(morvane::loadedModules().size(), 1u);
@@ -222,22 +222,22 @@ TEST_F(LoaderTest, AGoodModuleLoadsRunsAndUnloadsCompletely) {
 
     // Loaded once only, by any name of its file.
     const auto again = morvane::loadModule(file);
-    EXPECT_FALSE(again.ok);
-    EXPECT_NE(again.message.find(L"loaded already"), std::wstring::npos);
+    EXPECT_FALSE(again.ok());
+    EXPECT_NE(again.why().find(L"loaded already"), std::wstring::npos);
     EXPECT_EQ(morvane::loadedModules().size(), 1u);
 
     ui.clearOutput();
     const auto unloaded = morvane::unloadModule(L"MVT_Good");
-    EXPECT_TRUE(unloaded.ok);
-    EXPECT_EQ(unloaded.message, L"Unloaded mvt_good.");
+    EXPECT_TRUE(unloaded.ok());
+    EXPECT_EQ(unloaded.value(), L"Unloaded mvt_good.");
     EXPECT_EQ(ui.output(), L"[good] unload\n[good] detach\n");
     EXPECT_FALSE(mvrxServiceIsRegistered(L"MvtService_good"));
     expectNothingLeft(file);
     EXPECT_EQ(morvane::findAnyModuleExport("showInsUnitsWarning"), nullptr);
 
     const auto unknown = morvane::unloadModule(L"mvt_good");
-    EXPECT_FALSE(unknown.ok);
-    EXPECT_EQ(unknown.message, L"No module named mvt_good is loaded.");
+    EXPECT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.why(), L"No module named mvt_good is loaded.");
 }
 
 TEST_F(LoaderTest, ModulesAreNamedByStemFileNameOrPath) {
@@ -245,21 +245,21 @@ TEST_F(LoaderTest, ModulesAreNamedByStemFileNameOrPath) {
     const fs::path leaky = testModule("leaky");
     const std::wstring names[] = {L"mvt_good", L"MVT_GOOD.MVX", good.wstring()};
     for (const auto& name : names) {
-        ASSERT_TRUE(morvane::loadModule(good).ok);
-        EXPECT_TRUE(morvane::unloadModule(name).ok) << name;
+        ASSERT_TRUE(morvane::loadModule(good).ok());
+        EXPECT_TRUE(morvane::unloadModule(name).ok()) << name;
         EXPECT_TRUE(morvane::loadedModules().empty());
     }
     // A module that leaves its commands behind loses them with its code.
-    ASSERT_TRUE(morvane::loadModule(leaky).ok);
+    ASSERT_TRUE(morvane::loadModule(leaky).ok());
     const auto result = morvane::unloadModule(L"mvt_leaky.mvx");
-    EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.message, L"Unloaded mvt_leaky. 4 command(s) it left registered were removed.");
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(result.value(), L"Unloaded mvt_leaky. 4 command(s) it left registered were removed.");
     expectNothingLeft(leaky);
 }
 
 TEST_F(LoaderTest, UnloadAllTakesTheLastLoadedFirst) {
-    ASSERT_TRUE(morvane::loadModule(testModule("good")).ok);
-    ASSERT_TRUE(morvane::loadModule(testModule("leaky")).ok);
+    ASSERT_TRUE(morvane::loadModule(testModule("good")).ok());
+    ASSERT_TRUE(morvane::loadModule(testModule("leaky")).ok());
     ui.clearOutput();
     morvane::unloadAllModules();
     EXPECT_EQ(ui.output(), L"[leaky] unload\n[leaky] detach\n[good] unload\n[good] detach\n");

@@ -1,7 +1,7 @@
 // KsApplicationFrame as a module binds it: dlopen on first use and the C interface.
 #include <host/kstaskdialog.h>
 #include "support/test_ui.h"
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gtest/gtest.h>

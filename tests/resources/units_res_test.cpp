@@ -2,7 +2,8 @@
 // dialog templates with the controls the dialogs bind.
 #include "support/pe_bytes.h"
 
-#include <win32/library.h>
+#include <win32/dialog_template.h>
+#include <win32/resources.h>
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>

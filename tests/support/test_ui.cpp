@@ -2,7 +2,7 @@
 #include "support/test_ui.h"
 
 #include <win32/dialog_queries.h>
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <utility>

@@ -1,6 +1,7 @@
 // The test user interface itself: queued actions and answers, and what it records.
 #include "support/test_ui.h"
-#include <win32/library.h>
+#include "support/templates.h"
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gmock/gmock.h>
@@ -13,20 +14,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
+using testsupport::control;
+using testsupport::kShown;
 
 constexpr int kCombo = 10;
 constexpr int kCheck = 11;
 constexpr int kEdit = 12;
 constexpr int kDisabled = 13;
-
-win32::DialogItemTemplate item(const wchar_t* className, DWORD id, DWORD style, const wchar_t* title = L"") {
-    win32::DialogItemTemplate it;
-    it.className = className;
-    it.id = id;
-    it.style = WS_CHILD | WS_VISIBLE | style;
-    it.title = title;
-    return it;
-}
 
 class TestInterfaceTest : public ::testing::Test {
   protected:
@@ -34,10 +28,11 @@ class TestInterfaceTest : public ::testing::Test {
         dialogTemplate_.id = 77;
         dialogTemplate_.title = L"Fixture";
         dialogTemplate_.style = WS_POPUP | WS_CAPTION;
-        dialogTemplate_.items = {
-            item(L"ComboBox", kCombo, CBS_DROPDOWNLIST), item(L"Button", kCheck, BS_AUTOCHECKBOX, L"Check"),
-            item(L"Edit", kEdit, ES_AUTOHSCROLL), item(L"Button", IDOK, BS_DEFPUSHBUTTON, L"OK"),
-            item(L"Button", kDisabled, BS_PUSHBUTTON | WS_DISABLED, L"Off")};
+        dialogTemplate_.items = {control(L"ComboBox", kCombo, kShown | CBS_DROPDOWNLIST),
+                                 control(L"Button", kCheck, kShown | BS_AUTOCHECKBOX, L"Check"),
+                                 control(L"Edit", kEdit, kShown | ES_AUTOHSCROLL),
+                                 control(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON, L"OK"),
+                                 control(L"Button", kDisabled, kShown | BS_PUSHBUTTON | WS_DISABLED, L"Off")};
         dialog_ = win32::createDialog(dialogTemplate_, nullptr);
         ASSERT_NE(dialog_, nullptr);
         ShowWindow(dialog_, SW_SHOW);

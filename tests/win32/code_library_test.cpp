@@ -1,7 +1,7 @@
 // Code libraries through the Windows calls: loading by the system's search, exported functions,
 // module handles by name and by address, and module file names.
 #include <win32/format.h>
-#include <win32/library.h>
+#include <win32/problems.h>
 #include <win32/windows.h>
 
 #include <gtest/gtest.h>

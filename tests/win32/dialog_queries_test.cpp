@@ -1,4 +1,7 @@
+#include "support/templates.h"
+
 #include <win32/dialog_queries.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 #include <win32/format.h>
 
@@ -12,19 +15,10 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+using testsupport::control;
+using testsupport::kShown;
 
 enum : int { kList = 10, kEast = 20, kLabel = 21, kNorth = 22, kWest = 23, kEdit = 30, kOk = 40 };
-
-win32::DialogItemTemplate item(const wchar_t* className, int id, DWORD style) {
-    win32::DialogItemTemplate t;
-    t.className = className;
-    t.id = static_cast<DWORD>(id);
-    t.style = style;
-    t.cx = 40;
-    t.cy = 12;
-    return t;
-}
 
 // A list, a radio group with a label inside it, an edit and a button, each group starting
 // with WS_GROUP.
@@ -36,13 +30,13 @@ class DialogQueries : public ::testing::Test {
         t.cx = 100;
         t.cy = 80;
         t.items = {
-            item(L"ComboBox", kList, kShown | CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP),
-            item(L"Button", kEast, kShown | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP),
-            item(L"Static", kLabel, kShown),
-            item(L"Button", kNorth, kShown | BS_RADIOBUTTON),
-            item(L"Button", kWest, kShown | BS_AUTORADIOBUTTON),
-            item(L"Edit", kEdit, kShown | WS_TABSTOP | WS_GROUP),
-            item(L"Button", kOk, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP),
+            control(L"ComboBox", kList, kShown | CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP),
+            control(L"Button", kEast, kShown | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP),
+            control(L"Static", kLabel, kShown),
+            control(L"Button", kNorth, kShown | BS_RADIOBUTTON),
+            control(L"Button", kWest, kShown | BS_AUTORADIOBUTTON),
+            control(L"Edit", kEdit, kShown | WS_TABSTOP | WS_GROUP),
+            control(L"Button", kOk, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP),
         };
         dialog = win32::createDialog(t, nullptr);
         ASSERT_NE(dialog, nullptr);

@@ -1,6 +1,6 @@
 // DLGTEMPLATEEX decoding on hand-made templates: the forms of class and title fields, the
 // font block, item alignment and extra bytes, which the real library does not all use.
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
 // The stand-in loader: handles and references, the search list, LoadStringW's forms, code
 // modules, and damaged files made from the real library's bytes.
 #include "support/pe_bytes.h"
+#include "support/temp_folder.h"
 
+#include <win32/dialog_template.h>
 #include <win32/library.h>
+#include <win32/resources.h>
 
 #include <gtest/gtest.h>
 
@@ -20,20 +23,15 @@ const fs::path kLibrary = MV_BIN_DIR "/unitsRes.dll";
 class Loader : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("mv_res_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ASSERT_FALSE(dir_.empty());
         original_ = pe_bytes::readFile(kLibrary);
     }
-    void TearDown() override {
-        win32::setLibrarySearchPath({});
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { win32::setLibrarySearchPath({}); }
 
     HMODULE load(const fs::path& file) { return LoadLibraryW(file.wstring().c_str()); }
 
-    fs::path dir_;
+    testsupport::TempFolder scratch_{"mv-res"};
+    const fs::path dir_ = scratch_.path();
     Bytes original_;
 };
 

@@ -1,3 +1,6 @@
+#include "support/templates.h"
+
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 #include <win32/window_changes.h>
 
@@ -13,7 +16,8 @@ namespace {
 using ::testing::ElementsAre;
 using win32::WindowKind;
 
-constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+using testsupport::control;
+using testsupport::kShown;
 
 enum : int {
     kUnits = 100,
@@ -33,19 +37,6 @@ enum : int {
     kSlider = 600,
 };
 
-win32::DialogItemTemplate item(const wchar_t* className, int id, DWORD style, const wchar_t* title = L"") {
-    win32::DialogItemTemplate t;
-    t.className = className;
-    t.id = static_cast<DWORD>(id);
-    t.style = style;
-    t.title = title;
-    t.x = static_cast<short>(id % 50);
-    t.y = 7;
-    t.cx = 40;
-    t.cy = 12;
-    return t;
-}
-
 win32::DialogTemplate fixtureTemplate() {
     win32::DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SHELLFONT;
@@ -55,23 +46,23 @@ win32::DialogTemplate fixtureTemplate() {
     t.pointSize = 8;
     t.typeface = L"MS Shell Dlg";
     t.items = {
-        item(L"ComboBox", kUnits, kShown | CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP),
-        item(L"COMBOBOX", kSorted, kShown | CBS_DROPDOWNLIST | CBS_SORT),
-        item(L"Button", kRadioA, kShown | BS_AUTORADIOBUTTON | WS_GROUP, L"A"),
-        item(L"Button", kRadioB, kShown | BS_AUTORADIOBUTTON, L"B"),
-        item(L"Button", kRadioC, kShown | BS_AUTORADIOBUTTON, L"C"),
-        item(L"Button", kRadioX, kShown | BS_AUTORADIOBUTTON | WS_GROUP, L"X"),
-        item(L"Button", kRadioY, kShown | BS_AUTORADIOBUTTON, L"Y"),
-        item(L"Button", kCheck, kShown | BS_AUTOCHECKBOX | WS_GROUP, L"Check"),
-        item(L"Button", kTriState, kShown | BS_AUTO3STATE, L"Three"),
-        item(L"Button", kPlainCheck, kShown | BS_CHECKBOX, L"Plain"),
-        item(L"Button", kGroupBox, kShown | BS_GROUPBOX, L"Box"),
-        item(L"Edit", kEdit, kShown | ES_AUTOHSCROLL | WS_TABSTOP, L"12"),
-        item(L"Edit", kDisabledEdit, kShown | WS_DISABLED, L"0"),
-        item(L"Static", kLabel, kShown | SS_RIGHT, L"Label"),
-        item(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON | WS_GROUP, L"OK"),
-        item(L"Button", IDCANCEL, kShown | BS_PUSHBUTTON, L"Cancel"),
-        item(L"msctls_trackbar32", kSlider, kShown, L""),
+        control(L"ComboBox", kUnits, kShown | CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP),
+        control(L"COMBOBOX", kSorted, kShown | CBS_DROPDOWNLIST | CBS_SORT),
+        control(L"Button", kRadioA, kShown | BS_AUTORADIOBUTTON | WS_GROUP, L"A"),
+        control(L"Button", kRadioB, kShown | BS_AUTORADIOBUTTON, L"B"),
+        control(L"Button", kRadioC, kShown | BS_AUTORADIOBUTTON, L"C"),
+        control(L"Button", kRadioX, kShown | BS_AUTORADIOBUTTON | WS_GROUP, L"X"),
+        control(L"Button", kRadioY, kShown | BS_AUTORADIOBUTTON, L"Y"),
+        control(L"Button", kCheck, kShown | BS_AUTOCHECKBOX | WS_GROUP, L"Check"),
+        control(L"Button", kTriState, kShown | BS_AUTO3STATE, L"Three"),
+        control(L"Button", kPlainCheck, kShown | BS_CHECKBOX, L"Plain"),
+        control(L"Button", kGroupBox, kShown | BS_GROUPBOX, L"Box"),
+        control(L"Edit", kEdit, kShown | ES_AUTOHSCROLL | WS_TABSTOP, L"12"),
+        control(L"Edit", kDisabledEdit, kShown | WS_DISABLED, L"0"),
+        control(L"Static", kLabel, kShown | SS_RIGHT, L"Label"),
+        control(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON | WS_GROUP, L"OK"),
+        control(L"Button", IDCANCEL, kShown | BS_PUSHBUTTON, L"Cancel"),
+        control(L"msctls_trackbar32", kSlider, kShown, L""),
     };
     return t;
 }

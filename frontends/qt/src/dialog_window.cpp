@@ -1,6 +1,7 @@
 #include "dialog_window.h"
 
 #include <win32/dialog_queries.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // interface as an action, which the modal loop performs as its next user action.
 #pragma once
 
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window_changes.h>
 #include <win32/windows.h>
 

@@ -580,12 +580,11 @@ QWidget* QtUserInterface::controlWidget(HWND control) const {
     return nullptr;
 }
 
-std::unique_ptr<QtUserInterface> startGui(const std::optional<std::filesystem::path>& screenshots,
-                                          std::string& error) {
+morvane::Result<std::unique_ptr<QtUserInterface>> startGui(
+    const std::optional<std::filesystem::path>& screenshots) {
     if (!displayAvailable()) {
         if (!screenshots) {
-            error = "no display for the graphical interface (DISPLAY is not set)";
-            return nullptr;
+            return morvane::Failure{L"no display for the graphical interface (DISPLAY is not set)"};
         }
         // Pictures need no screen. The offscreen platform says what it cannot do with windows
         // (hints, raising); nothing of that matters for a picture.

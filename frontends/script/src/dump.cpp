@@ -2,6 +2,7 @@
 #include <script/dump.h>
 
 #include <win32/dialog_queries.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <vector>

@@ -4,7 +4,7 @@
 #include "controls.h"
 #include "screen.h"
 
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/text.h>
 #include <win32/window.h>
 

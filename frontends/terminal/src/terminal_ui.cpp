@@ -846,7 +846,7 @@ void setUpCommandLine(std::FILE* in, std::FILE* out) {
 }
 
 std::optional<std::wstring> readCommandLine(std::wstring_view prompt, KeySource& source,
-                                                      std::string& lastHistory) {
+                                            std::string& lastHistory) {
     // readline wants a prompt of one line: what comes before its last line is plain output.
     const std::size_t lastBreak = prompt.rfind(L'\n');
     if (lastBreak != std::wstring_view::npos) {

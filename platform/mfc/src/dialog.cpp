@@ -1,6 +1,7 @@
 // CDialog's modal run on the window model and the current user interface.
 #include "handle_map.h"
 
+#include <win32/dialog_template.h>
 #include <win32/ui.h>
 
 #include <optional>

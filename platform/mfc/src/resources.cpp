@@ -1,7 +1,7 @@
 // The current resource module, the chain of extension libraries and the resource search.
 #include <mfc/afxwin.h>
 
-#include <win32/library.h>
+#include <win32/resources.h>
 
 #include <algorithm>
 

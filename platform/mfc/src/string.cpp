@@ -1,7 +1,7 @@
 // CString: a std::wstring with MFC's interface; loading goes through the resource search.
 #include <mfc/afx.h>
 
-#include <win32/library.h>
+#include <win32/resources.h>
 #include <win32/text.h>
 
 #include <algorithm>

@@ -18,13 +18,12 @@ namespace morvane {
 DrawingFile::DrawingFile() = default;
 DrawingFile::~DrawingFile() = default;
 
-std::unique_ptr<DrawingFile> DrawingFile::open(const std::filesystem::path& file, std::wstring& error) {
+Result<std::unique_ptr<DrawingFile>> DrawingFile::open(const std::filesystem::path& file) {
     std::unique_ptr<DrawingFile> drawing(new DrawingFile());
     std::string message;
     drawing->layout_ = detail::scan(file, drawing->units_, message);
     if (!drawing->layout_) {
-        error = win32::fromUtf8(message);
-        return nullptr;
+        return Failure{win32::fromUtf8(message)};
     }
     drawing->path_ = file;
     return drawing;
@@ -40,13 +39,10 @@ SaveResult DrawingFile::save(const DrawingUnits& units, SaveStep failAt) {
 
 SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem::path& target,
                                SaveStep failAt) {
-    SaveResult result;
+    Saved saved;
     const std::string targetText = detail::displayPath(target);
-    auto failWith = [&](SaveStep step, const std::string& why) {
-        result.ok = false;
-        result.message =
-            win32::fromUtf8(targetText + " not saved: " + saveStepText(step) + " failed: " + why);
-        return result;
+    auto failWith = [&](SaveStep step, const std::string& why) -> SaveResult {
+        return Failure{win32::fromUtf8(targetText + " not saved: " + saveStepText(step) + " failed: " + why)};
     };
     auto fail = [&](const FileFailure& f) { return failWith(f.step, errnoText(f.error)); };
     if (failAt == SaveStep::Reading) {
@@ -75,7 +71,7 @@ SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem:
     if (const auto failed = detail::planEdits(in.get(), *layout_, units_, units, plan)) {
         return fail(*failed);
     }
-    result.warnings = std::move(plan.warnings);
+    saved.warnings = std::move(plan.warnings);
 
     AtomicFile out(target, failAt);
     if (auto failed = out.create(in.get())) {
@@ -96,8 +92,7 @@ SaveResult DrawingFile::saveAs(const DrawingUnits& units, const std::filesystem:
     }
     path_ = target;
     layout_->id = detail::FileId{};
-    result.ok = true;
-    return result;
+    return saved;
 }
 
 }  // namespace morvane

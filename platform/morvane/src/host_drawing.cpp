@@ -7,10 +7,10 @@
 #include <morvane/file_descriptor.h>
 #include <morvane/host_faults.h>
 #include <morvane/host_state.h>
-#include <win32/text.h>
 
 #include <win32/format.h>
-#include <win32/library.h>
+#include <win32/problems.h>
+#include <win32/text.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -206,21 +206,21 @@ std::wstring canonicalVariableName(std::wstring_view name) {
 
 VariableResult setVariableFromText(std::wstring_view name, std::wstring_view value) {
     if (win32::asciiUpper(name) == kCmdActive) {
-        return {false, L"CMDACTIVE is read-only."};
+        return Failure{L"CMDACTIVE is read-only."};
     }
     const UnitVariableInfo* var = findUnitVariable(name);
     if (var == nullptr) {
-        return {false, L"Unknown variable name \"" + std::wstring(name) + L"\"."};
+        return Failure{L"Unknown variable name \"" + std::wstring(name) + L"\"."};
     }
     const std::wstring varName(var->name);
     const std::wstring text(trimBlanks(value));
     if (var->kind == VariableKind::Angle) {
         const auto real = readDecimalReal(text);
         if (!real) {
-            return {false, L"ANGBASE needs a finite real number, not \"" + text + L"\"."};
+            return Failure{L"ANGBASE needs a finite real number, not \"" + text + L"\"."};
         }
         detail::writeAngBase(*real);
-        return {true, realText(*real)};
+        return realText(*real);
     }
     std::string ascii = printableAscii(text).value_or(std::string());
     if (ascii.starts_with('+') && !ascii.starts_with("+-")) {
@@ -231,26 +231,26 @@ VariableResult setVariableFromText(std::wstring_view name, std::wstring_view val
     long long integer = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, integer);
     if (ascii.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-        return {false, varName + L" needs an integer, not \"" + text + L"\"."};
+        return Failure{varName + L" needs an integer, not \"" + text + L"\"."};
     }
     if (ec == std::errc::result_out_of_range || detail::writeInt(var->id, integer) != Morv::eOk) {
-        return {false, varName + L" cannot hold " + text + L": it takes an integer from -32768 to 32767."};
+        return Failure{varName + L" cannot hold " + text + L": it takes an integer from -32768 to 32767."};
     }
-    return {true, std::to_wstring(integer)};
+    return std::to_wstring(integer);
 }
 
 VariableResult getVariableText(std::wstring_view name) {
     if (win32::asciiUpper(name) == kCmdActive) {
-        return {true, std::to_wstring(cmdActive())};
+        return std::to_wstring(cmdActive());
     }
     const UnitVariableInfo* var = findUnitVariable(name);
     if (var == nullptr) {
-        return {false, L"Unknown variable name \"" + std::wstring(name) + L"\"."};
+        return Failure{L"Unknown variable name \"" + std::wstring(name) + L"\"."};
     }
     if (var->kind == VariableKind::Angle) {
-        return {true, realText(detail::angBase())};
+        return realText(detail::angBase());
     }
-    return {true, std::to_wstring(detail::intVariable(var->id))};
+    return std::to_wstring(detail::intVariable(var->id));
 }
 
 const std::vector<JournalEntry>& journal() {
@@ -266,12 +266,12 @@ WriteObserver setWriteObserver(WriteObserver observer) {
     return observer;
 }
 
-bool startTrace(const std::filesystem::path& file, std::wstring* problem) {
+Result<void> startTrace(const std::filesystem::path& file) {
     std::wstring why = recorder().trace.open(file);
-    if (problem != nullptr) {
-        *problem = why;
+    if (!why.empty()) {
+        return Failure{std::move(why)};
     }
-    return why.empty();
+    return {};
 }
 
 bool traceFailed() {

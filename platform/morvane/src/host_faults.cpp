@@ -1,7 +1,7 @@
 // The test-only fault switch of the host's calls.
 #include <morvane/host_faults.h>
 
-#include <win32/library.h>
+#include <win32/load_faults.h>
 
 namespace morvane {
 namespace {

@@ -200,7 +200,7 @@ void detachAndClose(Module& module) {
 }
 
 ModuleResult failure(const std::filesystem::path& file, const std::wstring& reason) {
-    return {false, L"Cannot load " + widePath(file) + L": " + reason + L"."};
+    return Failure{L"Cannot load " + widePath(file) + L": " + reason + L"."};
 }
 
 Module* findModule(std::wstring_view name) {
@@ -223,7 +223,7 @@ Module* findModule(std::wstring_view name) {
 
 ModuleResult loadModule(const std::filesystem::path& file) {
     if (file.empty()) {
-        return {false, L"Cannot load a module without a file name."};
+        return Failure{L"Cannot load a module without a file name."};
     }
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
@@ -303,7 +303,7 @@ ModuleResult loadModule(const std::filesystem::path& file) {
 
     std::wstring message = L"Loaded " + module->name + L" from " + widePath(canonical) + L".";
     modules().push_back(std::move(module));
-    return {true, message};
+    return message;
 }
 
 namespace {
@@ -333,7 +333,7 @@ ModuleResult unload(const Module* found) {
     if (leftovers != 0) {
         message += L" " + std::to_wstring(leftovers) + L" command(s) it left registered were removed.";
     }
-    return {true, message};
+    return message;
 }
 
 }  // namespace
@@ -341,7 +341,7 @@ ModuleResult unload(const Module* found) {
 ModuleResult unloadModule(std::wstring_view name) {
     const Module* found = findModule(name);
     if (found == nullptr) {
-        return {false, L"No module named " + std::wstring(name) + L" is loaded."};
+        return Failure{L"No module named " + std::wstring(name) + L" is loaded."};
     }
     return unload(found);
 }

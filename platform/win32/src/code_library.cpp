@@ -5,6 +5,7 @@
 #include <win32/elf_check.h>
 #include <win32/format.h>
 #include <win32/library.h>
+#include <win32/problems.h>
 
 #include <dlfcn.h>
 #include <link.h>

@@ -1,5 +1,6 @@
 #include <win32/dialog_queries.h>
-#include <win32/library.h>
+#include <win32/dialog_template.h>
+#include <win32/resources.h>
 #include <win32/window.h>
 
 #include <algorithm>

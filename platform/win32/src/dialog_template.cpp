@@ -1,6 +1,6 @@
 // DLGTEMPLATEEX decoding. Templates come from files anyone can edit, so every field is read
 // through a bounds-checked reader and a template that ends early is refused as a whole.
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 
 #include "byte_reader.h"
 

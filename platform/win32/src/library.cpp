@@ -1,7 +1,11 @@
 // Library handles: resource-only PE libraries read as data, and code modules that the host
 // loaded itself. Handles are tokens looked up in one table and never dereferenced; a handle
 // value is never given out twice, so a freed handle stays unknown for good.
+#include <win32/dialog_template.h>
 #include <win32/library.h>
+#include <win32/load_faults.h>
+#include <win32/problems.h>
+#include <win32/resources.h>
 
 #include <win32/format.h>
 

@@ -1,6 +1,8 @@
 // The handle table, dialog creation and destruction, and the window functions of windows.h.
 #include "window_model.h"
 
+#include <win32/dialog_template.h>
+#include <win32/resources.h>
 #include <win32/text.h>
 
 #include <win32/ui.h>

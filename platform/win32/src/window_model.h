@@ -3,6 +3,7 @@
 // not Window references, across such calls.
 #pragma once
 
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 #include <win32/window_changes.h>
 

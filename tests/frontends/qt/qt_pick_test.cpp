@@ -194,7 +194,7 @@ TEST_F(QtPick, EscAfterTheBasePointCancelsThePickAndSnappingCanBeTurnedOff) {
     });
     then([&] {
         EXPECT_TRUE(direction_->isVisible());
-        EXPECT_EQ(morvane::getVariableText(L"ANGBASE").text, L"0");
+        EXPECT_EQ(*morvane::getVariableText(L"ANGBASE"), L"0");
         click(kPick);
     });
     then([&] {

@@ -60,7 +60,7 @@ class QtSession : public ::testing::Test {
         savedPath_ = win32::librarySearchPath();
         win32::setLibrarySearchPath({std::filesystem::path(MV_BIN_DIR)});
         const auto loaded = morvane::loadModule(std::filesystem::path(MV_BIN_DIR) / "units.mvx");
-        ASSERT_TRUE(loaded.ok) << win32::toUtf8(loaded.message);
+        ASSERT_TRUE(loaded.ok()) << win32::toUtf8(loaded.why());
         ui_ = std::make_unique<frontend::qt::QtUserInterface>();
         previous_ = win32::setUserInterface(ui_.get());
         ui_->setIdleHook([this] { nextStep(); });

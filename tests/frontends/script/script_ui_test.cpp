@@ -1,9 +1,12 @@
 // The script user interface: prompts, dialog lines, message boxes and task dialogs from lines of
 // text, and the dump of a dialog.
+#include "support/templates.h"
+
 #include <morvane/host_state.h>
 #include <script/dump.h>
 #include <script/script_ui.h>
 
+#include <win32/dialog_template.h>
 #include <win32/format.h>
 #include <win32/window.h>
 
@@ -28,6 +31,8 @@ using morvane::anyLineRefused;
 using morvane::refuseLine;
 using morvane::resetHostState;
 using morvane::takeLineRefusal;
+using testsupport::control;
+using testsupport::kShown;
 
 TEST(ScriptPrompts, LinesComeWithoutLineEndsAndAreEchoedAfterThePrompt) {
     std::istringstream in(
@@ -210,25 +215,19 @@ class ScriptDialogTest : public ::testing::Test {
         t.id = 500;
         t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
         t.title = L"Drawing \"Units\"";
-        auto item = [&](DWORD id, const wchar_t* cls, DWORD style, const wchar_t* title) {
-            win32::DialogItemTemplate i;
-            i.id = id;
-            i.className = cls;
-            i.style = WS_CHILD | WS_VISIBLE | style;
-            i.title = title;
-            t.items.push_back(i);
+        t.items = {
+            control(L"ComboBox", 1002, kShown | CBS_DROPDOWNLIST),
+            control(L"ComboBox", 1004, kShown | CBS_DROPDOWNLIST),
+            control(L"Button", 1010, kShown | BS_AUTOCHECKBOX, L"Clockwise"),
+            control(L"Button", 1011, kShown | BS_AUTORADIOBUTTON | WS_GROUP, L"East"),
+            control(L"Button", 1012, kShown | BS_AUTORADIOBUTTON, L"North"),
+            control(L"Button", 1013, kShown | BS_GROUPBOX | WS_GROUP, L"Sample"),
+            control(L"Static", 1014, kShown | SS_LEFT, L"1.5000,2.0039\r\n3.0000<45 \\ \"|]"),
+            control(L"Edit", 1063, kShown | ES_LEFT | WS_DISABLED, L"0"),
+            control(L"Edit", 1064, kShown | ES_LEFT),
+            control(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON, L"OK"),
+            control(L"Button", IDCANCEL, kShown | BS_PUSHBUTTON, L"Cancel"),
         };
-        item(1002, L"ComboBox", CBS_DROPDOWNLIST, L"");
-        item(1004, L"ComboBox", CBS_DROPDOWNLIST, L"");
-        item(1010, L"Button", BS_AUTOCHECKBOX, L"Clockwise");
-        item(1011, L"Button", BS_AUTORADIOBUTTON | WS_GROUP, L"East");
-        item(1012, L"Button", BS_AUTORADIOBUTTON, L"North");
-        item(1013, L"Button", BS_GROUPBOX | WS_GROUP, L"Sample");
-        item(1014, L"Static", SS_LEFT, L"1.5000,2.0039\r\n3.0000<45 \\ \"|]");
-        item(1063, L"Edit", ES_LEFT | WS_DISABLED, L"0");
-        item(1064, L"Edit", ES_LEFT, L"");
-        item(IDOK, L"Button", BS_DEFPUSHBUTTON, L"OK");
-        item(IDCANCEL, L"Button", BS_PUSHBUTTON, L"Cancel");
         dialog = win32::createDialog(t, nullptr);
         ShowWindow(dialog, SW_SHOW);
         win32::setMessageHandler(dialog, [this](HWND, UINT message, WPARAM w, LPARAM) -> LRESULT {

@@ -4,9 +4,10 @@
 #include "command_line.h"
 #include "key_filter.h"
 #include "screen.h"
+#include "support/templates.h"
 
 #include <terminal/terminal_ui.h>
-#include <win32/library.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gmock/gmock.h>
@@ -44,7 +45,8 @@ using ::testing::Not;
 
 // --- The screen model ---------------------------------------------------------------------------
 
-constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
+using testsupport::control;
+using testsupport::kShown;
 
 enum : int {
     kAlpha = 101,
@@ -58,20 +60,6 @@ enum : int {
     kDisabledEdit = 170,
 };
 
-win32::DialogItemTemplate item(const wchar_t* className, int id, DWORD style, const wchar_t* title, short x,
-                               short y, short cx, short cy) {
-    win32::DialogItemTemplate t;
-    t.className = className;
-    t.id = static_cast<DWORD>(id);
-    t.style = style;
-    t.title = title;
-    t.x = x;
-    t.y = y;
-    t.cx = cx;
-    t.cy = cy;
-    return t;
-}
-
 // Positions in dialog units: four a character, eight a line.
 win32::DialogTemplate ownTemplate(bool withHelp = true) {
     win32::DialogTemplate t;
@@ -80,22 +68,24 @@ win32::DialogTemplate ownTemplate(bool withHelp = true) {
     t.cy = 120;
     t.title = L"Own Dialog";
     t.items = {
-        item(L"Button", -1, kShown | BS_GROUPBOX, L"Direction", 4, 0, 92, 48),
-        item(L"Button", kAlpha, kShown | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, L"Alpha", 8, 16, 60, 8),
-        item(L"Button", kBeta, kShown | BS_AUTORADIOBUTTON, L"Beta", 8, 24, 60, 8),
-        item(L"Button", kGamma, kShown | BS_AUTORADIOBUTTON | WS_DISABLED, L"Gamma", 8, 32, 60, 8),
-        item(L"Static", -1, kShown | WS_GROUP, L"Type:", 104, 8, 40, 8),
-        item(L"ComboBox", kCombo, kShown | CBS_DROPDOWNLIST | WS_TABSTOP, L"", 104, 16, 80, 60),
-        item(L"Button", kCheck, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, L"Clockwise", 104, 32, 80, 8),
-        item(L"Edit", kEdit, kShown | WS_BORDER | WS_TABSTOP, L"0", 8, 56, 60, 8),
-        item(L"Edit", kDisabledEdit, kShown | WS_BORDER | WS_TABSTOP | WS_DISABLED, L"9", 104, 56, 60, 8),
-        item(L"Static", kSample, kShown, L"1.5,2.0\r\n3.0<45", 8, 72, 120, 16),
-        item(L"Button", kHidden, WS_CHILD | WS_TABSTOP, L"Hidden", 104, 72, 40, 14),
-        item(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK", 8, 100, 40, 14),
-        item(L"Button", IDCANCEL, kShown | WS_TABSTOP, L"Cancel", 56, 100, 40, 14),
+        control(L"Button", -1, kShown | BS_GROUPBOX, L"Direction", {4, 0, 92, 48}),
+        control(L"Button", kAlpha, kShown | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, L"Alpha",
+                {8, 16, 60, 8}),
+        control(L"Button", kBeta, kShown | BS_AUTORADIOBUTTON, L"Beta", {8, 24, 60, 8}),
+        control(L"Button", kGamma, kShown | BS_AUTORADIOBUTTON | WS_DISABLED, L"Gamma", {8, 32, 60, 8}),
+        control(L"Static", -1, kShown | WS_GROUP, L"Type:", {104, 8, 40, 8}),
+        control(L"ComboBox", kCombo, kShown | CBS_DROPDOWNLIST | WS_TABSTOP, L"", {104, 16, 80, 60}),
+        control(L"Button", kCheck, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, L"Clockwise", {104, 32, 80, 8}),
+        control(L"Edit", kEdit, kShown | WS_BORDER | WS_TABSTOP, L"0", {8, 56, 60, 8}),
+        control(L"Edit", kDisabledEdit, kShown | WS_BORDER | WS_TABSTOP | WS_DISABLED, L"9",
+                {104, 56, 60, 8}),
+        control(L"Static", kSample, kShown, L"1.5,2.0\r\n3.0<45", {8, 72, 120, 16}),
+        control(L"Button", kHidden, WS_CHILD | WS_TABSTOP, L"Hidden", {104, 72, 40, 14}),
+        control(L"Button", IDOK, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK", {8, 100, 40, 14}),
+        control(L"Button", IDCANCEL, kShown | WS_TABSTOP, L"Cancel", {56, 100, 40, 14}),
     };
     if (withHelp) {
-        t.items.push_back(item(L"Button", ID_HELP, kShown | WS_TABSTOP, L"Help", 104, 100, 40, 14));
+        t.items.push_back(control(L"Button", ID_HELP, kShown | WS_TABSTOP, L"Help", {104, 100, 40, 14}));
     }
     return t;
 }

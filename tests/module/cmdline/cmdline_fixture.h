@@ -9,7 +9,6 @@
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
 #include "support/test_ui.h"
-#include <win32/library.h>
 
 #include <gtest/gtest.h>
 

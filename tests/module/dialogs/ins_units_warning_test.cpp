@@ -7,7 +7,9 @@
 #include <morvane/drawing.h>
 #include <morvane/host_state.h>
 #include "support/test_ui.h"
+#include "support/temp_folder.h"
 #include <mfc/afxwin.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gtest/gtest.h>
@@ -34,22 +36,18 @@ class InsUnitsWarningTest : public ::testing::Test {
     void TearDown() override {
         rebindKsTaskDialogLibraryForTests({});
         morvane::resetHostForTests();
-        if (!folder_.empty()) {
-            fs::remove_all(folder_);
-        }
     }
 
     // A copy of the library with its own definitions file beside it.
     fs::path libraryWithDefinitions(const std::string& definitions) {
-        std::string pattern = (fs::temp_directory_path() / "mv-ksframe-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        EXPECT_FALSE(folder_.empty());
         fs::copy_file(kLibrary, folder_ / kKsApplicationFrameLibrary);
         std::ofstream(folder_ / kKsTaskDialogDefinitionsFile, std::ios::binary) << definitions;
         return folder_ / kKsApplicationFrameLibrary;
     }
 
-    fs::path folder_;
+    testsupport::TempFolder scratch_{"mv-ksframe"};
+    const fs::path folder_ = scratch_.path();
     morvane::TestUserInterface ui_;
     win32::ScopedUserInterface scopedUi_{ui_};
 };

@@ -10,7 +10,6 @@
 #include <script/dump.h>
 #include <morvane/host_state.h>
 #include "support/test_ui.h"
-#include <win32/library.h>
 #include <win32/ui.h>
 
 #include <gtest/gtest.h>
@@ -76,6 +75,6 @@ class UnitsDialogTest : public AttachedModuleTest {
     }
 
     static void set(const wchar_t* name, const wchar_t* value) {
-        ASSERT_TRUE(morvane::setVariableFromText(name, value).ok) << win32::toUtf8(name);
+        ASSERT_TRUE(morvane::setVariableFromText(name, value).ok()) << win32::toUtf8(name);
     }
 };

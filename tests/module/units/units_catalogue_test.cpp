@@ -1,7 +1,9 @@
 #include "units/units_catalogue.h"
+#include "support/templates.h"
 
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <gmock/gmock.h>
@@ -40,13 +42,8 @@ class CatalogueTest : public ::testing::Test {
         dialog.style = WS_POPUP | WS_CAPTION;
         dialog.cx = 100;
         dialog.cy = 100;
-        win32::DialogItemTemplate item;
-        item.style = WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL;
-        item.cx = 80;
-        item.cy = 80;
-        item.id = 1009;
-        item.className = L"ComboBox";
-        dialog.items.push_back(item);
+        dialog.items.push_back(testsupport::control(
+            L"ComboBox", 1009, testsupport::kShown | CBS_DROPDOWNLIST | WS_VSCROLL, L"", {0, 0, 80, 80}));
         dialog_ = win32::createDialog(dialog, nullptr);
         ASSERT_NE(dialog_, nullptr);
         ASSERT_TRUE(list_.Attach(::GetDlgItem(dialog_, 1009)));
@@ -92,12 +89,12 @@ class CatalogueTest : public ::testing::Test {
     static void setAngular(int units, int precision, int unitMode = 0) {
         ShareMVSysVar::setAUNITS(units);
         ShareMVSysVar::setAUPREC(precision);
-        ASSERT_TRUE(morvane::setVariableFromText(L"UNITMODE", std::to_wstring(unitMode)).ok);
+        ASSERT_TRUE(morvane::setVariableFromText(L"UNITMODE", std::to_wstring(unitMode)).ok());
     }
     static void setLinear(int units, int precision, int unitMode = 0) {
         ShareMVSysVar::setLUNITS(units);
         ShareMVSysVar::setLUPREC(precision);
-        ASSERT_TRUE(morvane::setVariableFromText(L"UNITMODE", std::to_wstring(unitMode)).ok);
+        ASSERT_TRUE(morvane::setVariableFromText(L"UNITMODE", std::to_wstring(unitMode)).ok());
     }
 
     HWND dialog_ = nullptr;

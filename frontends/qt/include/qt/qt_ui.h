@@ -7,6 +7,7 @@
 #include <morvane/drawing_viewer.h>
 #include <morvane/editor_command.h>
 #include <morvane/help.h>
+#include <morvane/result.h>
 #include <win32/ui.h>
 #include <win32/windows.h>
 
@@ -100,8 +101,8 @@ class QtUserInterface : public win32::UserInterface,
     std::unique_ptr<Impl> impl_;
 };
 
-// morv --gui: the interface for the session, or null with the reason in `error`.
-std::unique_ptr<QtUserInterface> startGui(const std::optional<std::filesystem::path>& screenshots,
-                                          std::string& error);
+// morv --gui: the interface for the session, or why there is none.
+morvane::Result<std::unique_ptr<QtUserInterface>> startGui(
+    const std::optional<std::filesystem::path>& screenshots);
 
 }  // namespace frontend::qt

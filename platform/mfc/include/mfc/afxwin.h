@@ -5,7 +5,6 @@
 
 #include <mfc/afx.h>
 
-#include <win32/library.h>
 #include <win32/window.h>
 
 #include <vector>

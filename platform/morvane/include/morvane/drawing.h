@@ -3,6 +3,8 @@
 // ShareMVSysVar, MvDbDatabase and mvedGetVar (host/mvhost.h) work on the same drawing.
 #pragma once
 
+#include <morvane/result.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,12 +22,9 @@ void newDrawing();
 // of host_state.h back to its defaults.
 void resetHostForTests();
 
-// What SETVAR and GETVAR answer: on success `text` is the value written or read (integers in
-// decimal, ANGBASE as %.17g); on failure it is a message for the user.
-struct VariableResult {
-    bool ok = false;
-    std::wstring text;
-};
+// What SETVAR and GETVAR answer: the value written or read (integers in decimal, ANGBASE as
+// %.17g), or a message for the user.
+using VariableResult = Result<std::wstring>;
 
 // Sets a variable (name in any case) from text. Refuses, with a message and no change, an
 // unknown name, the read-only CMDACTIVE, text that is not a number, and a value the variable
@@ -52,9 +51,9 @@ WriteObserver setWriteObserver(WriteObserver observer);
 
 // The trace file: from now on each write appends `NAME=VALUE` and a newline and flushes at once.
 // The file is created or emptied; opening never waits (a FIFO needs its reader already). Answers
-// false (and traces nothing) when it cannot be opened, with the reason in `problem`. The first
-// failed write is reported through win32::reportProblem, and the trace stops.
-bool startTrace(const std::filesystem::path& file, std::wstring* problem = nullptr);
+// the reason (and traces nothing) when it cannot be opened. The first failed write is reported
+// through win32::reportProblem, and the trace stops.
+Result<void> startTrace(const std::filesystem::path& file);
 // Whether a write of the trace started last has failed.
 bool traceFailed();
 void stopTrace();

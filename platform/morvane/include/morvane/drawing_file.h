@@ -3,6 +3,7 @@
 #pragma once
 
 #include <morvane/atomic_file.h>
+#include <morvane/result.h>
 #include <morvane/unit_variables.h>
 
 #include <cstdint>
@@ -22,17 +23,17 @@ struct DrawingLayout;
 DrawingUnits currentDrawingUnits();
 void loadDrawingUnits(const DrawingUnits& units);
 
-struct SaveResult {
-    bool ok = false;
-    std::wstring message;                // why the save failed, naming the step
+// A save that was done, or why it failed (naming the step).
+struct Saved {
     std::vector<std::wstring> warnings;  // saved, but something could not be written
 };
+using SaveResult = Result<Saved>;
 
 class DrawingFile {
   public:
-    // Reads the unit variables of a text drawing file. On failure answers null and sets `error`
-    // to "FILE:LINE: reason".
-    static std::unique_ptr<DrawingFile> open(const std::filesystem::path& file, std::wstring& error);
+    // Reads the unit variables of a text drawing file; the reason on failure is
+    // "FILE:LINE: reason".
+    static Result<std::unique_ptr<DrawingFile>> open(const std::filesystem::path& file);
 
     ~DrawingFile();
     DrawingFile(const DrawingFile&) = delete;

@@ -3,6 +3,8 @@
 // fails undoes the steps before it, and the result says why in one line.
 #pragma once
 
+#include <morvane/result.h>
+
 #include <win32/windows.h>
 
 #include <filesystem>
@@ -12,11 +14,8 @@
 
 namespace morvane {
 
-struct ModuleResult {
-    bool ok = false;
-    // One line for the user: what was done, or why it failed.
-    std::wstring message;
-};
+// One line for the user: what was done, or why it failed.
+using ModuleResult = Result<std::wstring>;
 
 struct LoadedModule {
     std::wstring name;  // the file stem, e.g. L"units"

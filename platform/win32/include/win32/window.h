@@ -3,7 +3,6 @@
 // actions that front ends and tests call.
 #pragma once
 
-#include <win32/library.h>
 #include <win32/windows.h>
 
 #include <functional>
@@ -11,6 +10,9 @@
 #include <vector>
 
 namespace win32 {
+
+// Dialogs are built from a template and keep a pointer to it: a declaration is enough here.
+struct DialogTemplate;
 
 enum class WindowKind { Dialog, Button, ComboBox, Edit, Static, ListBox, ScrollBar, Other };
 

@@ -47,7 +47,7 @@ class AttachedModuleTest : public ::testing::Test {
     // Sets variables as a drawing might hold them, without journal entries.
     static void drawing(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values) {
         for (const auto& [name, value] : values) {
-            ASSERT_TRUE(morvane::setVariableFromText(name, value).ok) << testing::PrintToString(name);
+            ASSERT_TRUE(morvane::setVariableFromText(name, value).ok()) << testing::PrintToString(name);
         }
         morvane::clearJournal();
     }
