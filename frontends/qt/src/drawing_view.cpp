@@ -52,6 +52,11 @@ DrawingView::DrawingView() {
     setCursor(Qt::CrossCursor);
     setMinimumSize(240, 160);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A window of its own on a display, so that a tool driving the display can find the view
+    // (the largest child window of the drawing window) and click points on it.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        setAttribute(Qt::WA_NativeWindow);
+    }
     qApp->installEventFilter(this);
 }
 
