@@ -10,6 +10,11 @@ shift 2
 unset QT_QPA_PLATFORM
 openbox >/dev/null 2>&1 &
 wm=$!
+# The window manager first: a window mapped before it runs is never activated.
+for _ in $(seq 100); do
+  if xdotool search --class openbox >/dev/null 2>&1; then break; fi
+  sleep 0.1
+done
 "$morv" --gui "$drawing" &
 pid=$!
 trap 'kill "$pid" "$wm" 2>/dev/null || true' EXIT
