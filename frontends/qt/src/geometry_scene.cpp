@@ -295,7 +295,6 @@ class GeometryScene : public ViewScene {
                     place(block.entities, t.after(morvane::insertTransform(e, block, column, row)), depth + 1, layer);
                 }
             }
-            addSnap(t, e.insertion, Snap::Kind::End);
         }
     }
 

@@ -67,6 +67,8 @@ sleep 0.3
 read -r x y < <(pixel 4 5)
 xdotool mousemove --window "$view" "$x" "$y" click 1
 direction=$(window '^Direction Control$')
+# Back on top and active, the one that asked.
+until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$direction" ]'
 sleep 0.3
 after="$(position "$units") $(position "$direction")"
 echo "positions before $before after $after"
@@ -75,6 +77,7 @@ echo "positions before $before after $after"
 # Tab to Help, Tab to the first list, where Enter presses the default button, OK.
 xdotool key --delay 30 Tab Return
 until_true '! xdotool search --onlyvisible --name "^Direction Control\$" >/dev/null'
+until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$units" ]'
 xdotool key --delay 30 Tab Tab Return
 until_true '! xdotool search --onlyvisible --name "^Drawing Units\$" >/dev/null'
 # And once more, answered with Esc twice.
