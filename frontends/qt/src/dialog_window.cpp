@@ -211,7 +211,9 @@ DialogWindow::DialogWindow(HWND dialog, QWidget* parent, Enqueue enqueue)
     // A label's mnemonic moves to the next control that takes the focus, as in a dialog box.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         auto* label = qobject_cast<QLabel*>(controls_[i].second);
-        if (label == nullptr || !label->text().contains(QLatin1Char('&'))) {
+        constexpr DWORD kNoPrefix = 0x0080;  // SS_NOPREFIX: the '&' is a plain one
+        if (label == nullptr || !label->text().contains(QLatin1Char('&')) ||
+            (win32::windowStyle(controls_[i].first) & kNoPrefix) != 0) {
             continue;
         }
         for (std::size_t j = i + 1; j < controls_.size(); ++j) {

@@ -2,6 +2,10 @@
 // template does not nest, every text fits its control, and Tab follows the template.
 #include "qt_session.h"
 
+#include "support/templates.h"
+
+#include <win32/window.h>
+
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -144,6 +148,32 @@ TEST_F(QtSession, DialogsKeepTheirTemplateGeometryTextsAndTabOrder) {
     });
     then([&] { key(Qt::Key_Escape); });
     command(QStringLiteral("UNITS"));
+}
+
+}  // namespace
+
+namespace {
+
+// A label's '&' marks its letter, underlined once the label has its buddy: the control after it
+// that takes the focus. A label with SS_NOPREFIX has a plain '&'.
+TEST_F(QtSession, ALabelsMnemonicIsUnderlinedWithTheNextControlAsItsBuddy) {
+    win32::DialogTemplate t = testsupport::dialogTemplate(
+        L"Mnemonics", {testsupport::control(L"Static", 12, WS_CHILD | WS_VISIBLE | 0x80, L"Fish & chips", {4, 20, 80, 8}),
+                       testsupport::control(L"Static", 10, WS_CHILD | WS_VISIBLE, L"T&ype:", {4, 4, 40, 8}),
+                       testsupport::control(L"ComboBox", 11, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP, L"",
+                               {48, 4, 80, 60})});
+    t.cx = 140;
+    t.cy = 40;
+    const HWND handle = win32::createDialog(t, nullptr);
+    ASSERT_NE(handle, nullptr);
+    ui_->dialogOpened(handle);
+    auto* label = QtSession::control<QLabel>(10);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("T&ype:"));
+    EXPECT_EQ(label->buddy(), QtSession::control<QWidget>(11));
+    EXPECT_EQ(QtSession::control<QLabel>(12)->buddy(), nullptr) << "SS_NOPREFIX shows its '&' as it is";
+    ui_->dialogClosed(handle);
+    DestroyWindow(handle);
 }
 
 }  // namespace
