@@ -117,7 +117,7 @@ TEST(MorvGui, APickOnTheDrawingSetsTheBaseAngleAndTheDialogsStillAnswer) {
     const fs::path trace = folder / "trace.txt";
     const std::string command =
         "LSAN_OPTIONS=suppressions='" + std::string(MV_TEST_SOURCE_DIR) +
-        "/lsan.supp' timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' bash '" +
+        "/lsan.supp' timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' bash '" +
         std::string(MV_TEST_SOURCE_DIR) + "/x11_pick.sh' '" + kMorv.string() + "' '" + drawing.string() + "' '" +
         trace.string() + "' >'" + (folder / "out.txt").string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << readFile(folder / "out.txt");

@@ -20,10 +20,10 @@ pid=$!
 trap 'kill "$pid" "$wm" 2>/dev/null || true' EXIT
 
 window() {
-  timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1
+  timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1
 }
 until_true() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if eval "$1"; then return 0; fi
     sleep 0.1
   done

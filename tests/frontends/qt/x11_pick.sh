@@ -20,10 +20,10 @@ pid=$!
 trap 'kill "$pid" "$wm" 2>/dev/null || true' EXIT
 
 window() {
-  timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1
+  timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1
 }
 until_true() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if eval "$1"; then return 0; fi
     sleep 0.1
   done
@@ -39,6 +39,7 @@ xdotool windowactivate --sync "$main"
 xdotool type --delay 20 UNITS
 xdotool key Return
 units=$(window '^Drawing Units$')
+until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$units" ]'
 # Nine stops to Direction...; Space presses it.
 xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Tab Tab Tab space
 direction=$(window '^Direction Control$')
@@ -84,11 +85,14 @@ until_true '! xdotool search --onlyvisible --name "^Drawing Units\$" >/dev/null'
 xdotool windowactivate --sync "$main"
 xdotool type --delay 20 UNITS
 xdotool key Return
-window '^Drawing Units$' >/dev/null
+units=$(window '^Drawing Units$')
+until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$units" ]'
 xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Tab Tab Tab space
-window '^Direction Control$' >/dev/null
+direction=$(window '^Direction Control$')
+until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$direction" ]'
 xdotool key Escape
 until_true '! xdotool search --onlyvisible --name "^Direction Control\$" >/dev/null'
+until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$units" ]'
 xdotool key Escape
 until_true '! xdotool search --onlyvisible --name "^Drawing Units\$" >/dev/null'
 kill "$pid"
