@@ -2,8 +2,10 @@
 #include "app/command_line.h"
 
 #include "app/drawing_commands.h"
+#include "app/geometry_commands.h"
 
 #include <host/mvhost.h>
+#include <morvane/conversions.h>
 #include <morvane/drawing.h>
 #include <morvane/drawing_viewer.h>
 #include <morvane/host_state.h>
@@ -14,7 +16,11 @@
 #include <win32/text.h>
 #include <win32/ui.h>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cwctype>
@@ -86,16 +92,72 @@ std::filesystem::path moduleFile(const std::wstring& typed) {
     return file;
 }
 
+// A question on the command line; nullopt when it was cancelled, or answered with nothing.
+std::optional<std::wstring> ask(const std::wstring& prompt) {
+    const auto answer = win32::currentUserInterface().readLine(prompt);
+    if (!answer || *answer == L"^C" || trimBlanks(*answer).empty()) {
+        return std::nullopt;
+    }
+    return std::wstring(trimBlanks(*answer));
+}
+
+constexpr double kFullTurn = 6.283185307179586;
+
+// ANGBASE takes an angle in any form the angle reader knows when it carries its unit (90d, 100g,
+// N 45d E, 1.5708r); a bare number stays radians. Answers the radians as SETVAR takes them.
+std::wstring baseAngleText(const std::wstring& typed) {
+    if (win32::readDecimalReal(typed)) {
+        return typed;
+    }
+    const auto radians = morvane::parseAngle(typed, AngularUnitsType::Radians, 0.0);
+    if (!radians) {
+        return typed;  // refused below, with the reason
+    }
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%.17g", *radians);
+    return text;
+}
+
+// SETVAR NAME VALUE; what is missing is asked for, as CAD command lines do.
 void setVar(std::wstring_view rest) {
-    const auto args = words(rest);
-    if (args.size() != 2) {
-        refuse(L"Usage: SETVAR NAME VALUE");
+    std::wstring typedName(takeWord(rest));
+    std::wstring typedValue(rest);
+    if (typedName.empty()) {
+        const auto answer = ask(L"Variable name: ");
+        if (!answer) {
+            return;
+        }
+        // A value typed after the name, as on the command's own line, answers the next question.
+        std::wstring_view words = *answer;
+        typedName = takeWord(words);
+        typedValue = words;
+    }
+    const auto current = morvane::getVariableText(typedName);
+    if (!current) {
+        refuse(current.why());
         return;
     }
-    const auto result = morvane::setVariableFromText(args[0], args[1]);
+    const std::wstring name = morvane::canonicalVariableName(typedName);
+    if (typedValue.empty()) {
+        const auto answer = ask(L"New value for " + name + L" <" + *current + L">: ");
+        if (!answer) {
+            return;  // the value stays
+        }
+        typedValue = *answer;
+    }
+    const bool baseAngle = name == L"ANGBASE";
+    const auto result =
+        morvane::setVariableFromText(name, baseAngle ? baseAngleText(typedValue) : typedValue);
     if (!result) {
-        refuse(result.why());
+        refuse(baseAngle ? L"ANGBASE needs an angle with its unit (90d, 100g, N, 1.5708r) or a number of "
+                           L"radians, not \"" +
+                               typedValue + L"\"."
+                         : result.why());
         return;
+    }
+    if (const auto bare = win32::readDecimalReal(typedValue);
+        baseAngle && bare && std::fabs(*bare) > kFullTurn) {
+        say(typedValue + L" radians is more than a full turn; for degrees write " + typedValue + L"d");
     }
     // Drawings from elsewhere hold such values and the module copes, but no command offers them.
     struct Offered {
@@ -107,7 +169,6 @@ void setVar(std::wstring_view rest) {
         {L"LUNITS", 1, 5}, {L"LUPREC", 0, 8},    {L"AUNITS", 0, 4},        {L"AUPREC", 0, 8},
         {L"ANGDIR", 0, 1}, {L"INSUNITS", 0, 20}, {L"LIGHTINGUNITS", 0, 2},
     };
-    const std::wstring name = morvane::canonicalVariableName(args[0]);
     const auto value = win32::readDecimalInt32(*result);
     for (const Offered& o : kOffered) {
         if (name == o.name && value && (*value < o.low || *value > o.high)) {
@@ -203,7 +264,7 @@ void angToF(std::wstring_view rest) {
     }
     double angle = 0.0;
     if (text.find(L'\0') != std::wstring::npos || mvdbAngToF(text.c_str(), -1, &angle) != MVRT_NORM) {
-        say(L"ANGTOF: \"" + text + L"\" is not an angle.");
+        say(L"ANGTOF: \"" + win32::visibleText(text) + L"\" is not an angle.");
         return;
     }
     wchar_t number[64];
@@ -298,8 +359,6 @@ void appUnload(std::wstring_view rest) {
     result ? say(*result) : refuse(result.why());
 }
 
-// The host's own commands: the line dispatches through this table and HELP lists it, so a new
-// command is one entry here.
 // ZOOM [EXTENTS]: the whole drawing in view, where a window shows it.
 void zoom(std::wstring_view rest) {
     const auto args = words(rest);
@@ -316,15 +375,22 @@ void zoom(std::wstring_view rest) {
     }
 }
 
+// The host's own commands: the line dispatches through this table and HELP lists it, so a new
+// command is one entry here.
 struct HostCommand {
     const wchar_t* name;                  // as typed, in capitals
     const wchar_t* usage;                 // the command's line as HELP shows it
     const wchar_t* summary;               // what it does
     void (*run)(std::wstring_view rest);  // `rest`: what follows the name, blanks trimmed
+    // Whether words may follow the name on its line; without, a Space after the name ends the line.
+    bool takesWords = true;
 };
 
 constexpr HostCommand kHostCommands[] = {
-    {L"SETVAR", L"SETVAR NAME VALUE", L"set a system variable", setVar},
+    {L"SETVAR", L"SETVAR [NAME [VALUE]]",
+     L"set a system variable; asks for the name and the value when they are not given "
+     L"(ANGBASE: an angle with its unit such as 90d, 100g or N, or a number of radians)",
+     setVar},
     {L"GETVAR", L"GETVAR NAME", L"show a system variable as NAME=VALUE", getVar},
     {L"CMDVERSION", L"CMDVERSION N", L"what commands are told the command version is", cmdVersion},
     {L"PROMPTOUTPUT", L"PROMPTOUTPUT 0|1", L"whether commands may print their prompts", promptOutput},
@@ -334,14 +400,22 @@ constexpr HostCommand kHostCommands[] = {
     {L"ANGTOS", L"ANGTOS RADIANS [UNITS [PRECISION]]", L"write an angle as the drawing would", angToS},
     {L"ANGTOF", L"ANGTOF TEXT", L"read an angle in the current units and show its radians", angToF},
     {L"INSUNITSWARN", L"INSUNITSWARN", L"ask the module's insertion-units warning and show the answer",
-     insUnitsWarn},
+     insUnitsWarn, false},
     {L"OPEN", L"OPEN FILE", L"open a drawing file (asks first when the drawing in use has unsaved changes)",
      openFile},
-    {L"SAVE", L"SAVE", L"save the drawing to its file; only what changed is written", saveFile},
+    {L"SAVE", L"SAVE", L"save the drawing to its file; only what changed is written", saveFile, false},
     {L"SAVEAS", L"SAVEAS FILE", L"save the drawing to another file, which it then belongs to", saveAsFile},
+    {L"DISTOF", L"DISTOF TEXT", L"read a length in any of its forms and show it in drawing units",
+     distofCommand},
+    {L"LIST", L"LIST [ALL | HANDLE...]", L"list entities of the drawing with their figures", listCommand},
+    {L"DIST", L"DIST", L"the distance, angle and deltas between two points", distCommand, false},
+    {L"ID", L"ID", L"the coordinates of a point", idCommand, false},
+    {L"AREA", L"AREA", L"the area and perimeter of corner points, or of an entity (Object)", areaCommand,
+     false},
+    {L"EXTENTS", L"EXTENTS", L"the corners of the box around all geometry", extentsCommand, false},
     {L"ZOOM", L"ZOOM [EXTENTS]", L"show the whole drawing in the drawing window", zoom},
-    {L"HELP", L"HELP", L"this list", help},
-    {L"QUIT", L"QUIT", L"end the session (asks first when the drawing has unsaved changes)", quit},
+    {L"HELP", L"HELP [NAME]", L"this list, or one command's line and where its help is", help},
+    {L"QUIT", L"QUIT", L"end the session (asks first when the drawing has unsaved changes)", quit, false},
 };
 
 const HostCommand* findHostCommand(std::wstring_view name) {
@@ -364,22 +438,98 @@ void quit(std::wstring_view rest) {
     quitting = mayCloseDrawing();
 }
 
-// The host's commands, then every loaded module's from the registry, one line each.
+// The width HELP fills: the terminal's when a person reads it there, else the 80 columns a
+// terminal has by default (so that a script's transcript does not depend on where it ran).
+std::size_t helpWidth() {
+    winsize size{};
+    if (win32::currentUserInterface().typedByPerson() && isatty(STDOUT_FILENO) != 0 &&
+        ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+// `first` and then `words`, broken at blanks into lines of at most `width` columns, the lines
+// after the first indented by `indent`; a word longer than a line stands on a line of its own.
+std::wstring wrapped(std::wstring first, std::wstring_view words, std::size_t indent, std::size_t width) {
+    std::wstring out;
+    std::wstring line = std::move(first);
+    bool lineHasWord = !line.empty();
+    for (std::wstring_view rest = words; !trimBlanks(rest).empty();) {
+        const std::wstring_view word = takeWord(rest);
+        if (lineHasWord && line.size() + 1 + word.size() > width) {
+            out += line + L"\n";
+            line.assign(indent, L' ');
+            lineHasWord = false;
+        }
+        if (lineHasWord) {
+            line += L' ';
+        }
+        line += word;
+        lineHasWord = true;
+    }
+    return out + line + L"\n";
+}
+
+constexpr std::size_t kSummaryColumn = 38;
+
+std::wstring helpRow(std::wstring_view usage, std::wstring_view summary, std::size_t width) {
+    std::wstring left = L"  " + std::wstring(usage);
+    left.resize(std::max(left.size() + 1, kSummaryColumn), L' ');
+    // The summary's first word goes after the usage even when the usage fills the line.
+    std::wstring_view rest = summary;
+    const std::wstring_view firstWord = takeWord(rest);
+    return wrapped(left + std::wstring(firstWord), rest, kSummaryColumn, width);
+}
+
+// Where a command's help is: its topic, and the page of the repository's docs/help that holds
+// it (the topic's last part, in lower case).
+std::wstring helpPlace(std::wstring_view topic) {
+    std::wstring page(topic.substr(topic.find_last_of(L'/') + 1));
+    for (wchar_t& c : page) {
+        c = win32::lowerCase(c);
+    }
+    return L"help topic " + std::wstring(topic) + L", page docs/help/" + page + L".md";
+}
+
+std::wstring moduleCommandRow(const morvane::RegisteredCommand& command, std::size_t width) {
+    std::wstring words;
+    if (!command.localName.empty() && command.localName != command.globalName) {
+        words += L"(also " + command.localName + L")";
+    }
+    if (const auto bound = morvane::findHelpBinding(command.globalName); bound && !bound->topic.empty()) {
+        words += (words.empty() ? L"" : L", ") + (L"help topic " + bound->topic);
+    }
+    return wrapped(L"  " + command.globalName, words, 4, width);
+}
+
+// HELP: the host's commands, then every loaded module's from the registry. HELP NAME: that
+// command's line and where its help is.
 void help(std::wstring_view rest) {
+    const std::size_t width = helpWidth();
+    const std::wstring_view name = takeWord(rest);
     if (!rest.empty()) {
-        refuse(L"Usage: HELP");
+        refuse(L"Usage: HELP [NAME]");
+        return;
+    }
+    if (!name.empty()) {
+        const std::wstring wanted = win32::upperCase(name);
+        if (const HostCommand* command = findHostCommand(wanted)) {
+            win32::currentUserInterface().write(helpRow(command->usage, command->summary, width) + L"  " +
+                                                helpPlace(command->name) + L"\n");
+        } else if (const auto found = morvane::findCommand(wanted)) {
+            win32::currentUserInterface().write(moduleCommandRow(*found, width) + L"  a command of " +
+                                                found->group + L"; it takes nothing after its name\n");
+        } else {
+            refuse(L"There is no command " + wanted + L": HELP lists them.");
+        }
         return;
     }
     std::wstring text = L"Host commands:\n";
-    const auto row = [&text](std::wstring_view usage, std::wstring_view summary) {
-        std::wstring left = L"  " + std::wstring(usage);
-        left.resize(std::max<std::size_t>(left.size() + 1, 38), L' ');
-        text += left + std::wstring(summary) + L"\n";
-    };
     for (const HostCommand& c : kHostCommands) {
-        row(c.usage, c.summary);
+        text += helpRow(c.usage, c.summary, width);
     }
-    row(L"; TEXT", L"a comment");
+    text += helpRow(L"; TEXT", L"a comment", width);
     for (const std::wstring& group : morvane::commandGroups()) {
         const auto commands = morvane::commandsOf(group);
         if (commands.empty()) {
@@ -387,18 +537,25 @@ void help(std::wstring_view rest) {
         }
         text += L"Commands of " + group + L":\n";
         for (const auto& command : commands) {
-            text += L"  " + command.globalName;
-            if (!command.localName.empty() && command.localName != command.globalName) {
-                text += L" (also " + command.localName + L")";
-            }
-            if (const auto bound = morvane::findHelpBinding(command.globalName);
-                bound && !bound->topic.empty()) {
-                text += L", help topic " + bound->topic;
-            }
-            text += L"\n";
+            text += moduleCommandRow(command, width);
         }
     }
     win32::currentUserInterface().write(text);
+}
+
+// Whether the line starts with the name of a command, the host's or a loaded module's.
+bool namesCommand(std::wstring_view line) {
+    const std::wstring name = win32::upperCase(takeWord(line));
+    return !name.empty() && (findHostCommand(name) != nullptr || morvane::findCommand(name).has_value());
+}
+
+// A command name after which a Space ends the line: one that takes nothing after it.
+bool takesNothing(std::wstring_view typed) {
+    const std::wstring name = win32::upperCase(trimBlanks(typed));
+    if (const HostCommand* command = findHostCommand(name)) {
+        return !command->takesWords;
+    }
+    return morvane::findCommand(name).has_value();
 }
 
 }  // namespace
@@ -417,20 +574,27 @@ bool runCommandLine(std::wstring_view line) {
     if (const auto command = morvane::findCommand(name)) {
         moduleCommand(*command, rest);
     } else {
-        refuse(L"Unknown command \"" + name + L"\".");
+        refuse(L"Unknown command \"" + win32::visibleText(name) + L"\".");
     }
     return true;
 }
 
 void commandLoop() {
+    std::wstring last;  // the last line that named a command
     for (;;) {
         // No line means the input has ended; a cancel at the command prompt cancels nothing.
-        const auto line = win32::currentUserInterface().readLine(L"Command: ");
+        win32::UserInterface& ui = win32::currentUserInterface();
+        auto line = ui.readCommand(L"Command: ", takesNothing);
         if (!line) {
             return;
         }
         if (*line == L"^C") {
             continue;
+        }
+        if (trimBlanks(*line).empty() && ui.typedByPerson()) {
+            *line = last;
+        } else if (namesCommand(*line)) {
+            last = *line;
         }
         bool goOn = true;
         guarded(L"The command line", [&] { goOn = runCommandLine(*line); });

@@ -2,10 +2,14 @@
 // it open in the engine, which knows what the file holds and where.
 #include "app/drawing_commands.h"
 
+#include "app/geometry_commands.h"
+
 #include <host/mvhost.h>
+#include <morvane/drawing.h>
 #include <morvane/drawing_file.h>
 #include <morvane/host_state.h>
 #include <win32/format.h>
+#include <win32/text.h>
 #include <win32/ui.h>
 
 #include <fcntl.h>
@@ -17,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morv {
@@ -29,10 +34,8 @@ std::unique_ptr<morvane::DrawingFile>& drawingFile() {
     return file;
 }
 
-// The person answered No (or the input ended) for the changes now in the drawing: the end of the
-// session need not say it again.
-std::function<void(const fs::path*)>& shownHook() {
-    static std::function<void(const fs::path*)> hook;
+std::function<void()>& shownHook() {
+    static std::function<void()> hook;
     return hook;
 }
 
@@ -41,6 +44,8 @@ bool& askInBoxes() {
     return inBoxes;
 }
 
+// The person answered No (or the input ended) for the changes now in the drawing: the end of the
+// session need not say it again.
 bool& changesLetGo() {
     static bool letGo = false;
     return letGo;
@@ -56,7 +61,7 @@ void refuse(const std::wstring& reason) {
 }
 
 std::wstring shown(const fs::path& file) {
-    return win32::fromUtf8(file.string());
+    return win32::visibleText(win32::fromUtf8(file.string()));
 }
 
 // Passes everything on to the interface in use, noting whether a prompt met the end of input.
@@ -87,11 +92,12 @@ class EndOfInputWatch : public win32::UserInterface {
     win32::UserInterface& inner_;
 };
 
-// A drawing with no entities: a header, and the dictionary of dictionary variables so that every
-// unit variable has its place.
+// A drawing with no entities: a header, and the root dictionary naming the variable dictionary so
+// that every unit variable has its place.
 constexpr const char* kMinimalDrawing =
     "  0\nSECTION\n  2\nHEADER\n  9\n$HANDSEED\n  5\n20\n  0\nENDSEC\n"
-    "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nA\n  3\nLIGHTINGUNITS\n350\nB\n"
+    "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  3\nAcDbVariableDictionary\n350\nA\n"
+    "  0\nDICTIONARY\n  5\nA\n330\nC\n  3\nLIGHTINGUNITS\n350\nB\n"
     "  0\nDICTIONARYVAR\n  5\nB\n330\nA\n280\n     0\n  1\n2\n  0\nENDSEC\n  0\nEOF\n";
 
 // The minimal drawing, written beside `target` for as long as it takes to save it there.
@@ -99,7 +105,8 @@ class ScratchDrawing {
   public:
     explicit ScratchDrawing(const fs::path& target) {
         const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-        path_ = (folder / ("." + target.filename().string() + ".new-XXXXXX")).string();
+        // A short name: the target's own may already be as long as a name can be.
+        path_ = (folder / ".morv-new-XXXXXX").string();
         const int fd = ::mkstemp(path_.data());
         if (fd < 0) {
             error_ = L"creating the new file failed: " + win32::fromUtf8(std::strerror(errno));
@@ -132,8 +139,86 @@ class ScratchDrawing {
     std::wstring error_;
 };
 
+// Asks a question that Yes answers; anything else, and the end of input, answer No.
+bool askYes(const std::wstring& question) {
+    EndOfInputWatch watch(win32::currentUserInterface());
+    int status = 0;
+    wchar_t answer[16] = {};
+    {
+        win32::ScopedUserInterface watching(watch);
+        mvedInitGet(0, L"Yes No");
+        status = mvedGetKword((question + L" [Yes/No] <No>: ").c_str(), answer);
+    }
+    if (status == MVRT_NORM && std::wstring_view(answer) == L"Yes") {
+        return true;
+    }
+    if (watch.ended) {
+        say(L"No answer: taken as No.");
+    }
+    return false;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+// Files written by the other drawings of a batch, which this one may not write over.
+std::vector<fs::path>& filesOfOtherDrawings() {
+    static std::vector<fs::path> files;
+    return files;
+}
+
+std::function<bool(const fs::path&)>& saveClaim() {
+    static std::function<bool(const fs::path&)> claim;
+    return claim;
+}
+
+std::vector<fs::path>& filesSaved() {
+    static std::vector<fs::path> files;
+    return files;
+}
+
+// Why `target` may not be saved to, or empty. SAVEAS onto another existing file asks first.
+std::wstring refusalToSave(const std::optional<fs::path>& target) {
+    const auto* file = drawingFile().get();
+    const fs::path to = target ? *target : file->path();
+    std::error_code error;
+    const auto status = fs::status(to, error);
+    const bool exists = fs::exists(status);
+    if (exists && !fs::is_regular_file(status)) {
+        return shown(to) + L" not saved: it is not a regular file.";
+    }
+    if (exists && morvane::isTraceFile(to)) {
+        return shown(to) + L" not saved: it is the trace file of this session.";
+    }
+    for (const fs::path& other : filesOfOtherDrawings()) {
+        if (sameFile(to, other)) {
+            return shown(to) + L" not saved: another drawing of this run was saved there.";
+        }
+    }
+    // Before any question: a file another drawing has is not this one's to replace.
+    if (saveClaim() && !saveClaim()(to)) {
+        return shown(to) + L" not saved: another drawing of this run was saved there.";
+    }
+    const bool own = file != nullptr && exists && sameFile(to, file->path());
+    if (exists && target && !own && !askYes(shown(to) + L" exists. Replace it?")) {
+        return shown(to) + L" not saved.";
+    }
+    if (own && file->changedOnDisk() &&
+        !askYes(shown(to) +
+                L" has changed on disk since it was opened or last saved. Save into it anyway?")) {
+        return shown(to) + L" not saved: it changed on disk.";
+    }
+    return {};
+}
+
 bool saveTo(const std::optional<fs::path>& target) {
     auto& file = drawingFile();
+    if (const std::wstring refusal = refusalToSave(target); !refusal.empty()) {
+        refuse(refusal);
+        return false;
+    }
     std::unique_ptr<morvane::DrawingFile> fresh;
     std::optional<ScratchDrawing> scratch;
     morvane::DrawingFile* into = file.get();
@@ -158,6 +243,22 @@ bool saveTo(const std::optional<fs::path>& target) {
     if (fresh) {
         file = std::move(fresh);
     }
+    // What another program changed in the file, where this drawing did not, is the drawing's now.
+    morvane::DrawingUnits merged = file->units();
+    if (!file->hasLightingUnitsPlace()) {
+        merged.lightingunits = units.lightingunits;
+    }
+    if (!(merged == units)) {
+        std::wstring taken;
+        for (const auto& v : morvane::kUnitVariables) {
+            if (merged.get(v.id) != units.get(v.id)) {
+                taken += L" " + std::wstring(v.name);
+            }
+        }
+        morvane::loadDrawingUnits(merged, true);
+        say(L"Taken from the file as changed on disk:" + taken + L".");
+    }
+    filesSaved().push_back(file->path());
     say(L"Saved " + shown(file->path()) + L".");
     return true;
 }
@@ -165,6 +266,10 @@ bool saveTo(const std::optional<fs::path>& target) {
 }  // namespace
 
 bool openDrawing(const fs::path& file) {
+    if (morvane::isTraceFile(file)) {
+        refuse(shown(file) + L": the trace file of this session, not a drawing");
+        return false;
+    }
     auto opened = morvane::DrawingFile::open(file);
     if (!opened) {
         refuse(opened.why());
@@ -173,8 +278,9 @@ bool openDrawing(const fs::path& file) {
     morvane::loadDrawingUnits((*opened)->units());
     drawingFile() = std::move(*opened);
     changesLetGo() = false;
+    loadGeometry(file);
     if (shownHook()) {
-        shownHook()(&drawingFile()->path());
+        shownHook()();
     }
     return true;
 }
@@ -265,7 +371,7 @@ bool mayCloseDrawing() {
     return false;
 }
 
-void setDrawingShownHook(std::function<void(const fs::path*)> hook) {
+void setDrawingShownHook(std::function<void()> hook) {
     shownHook() = std::move(hook);
 }
 
@@ -280,9 +386,25 @@ void endDrawingSession() {
     forgetDrawing();
 }
 
+std::vector<fs::path> takeSavedFiles() {
+    return std::exchange(filesSaved(), {});
+}
+
+void setFilesOfOtherDrawings(std::vector<fs::path> files) {
+    filesOfOtherDrawings() = std::move(files);
+}
+
+void setSaveClaim(std::function<bool(const fs::path&)> claim) {
+    saveClaim() = std::move(claim);
+}
+
 void forgetDrawing() {
     drawingFile().reset();
+    forgetGeometry();
     changesLetGo() = false;
+    if (shownHook()) {
+        shownHook()();
+    }
 }
 
 }  // namespace morv

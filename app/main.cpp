@@ -3,11 +3,11 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/drawing_commands.h"
+#include "app/geometry_commands.h"
 #include "app/options.h"
 
 #include <morvane/drawing.h>
 #include <morvane/drawing_file.h>
-#include <morvane/geometry_reader.h>
 #include <morvane/help.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
@@ -19,6 +19,7 @@
 #include <win32/problems.h>
 #include <win32/ui.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <exception>
@@ -55,6 +56,13 @@ void say(const std::wstring& text) {
 
 using morv::Options;
 
+// Whether two descriptors write to the same file (a terminal, or one file for both).
+bool sameOutput(int a, int b) {
+    struct stat x {};
+    struct stat y {};
+    return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 // The trace would empty the script before a line of it is read.
 bool sameFile(const fs::path& a, const fs::path& b) {
     std::error_code error;
@@ -85,8 +93,10 @@ int run(const Options& options) {
     std::optional<frontend::script::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
     std::unique_ptr<frontend::qt::QtUserInterface> gui;
-    const bool atTerminal = !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
-    const auto unsuitable = atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
+    const bool atTerminal =
+        !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
+    const auto unsuitable =
+        atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
     if (unsuitable) {
         std::cout << *unsuitable << std::endl;
     }
@@ -102,14 +112,7 @@ int run(const Options& options) {
             const morvane::DrawingFile* file = morv::drawingFileInUse();
             return frontend::qt::DrawingInfo{file != nullptr ? file->path() : fs::path(), morv::drawingChanged()};
         });
-        morv::setDrawingShownHook([ui = gui.get()](const fs::path* file) {
-            std::wstring error;
-            const auto geometry = file != nullptr ? morvane::readGeometry(*file, error) : nullptr;
-            if (file != nullptr && !geometry) {
-                ui->write(L"The drawing's geometry cannot be shown: " + error + L"\n");
-            }
-            ui->showGeometry(geometry.get());
-        });
+        morv::setDrawingShownHook([ui = gui.get()] { ui->showGeometry(morv::geometryInUse()); });
         // A window asks its questions in message boxes.
         morv::setAskInMessageBoxes(true);
     } else if (atTerminal && !unsuitable) {
@@ -125,6 +128,8 @@ int run(const Options& options) {
                              echo);
         if (options.script) {
             script->stopAtFirstRefusal(options.script->string(), std::cerr);
+        } else if (unsuitable) {
+            script->sayWhenDialogsOpen();
         }
     }
     win32::ScopedUserInterface installed(*ui);
@@ -163,14 +168,32 @@ int run(const Options& options) {
     };
 
     if (options.script && !options.drawings.empty()) {
-        const std::string text{std::istreambuf_iterator<char>(scriptFile), std::istreambuf_iterator<char>()};
-        for (const auto& drawing : options.drawings) {
-            const auto outcome =
-                morv::runScriptOverDrawing(text, *options.script, drawing, std::cout, startHost);
-            std::cout << win32::toUtf8(morv::outcomeLine(drawing, outcome)) << '\n';
-            if (outcome.kind == morv::DrawingOutcome::Kind::Failed) {
-                status = 1;
+        std::ofstream log;
+        if (options.log) {
+            log.open(*options.log, std::ios::out | std::ios::trunc | std::ios::binary);
+            if (!log) {
+                std::cerr << "morv: cannot open the log file " << options.log->string() << "\n";
+                return 1;
             }
+        }
+        morv::Batch batch;
+        batch.script.assign(std::istreambuf_iterator<char>(scriptFile), std::istreambuf_iterator<char>());
+        batch.scriptName = *options.script;
+        batch.drawings = options.drawings;
+        batch.startHost = startHost;
+        batch.jobs = options.jobs;
+        batch.out = &std::cout;
+        // A failure goes to standard error as well, unless that is where standard output goes.
+        batch.failures = sameOutput(STDOUT_FILENO, STDERR_FILENO) ? nullptr : &std::cerr;
+        batch.progress = isatty(STDERR_FILENO) != 0 ? &std::cerr : nullptr;
+        batch.transcripts = options.log ? &log : options.verbose ? &std::cout : nullptr;
+        const morv::BatchResult result = morv::runBatch(batch);
+        if (result.failed > 0 || result.traceFailed) {
+            status = 1;
+        }
+        if (log.is_open() && !log.flush()) {
+            std::cerr << "morv: cannot write the log file " << options.log->string() << "\n";
+            status = 1;
         }
     } else {
         startHost();
@@ -213,6 +236,14 @@ int main(int argc, char** argv) {
         std::cerr << "morv: the trace file cannot be the script " << options->script->string() << "\n"
                   << morv::kUsage;
         return 2;
+    }
+    // The trace would empty a drawing before it is read.
+    for (const auto& drawing : options->drawings) {
+        if (options->trace && sameFile(drawing, *options->trace)) {
+            std::cerr << "morv: the trace file cannot be the drawing " << drawing.string() << "\n"
+                      << morv::kUsage;
+            return 2;
+        }
     }
     try {
         return run(*options);

@@ -91,12 +91,20 @@ std::wstring classOf(HWND window) {
     return name;
 }
 
-// Focus notifications are left out: our model has no keyboard focus.
+// Focus notifications are left out: the keyboard steps log the focus itself.
 INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         const HWND focus = reinterpret_cast<HWND>(wParam);
         heard += " WM_INITDIALOG(focus " + std::to_string(focus != nullptr ? GetDlgCtrlID(focus) : 0) +
                  ", param " + std::to_string(lParam) + ")";
+        return TRUE;
+    }
+    if (message == WM_HELP) {
+        heard += " WM_HELP";
+        return TRUE;
+    }
+    if (message == WM_COMMAND && lParam == 0) {
+        heard += " WM_COMMAND(" + std::to_string(LOWORD(wParam)) + " no control)";
         return TRUE;
     }
     if (message == WM_COMMAND && lParam != 0) {
@@ -400,6 +408,170 @@ void probeDestroyed(HWND dialog) {
     step("user types into a destroyed edit", {num(probe::userType(control, L"1"))});
 }
 
+// --- The keyboard --------------------------------------------------------------------------------
+
+// What a person sees after a key: the focus, the default button and which buttons look it, and
+// the state of the dialog's lists, check boxes and radio buttons.
+std::string keyboardState(HWND dialog) {
+    const HWND focus = GetFocus();
+    std::string out =
+        "focus " + std::to_string(focus != nullptr && GetParent(focus) == dialog ? GetDlgCtrlID(focus) : 0);
+    const LRESULT defId = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+    out += " def " + (HIWORD(defId) == DC_HASDEFID ? std::to_string(LOWORD(defId)) : std::string("-"));
+    std::string look;
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+        const std::wstring name = classOf(control);
+        const DWORD style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+        const int id = GetDlgCtrlID(control);
+        if (name == L"Button") {
+            const DWORD type = style & BS_TYPEMASK;
+            if (type == BS_DEFPUSHBUTTON) {
+                look += " " + std::to_string(id);
+            } else if (type == BS_AUTOCHECKBOX || type == BS_AUTORADIOBUTTON) {
+                out += " " + std::to_string(id) + ":" + num(SendMessageW(control, BM_GETCHECK, 0, 0));
+            }
+        } else if (name == L"ComboBox") {
+            out += " " + std::to_string(id) + ":" + num(SendMessageW(control, CB_GETCURSEL, 0, 0)) +
+                   (SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) != 0 ? "v" : "");
+        }
+    }
+    return out + " look" + (look.empty() ? " -" : look);
+}
+
+int keyCount = 0;
+
+void presses(HWND dialog, int id, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        probe::userKey(dialog, key);
+        step("key " + std::to_string(id) + "." + std::to_string(++keyCount) + " " + key,
+             {keyboardState(dialog)});
+    }
+}
+
+void focusOn(HWND dialog, int id, int control) {
+    SetFocus(GetDlgItem(dialog, control));
+    step("key " + std::to_string(id) + "." + std::to_string(++keyCount) + " focus on " +
+             std::to_string(control),
+         {keyboardState(dialog)});
+}
+
+void fill(HWND dialog, int id, std::initializer_list<const wchar_t*> rows, int selected) {
+    const HWND combo = GetDlgItem(dialog, id);
+    for (const wchar_t* row : rows) {
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    }
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+void probeUnitsKeys(HMODULE library) {
+    const HWND dialog = openDialog(library, kUnitsDialog);
+    if (dialog == nullptr) {
+        return;
+    }
+    fill(dialog, kLinearUnits, {L"Scientific", L"Decimal", L"Engineering", L"Architectural", L"Fractional"},
+         1);
+    fill(dialog, 1004,
+         {L"0", L"0.0", L"0.00", L"0.000", L"0.0000", L"0.00000", L"0.000000", L"0.0000000", L"0.00000000"},
+         4);
+    fill(dialog, 1007, {L"Decimal Degrees", L"Deg/Min/Sec", L"Grads", L"Radians", L"Surveyor's Units"}, 0);
+    fill(dialog, 1009, {L"0", L"0.0", L"0.00"}, 0);
+    fill(dialog, 1012, {L"Unitless", L"Inches", L"Feet", L"Miles", L"Millimeters", L"Centimeters", L"Meters"},
+         4);
+    fill(dialog, 1102, {L"International", L"American", L"Generic"}, 0);
+    ShowWindow(dialog, SW_SHOW);
+    keyCount = 0;
+    step("key 500 shown", {keyboardState(dialog)});
+    // The tab ring both ways.
+    presses(dialog, 500,
+            {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Shift-Tab",
+             "Shift-Tab"});
+    // Arrows among the push buttons; Enter on a focused button and on a list; Esc; F1.
+    focusOn(dialog, 500, IDOK);
+    presses(dialog, 500, {"Right", "Right", "Enter", "Right", "Right", "Right", "Left"});
+    focusOn(dialog, 500, 1004);
+    presses(dialog, 500, {"Enter", "Esc", "F1"});
+    // Space and a letter on the check box.
+    focusOn(dialog, 500, kClockwise);
+    presses(dialog, 500, {"Space", "Space"});
+    presses(dialog, 500, {"x"});
+    // A closed list: rows move at once; Space does nothing; letters one at a time.
+    focusOn(dialog, 500, kLinearUnits);
+    presses(dialog, 500,
+            {"Down", "Down", "Up", "End", "Down", "Home", "Up", "PgDn", "Right", "Left", "Space"});
+    presses(dialog, 500, {"e"});
+    presses(dialog, 500, {"f"});
+    presses(dialog, 500, {"f"});
+    presses(dialog, 500, {"Alt-s"});
+    focusOn(dialog, 500, 1004);
+    presses(dialog, 500, {"PgDn", "PgDn", "PgUp"});
+    // An open list: the selection follows the keys; Esc, F4, Enter and Alt-Up close it.
+    focusOn(dialog, 500, kLinearUnits);
+    presses(dialog, 500, {"F4", "Down", "Down", "Esc"});
+    presses(dialog, 500, {"Alt-Down", "Up", "Enter"});
+    presses(dialog, 500, {"F4", "Down", "F4"});
+    presses(dialog, 500, {"Alt-Down", "Home", "Alt-Up"});
+    presses(dialog, 500, {"F4", "End", "Tab"});
+    // The default button moved by the dialog; a disabled one; a disabled focus.
+    SendMessageW(dialog, DM_SETDEFID, IDCANCEL, 0);
+    focusOn(dialog, 500, 1012);
+    presses(dialog, 500, {"Enter", "Tab", "Tab", "Tab"});
+    SendMessageW(dialog, DM_SETDEFID, IDOK, 0);
+    focusOn(dialog, 500, 1012);
+    EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+    presses(dialog, 500, {"Enter"});
+    EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+    focusOn(dialog, 500, kClockwise);
+    EnableWindow(GetDlgItem(dialog, kClockwise), FALSE);
+    presses(dialog, 500, {"Tab"});
+    EnableWindow(GetDlgItem(dialog, kClockwise), TRUE);
+    // A disabled Cancel takes no Esc.
+    focusOn(dialog, 500, kLinearUnits);
+    EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+    presses(dialog, 500, {"Esc"});
+    EnableWindow(GetDlgItem(dialog, IDCANCEL), TRUE);
+    // Mnemonics, given to a label and a button: Alt and the letter, or the letter alone where
+    // the focus takes no characters; a list takes letters as rows.
+    for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
+         control = GetWindow(control, GW_HWNDNEXT)) {
+        if (textOf(control) == L"Type:") {
+            SetWindowTextW(control, L"T&ype:");
+            break;
+        }
+    }
+    SetWindowTextW(GetDlgItem(dialog, 1015), L"&Direction...");
+    SetWindowTextW(GetDlgItem(dialog, kClockwise), L"C&lockwise");
+    focusOn(dialog, 500, IDOK);
+    presses(dialog, 500, {"Alt-y", "Alt-d", "y", "d", "Alt-d", "l", "Alt-l", "Alt-q"});
+    DestroyWindow(dialog);
+    step("key 500 destroyed", {});
+}
+
+void probeDirectionKeys(HMODULE library) {
+    const HWND dialog = openDialog(library, kDirectionDialog);
+    if (dialog == nullptr) {
+        return;
+    }
+    SendMessageW(GetDlgItem(dialog, kEast), BM_SETCHECK, BST_CHECKED, 0);
+    ShowWindow(dialog, SW_SHOW);
+    keyCount = 0;
+    step("key 501 shown", {keyboardState(dialog)});
+    focusOn(dialog, 501, kEast);
+    // Arrows round the radio group, checking as they go; Tab leaves it from the checked one.
+    presses(dialog, 501, {"Down", "Down", "Right", "Down", "Down", "Up", "Left", "Up"});
+    presses(dialog, 501, {"Tab", "Shift-Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Shift-Tab"});
+    presses(dialog, 501, {"x"});
+    presses(dialog, 501, {"Alt-x"});
+    presses(dialog, 501, {"Space", "Enter", "Esc", "F1"});
+    // From the edit: arrows stay in it; Enter is the default button's.
+    focusOn(dialog, 501, kAngleEdit);
+    presses(dialog, 501, {"Down", "Up", "Enter", "Esc", "Tab"});
+    // Among the push buttons.
+    presses(dialog, 501, {"Right", "Right", "Right", "Left", "Space"});
+    DestroyWindow(dialog);
+    step("key 501 destroyed", {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -442,6 +614,9 @@ int main(int argc, char** argv) {
     probeRadios(direction);
     probeEdit(direction);
     probeDestroyed(direction);
+
+    probeUnitsKeys(library);
+    probeDirectionKeys(library);
 
     step("FreeLibrary", {num(FreeLibrary(plain)), num(FreeLibrary(library))});
     return 0;

@@ -2,8 +2,12 @@
 // are the window model's own.
 #include "probe_side.h"
 
+#include <win32/dialog_manager.h>
 #include <win32/dialog_template.h>
 #include <win32/window.h>
+
+#include <map>
+#include <string>
 
 namespace probe {
 
@@ -41,6 +45,27 @@ bool userBackspace(HWND edit) {
         text.pop_back();
     }
     return win32::userEdit(edit, text);
+}
+
+void userKey(HWND dialog, const std::string& name) {
+    using win32::DialogKey;
+    static const std::map<std::string, DialogKey::Code> kCodes = {
+        {"Tab", DialogKey::Tab},   {"Up", DialogKey::Up},       {"Down", DialogKey::Down},
+        {"Left", DialogKey::Left}, {"Right", DialogKey::Right}, {"Home", DialogKey::Home},
+        {"End", DialogKey::End},   {"PgUp", DialogKey::PageUp}, {"PgDn", DialogKey::PageDown},
+        {"F1", DialogKey::F1},     {"F4", DialogKey::F4},       {"Enter", DialogKey::Enter},
+        {"Esc", DialogKey::Escape}};
+    const KeyName parts = keyModifiers(name);
+    DialogKey key;
+    key.shift = parts.shift;
+    key.alt = parts.alt;
+    if (const auto it = kCodes.find(parts.base); it != kCodes.end()) {
+        key.code = it->second;
+    } else {
+        key.code = DialogKey::Character;
+        key.ch = parts.base == "Space" ? L' ' : static_cast<wchar_t>(parts.base.front());
+    }
+    win32::dialogKey(dialog, key);
 }
 
 void settle() {}

@@ -2,6 +2,10 @@
 // user's actions as the keys and clicks a person would give.
 #include "probe_side.h"
 
+#include <cctype>
+#include <map>
+#include <string>
+
 namespace probe {
 namespace {
 
@@ -97,6 +101,63 @@ bool userBackspace(HWND edit) {
     SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
     key(edit, WM_CHAR, VK_BACK);
     return true;
+}
+
+namespace {
+
+// Messages posted to the focus as the keyboard would give them, with the modifiers held in the
+// key state that IsDialogMessage and the controls read; the loop hands each to IsDialogMessage.
+void post(HWND target, UINT message, WPARAM vk, bool alt) {
+    const UINT scan = MapVirtualKeyW(static_cast<UINT>(vk), MAPVK_VK_TO_VSC);
+    LPARAM lParam = 1 | static_cast<LPARAM>(scan << 16);
+    if (alt) {
+        lParam |= 1 << 29;
+    }
+    if (message == WM_KEYUP || message == WM_SYSKEYUP) {
+        lParam |= static_cast<LPARAM>(3U << 30);
+    }
+    PostMessageW(target, message, vk, lParam);
+}
+
+void pump(HWND dialog) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessageW(dialog, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+}  // namespace
+
+void userKey(HWND dialog, const std::string& name) {
+    static const std::map<std::string, WPARAM> kCodes = {
+        {"Tab", VK_TAB},   {"Up", VK_UP},        {"Down", VK_DOWN},  {"Left", VK_LEFT},  {"Right", VK_RIGHT},
+        {"Home", VK_HOME}, {"End", VK_END},      {"PgUp", VK_PRIOR}, {"PgDn", VK_NEXT},  {"F1", VK_F1},
+        {"F4", VK_F4},     {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE}, {"Space", VK_SPACE}};
+    const KeyName parts = keyModifiers(name);
+    const auto it = kCodes.find(parts.base);
+    // A letter's key is its capital.
+    const WPARAM vk = it != kCodes.end() ? it->second : static_cast<WPARAM>(std::toupper(parts.base.front()));
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    BYTE held[256];
+    CopyMemory(held, state, sizeof held);
+    if (parts.shift) {
+        held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
+    }
+    if (parts.alt) {
+        held[VK_MENU] = held[VK_LMENU] = 0x80;
+    }
+    SetKeyboardState(held);
+    const HWND target = GetFocus() != nullptr ? GetFocus() : dialog;
+    post(target, parts.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, parts.alt);
+    pump(dialog);
+    const HWND after = GetFocus() != nullptr ? GetFocus() : dialog;
+    post(after, parts.alt ? WM_SYSKEYUP : WM_KEYUP, vk, parts.alt);
+    pump(dialog);
+    SetKeyboardState(state);
 }
 
 void settle() {

@@ -168,7 +168,7 @@ TEST_F(AppTest, ConversionsReadTheirNumbersAsSetVarDoes) {
 
 TEST_F(AppTest, SetVarRefusalsSayWhyAndChangeNothing) {
     const char* refused[] = {"SETVAR NOSUCH 1",    "SETVAR CMDACTIVE 1", "SETVAR LUPREC 70000",
-                             "SETVAR ANGBASE nan", "SETVAR LUPREC abc",  "SETVAR LUPREC",
+                             "SETVAR ANGBASE nan", "SETVAR LUPREC abc",  "SETVAR NOSUCH",
                              "GETVAR NOSUCH"};
     std::string input;
     for (const char* line : refused) {
@@ -203,7 +203,7 @@ TEST_F(AppTest, SetVarKeepsValuesNoCommandOffersButSaysSo) {
         {"SETVAR LUNITS 5", nullptr},
         {"SETVAR AUPREC 8", nullptr},
         {"SETVAR UNITMODE 7", nullptr},  // no command offers UNITMODE at all
-        {"SETVAR ANGBASE 9", nullptr},
+        {"SETVAR ANGBASE 9", "9 radians is more than a full turn; for degrees write 9d"},
         // An overlong '3' is no digit.
         {"SETVAR LUNITS \xc0\xb3", "LUNITS needs an integer, not \"\xef\xbf\xbd\"."},
     };
@@ -295,6 +295,25 @@ TEST_F(AppTest, AppLoadAndAppUnloadOfAGoodModule) {
                   "Command: HELLO\nUnknown command \"HELLO\".\n"
                   "Command: INSUNITSWARN\nNo loaded module exports showInsUnitsWarning.\n"
                   "Command: QUIT\n");
+}
+
+// A second load of one module, through a hard link or as a copy under another name, would share
+// or shadow its commands: unloading it would take them from the module still loaded.
+TEST_F(AppTest, AModuleLoadedAlreadyIsRefusedByItsFileAndByItsOwnName) {
+    fs::copy_file(testModule("good"), dir / "a.mvx");
+    fs::create_hard_link(dir / "a.mvx", dir / "b.mvx");
+    fs::copy_file(testModule("good"), dir / "c.mvx");
+    const std::string loaded = ", loaded already from " + (fs::canonical(dir) / "a.mvx").string() + ".\n";
+    const auto s = run("--no-module", "APPLOAD a.mvx\nAPPLOAD b.mvx\nAPPLOAD c.mvx\nAPPUNLOAD c\nHELLO\n");
+    EXPECT_EQ(s.status, 1);
+    EXPECT_TRUE(contains(s.output, "Cannot load b.mvx: it is the file of the module a" + loaded)) << s.output;
+    EXPECT_TRUE(contains(s.output,
+                         "Cannot load c.mvx: it is a copy of the module a (both name themselves "
+                         "mvt_good.mvx)" +
+                             loaded))
+        << s.output;
+    EXPECT_EQ(morvtest::occurrences(s.output, "[good] init\n"), 1u) << s.output;
+    EXPECT_TRUE(contains(s.output, "Command: HELLO\n[good] Hello from the test module.\n")) << s.output;
 }
 
 TEST_F(AppTest, AppLoadOfABareNameLooksInTheCurrentFolderThenWhereLibrariesAre) {
@@ -396,6 +415,10 @@ TEST_F(AppTest, ADamagedResourceLibrarySaysWhyOnStandardError) {
         {whole.substr(0, 1000), "morv: Library " + (fs::canonical(dir) / "lib").string() +
                                     "/unitsRes.dll refused: a section lies beyond the end of the file.\n"},
         {"MZ", "refused: it has no PE signature.\n"},
+        // Code of this system under the library's name would run its constructors in the host.
+        {readFile(kBin / "units.mvx"),
+         "refused: it is an ELF file (code for this system), where a .dll is a "
+         "resource library in PE form.\n"},
         {noTemplates, "morv: Dialog template 500 of " + (fs::canonical(dir) / "lib").string() +
                           "/unitsRes.dll cannot be read: it is damaged or ends early.\n"},
     };
@@ -418,7 +441,12 @@ TEST_F(AppTest, TheCommandLineOfMorvIsChecked) {
         const char* says;
     } cases[] = {
         {"--frobnicate", 2, "usage: morv [--script FILE]"},
-        {"extra.dxf", 2, "usage: morv"},
+        {"extra.dxf", 2, "morv: extra.dxf does not exist\nusage: morv"},
+        {". --no-module", 2, "morv: . is not a regular file\n"},
+        {"--jobs 2 --no-module", 2, "--jobs, --log and --verbose go with --script and drawings"},
+        {"--script s.scr --jobs 0 a.dxf", 2, "--jobs needs a number from 1 to 256"},
+        {"--script s.scr --jobs 2x a.dxf", 2, "--jobs needs a number from 1 to 256"},
+        {"--script s.scr --log l.txt --verbose a.dxf", 2, "--log and --verbose both say"},
         {"--script", 2, "--script needs a value"},
         {"--no-module --library-path", 2, "usage: morv"},
         {"--no-module --script missing.scr", 1, "cannot open the script missing.scr"},
@@ -472,7 +500,7 @@ TEST_F(AppTest, HelpAndVersionAnswerAndExitZero) {
 
     const auto listed = run("", "HELP\n");
     EXPECT_EQ(listed.status, 0);
-    for (const char* line : {"  SETVAR NAME VALUE ", "  OPEN FILE ", "  SAVEAS FILE ", "  HELP ",
+    for (const char* line : {"  SETVAR [NAME [VALUE]] ", "  OPEN FILE ", "  SAVEAS FILE ", "  HELP ",
                              "Commands of ", "  DDUNITS", "  -UNITS"}) {
         EXPECT_TRUE(contains(listed.output, line)) << line << "\n" << listed.output;
     }

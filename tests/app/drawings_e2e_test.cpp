@@ -7,6 +7,7 @@
 #include "support/temp_folder.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +30,9 @@ std::string plan(int lunits) {
            std::to_string(lunits) +
            "\n  9\n$LUPREC\n 70\n     4\n  9\n$INSUNITS\n 70\n     1\n  0\nENDSEC\n"
            "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  5\n20\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n"
-           "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nA\n  3\nHIDETEXT\n350\nB\n"
+           "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  "
+           "3\nAcDbVariableDictionary\n350\nA\n"
+           "  0\nDICTIONARY\n  5\nA\n  3\nHIDETEXT\n350\nB\n"
            "  0\nDICTIONARYVAR\n  5\nB\n330\nA\n280\n     0\n  1\n1\n  0\nENDSEC\n  0\nEOF\n";
 }
 
@@ -129,31 +132,233 @@ TEST_F(DrawingsEndToEndTest, UnsavedChangesAreAskedAboutOnlyForADrawingFromAFile
     EXPECT_THAT(reopened.output, HasSubstr("LIGHTINGUNITS=0\n"));
 }
 
-TEST_F(DrawingsEndToEndTest, ABatchRunsTheScriptOverEachDrawingAndReportsEach) {
+// One line per drawing on standard output, failures on standard error too, and the batch goes on
+// past a drawing that does not open; the transcripts only when asked.
+TEST_F(DrawingsEndToEndTest, ABatchReportsEachDrawingInOneLineAndGoesOn) {
     put("a.dxf", plan(2));
     put("b.dxf", plan(3));
     put("bad.dxf", "hello\n");
+    fs::create_directory(folder_ / "folder.dxf");
     put("save.scr", "GETVAR LUNITS\nSETVAR LUPREC 2\nSAVE\n");
-    auto session = run({"--script", "save.scr", "a.dxf", "bad.dxf", "b.dxf"}, "");
+    const std::vector<std::string> drawings = {"a.dxf", "nosuch.dxf", "bad.dxf", "folder.dxf", "b.dxf"};
+    std::vector<std::string> arguments = {"--script", "save.scr"};
+    arguments.insert(arguments.end(), drawings.begin(), drawings.end());
+    auto session = morvtest::runMorv(arguments, "", folder_, morvtest::Input::Nothing, true);
     EXPECT_EQ(session.status, 1);
-    EXPECT_THAT(session.output, HasSubstr("a.dxf: saved\n"));
-    EXPECT_THAT(session.output, HasSubstr("bad.dxf: failed: bad.dxf:1: not a drawing"));
-    EXPECT_THAT(session.output, HasSubstr("b.dxf: saved\n"));
-    // Each drawing starts afresh: b shows its own units, not what a left behind.
-    EXPECT_THAT(session.output, HasSubstr("LUNITS=2\n"));
-    EXPECT_THAT(session.output, HasSubstr("LUNITS=3\n"));
+    const auto lines = linesOf(session.output);
+    ASSERT_EQ(lines.size(), 5u) << session.output;
+    EXPECT_EQ(lines[0], "a.dxf: saved");
+    EXPECT_THAT(lines[1], ::testing::StartsWith("nosuch.dxf: failed: "));
+    EXPECT_THAT(lines[2], ::testing::StartsWith("bad.dxf: failed: bad.dxf:1: not a drawing"));
+    EXPECT_THAT(lines[3], ::testing::StartsWith("folder.dxf: failed: "));
+    EXPECT_EQ(lines[4], "b.dxf: saved");
+    EXPECT_EQ(session.errors, lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n");
+    EXPECT_THAT(readFile(folder_ / "a.dxf"), HasSubstr("$LUPREC\n 70\n     2\n"));
     EXPECT_THAT(readFile(folder_ / "b.dxf"), HasSubstr("$LUPREC\n 70\n     2\n"));
+
+    // The transcripts: each drawing starts afresh, b shows its own units, not what a left behind.
+    put("a.dxf", plan(2));
+    put("b.dxf", plan(3));
+    arguments.insert(arguments.begin(), {"--log", "batch.log"});
+    session = morvtest::runMorv(arguments, "", folder_, morvtest::Input::Nothing, true);
+    EXPECT_EQ(linesOf(session.output), lines);
+    const std::string log = readFile(folder_ / "batch.log");
+    EXPECT_THAT(log, HasSubstr("Command: GETVAR LUNITS\nLUNITS=2\n"));
+    EXPECT_THAT(log, HasSubstr("Command: GETVAR LUNITS\nLUNITS=3\n"));
+    EXPECT_THAT(log, HasSubstr("Saved b.dxf.\nCommand: \nb.dxf: saved\n"));
+    put("a.dxf", plan(2));
+    put("b.dxf", plan(3));
+    arguments.erase(arguments.begin(), arguments.begin() + 2);
+    arguments.insert(arguments.begin(), "--verbose");
+    session = morvtest::runMorv(arguments, "", folder_, morvtest::Input::Nothing, true);
+    EXPECT_EQ(session.output, log);
 
     put("nosave.scr", "SETVAR LUNITS 5\n");
     session = run({"--script", "nosave.scr", "a.dxf"}, "");
     EXPECT_EQ(session.status, 0);
-    EXPECT_THAT(session.output, HasSubstr("a.dxf: unchanged (its last changes were not saved)\n"));
+    EXPECT_EQ(session.output, "a.dxf: unchanged (its last changes were not saved)\n");
 
     put("refused.scr", "SETVAR LUNITS 5\nSAVEAS\nSAVE\n");
     session = run({"--script", "refused.scr", "a.dxf"}, "");
     EXPECT_EQ(session.status, 1);
-    EXPECT_THAT(session.output, HasSubstr("a.dxf: failed: refused.scr:2: Usage: SAVEAS FILE\n"));
+    EXPECT_EQ(session.output, "a.dxf: failed: refused.scr:2: Usage: SAVEAS FILE\n");
     EXPECT_THAT(readFile(folder_ / "a.dxf"), HasSubstr("$LUNITS\n 70\n     2\n"));
+}
+
+// With --jobs the drawings run in processes of their own, and the lines come in the order given.
+TEST_F(DrawingsEndToEndTest, ABatchInSeveralProcessesReportsInTheOrderGiven) {
+    // The first drawings take longest, so that later ones end first.
+    put("slow.scr", "SETVAR LUNITS 4\nSAVE\n");
+    std::vector<std::string> arguments = {"--script", "slow.scr", "--jobs", "4", "--trace", "trace.txt"};
+    std::string expected;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "d" + std::to_string(i) + ".dxf";
+        std::string bytes = plan(2);
+        if (i < 2) {
+            std::string lines;
+            for (int n = 0; n < 100000; ++n) {
+                lines += "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n";
+            }
+            bytes.insert(bytes.find("  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS"), lines);
+        }
+        put(name, i == 5 ? "broken\n" : bytes);
+        arguments.push_back(name);
+        expected += name + (i == 5 ? ": failed: " + name + ":1: not a drawing" : ": saved") + "\n";
+    }
+    const auto session = run(arguments, "");
+    EXPECT_EQ(session.status, 1);
+    const auto lines = linesOf(session.output);
+    const auto wanted = linesOf(expected);
+    ASSERT_EQ(lines.size(), wanted.size()) << session.output;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_THAT(lines[i], ::testing::StartsWith(wanted[i])) << i;
+    }
+    // One trace for the whole run: every saved drawing's writes are in it.
+    EXPECT_EQ(morvtest::occurrences(readFile(folder_ / "trace.txt"), "LUNITS=4\n"), 7u);
+}
+
+// A drawing made of terminal control sequences: its bytes reach the output only visibly.
+TEST_F(DrawingsEndToEndTest, AHostileDrawingWritesNoControlByte) {
+    const std::string hostile =
+        "\x1b]0;owned\x07\x1b[2J\x1b[31m\x9b"
+        "1m\xEF\xBB\xBF\0\n  0\nSECTION\n";
+    put("evil.dxf", hostile);
+    put("\x1b[2Jevil.dxf", "  0\nSECTION\n  2\n\x1b[5mHEADER\n  0\nEOF\n");
+    const auto session = run({"\x1b[2Jevil.dxf"},
+                             "OPEN evil.dxf\nSETVAR LUNITS \xEF\xBB\xBF"
+                             "1\nQUIT\n");
+    EXPECT_THAT(session.output, HasSubstr("evil.dxf:1: "));
+    EXPECT_THAT(session.output, HasSubstr("\\x1b[2Jevil.dxf"));
+    EXPECT_THAT(session.output, HasSubstr("<U+FEFF>1"));
+    for (const char c : session.output) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "byte " << int(c) << " in\n"
+                                                                        << session.output;
+    }
+}
+
+// Saves that would lose or endanger data ask first or are refused, and say why.
+TEST_F(DrawingsEndToEndTest, SavesThatWouldLoseDataAskOrAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        const char* says;
+        const char* otherHolds;  // what other.dxf holds afterwards
+    } cases[] = {
+        {"SAVEAS over another drawing asks; No keeps it",
+         {"plan.dxf"},
+         "SETVAR LUNITS 3\nSAVEAS other.dxf\nNo\n",
+         "other.dxf exists. Replace it? [Yes/No] <No>",
+         "     5\n"},
+        {"the end of input answers No",
+         {"plan.dxf"},
+         "SETVAR LUNITS 3\nSAVEAS other.dxf\n",
+         "taken as No",
+         "     5\n"},
+        {"Yes replaces it",
+         {"plan.dxf"},
+         "SETVAR LUNITS 3\nSAVEAS other.dxf\nYes\n",
+         "Saved other.dxf",
+         "     3\n"},
+        {"a FIFO is no drawing to save to",
+         {"plan.dxf"},
+         "SAVEAS fifo\n",
+         "fifo not saved: it is not a regular file",
+         "     5\n"},
+        {"nor to open", {"plan.dxf"}, "OPEN fifo\n", "fifo: not a regular file", "     5\n"},
+        {"a missing drawing does not exist",
+         {},
+         "OPEN nosuch.dxf\n",
+         "nosuch.dxf: the file does not exist\n",
+         "     5\n"},
+        {"a read-only drawing is not replaced",
+         {"readonly.dxf"},
+         "SETVAR LUNITS 3\nSAVE\n",
+         "readonly.dxf not saved: the file is read-only",
+         "     5\n"},
+        {"the trace is no drawing to open",
+         {"--trace", "trace.txt"},
+         "OPEN link-to-trace.dxf\n",
+         "the trace file of this session",
+         "     5\n"},
+    };
+    for (const Case& c : cases) {
+        put("plan.dxf", plan(2));
+        put("other.dxf", plan(5));
+        put("readonly.dxf", plan(2));
+        ::chmod((folder_ / "readonly.dxf").c_str(), 0444);
+        fs::remove(folder_ / "fifo");
+        ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+        fs::remove(folder_ / "link-to-trace.dxf");
+        fs::create_symlink("trace.txt", folder_ / "link-to-trace.dxf");
+        const auto session = run(c.arguments, c.input);
+        EXPECT_THAT(session.output, HasSubstr(c.says)) << c.name << "\n" << session.output;
+        EXPECT_THAT(readFile(folder_ / "other.dxf"), HasSubstr("$LUNITS\n 70\n" + std::string(c.otherHolds)))
+            << c.name;
+        EXPECT_THAT(readFile(folder_ / "readonly.dxf"), HasSubstr("$LUNITS\n 70\n     2\n")) << c.name;
+        EXPECT_TRUE(fs::is_fifo(folder_ / "fifo")) << c.name;
+        EXPECT_THAT(session.output, Not(HasSubstr(":0:"))) << c.name;
+    }
+    // The trace would empty the drawing before it is read.
+    put("a.dxf", plan(2));
+    const auto traced = run({"--trace", "a.dxf", "a.dxf"}, "QUIT\n");
+    EXPECT_EQ(traced.status, 2);
+    EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2));
+}
+
+TEST_F(DrawingsEndToEndTest, ABatchSaysWhatEachDrawingWasSavedAsAndNoTwoWriteOneFile) {
+    put("a.dxf", plan(2));
+    put("b.dxf", plan(3));
+    put("out.scr", "SETVAR LUPREC 2\nSAVEAS out.dxf\n");
+    const auto session = run({"--script", "out.scr", "a.dxf", "b.dxf"}, "");
+    EXPECT_EQ(session.status, 1);
+    EXPECT_THAT(session.output, HasSubstr("a.dxf: saved as out.dxf\n"));
+    EXPECT_THAT(
+        session.output,
+        HasSubstr(
+            "b.dxf: failed: out.scr:2: out.dxf not saved: another drawing of this run was saved there"));
+    EXPECT_THAT(readFile(folder_ / "out.dxf"), HasSubstr("$LUNITS\n 70\n     2\n"));
+    EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2));
+
+    // Drawings in processes of their own claim the files they save in one place: one has out.dxf.
+    fs::remove(folder_ / "out.dxf");
+    std::vector<std::string> arguments = {"--script", "out.scr", "--jobs", "4"};
+    for (int i = 0; i < 6; ++i) {
+        arguments.push_back("d" + std::to_string(i) + ".dxf");
+        put(arguments.back(), plan(i % 5 + 1));
+    }
+    const auto jobs = run(arguments, "");
+    EXPECT_EQ(jobs.status, 1);
+    EXPECT_EQ(morvtest::occurrences(jobs.output, ": saved as out.dxf\n"), 1u) << jobs.output;
+    EXPECT_EQ(morvtest::occurrences(jobs.output, "another drawing of this run was saved there"), 5u)
+        << jobs.output;
+}
+
+// Another program changes the drawing's file while the session has it open: SAVE asks, and with
+// Yes writes only what the session changed, taking the other change into the drawing.
+TEST_F(DrawingsEndToEndTest, SaveAsksWhenTheFileChangedOnDiskAndKeepsTheOtherChange) {
+    for (const std::string answer : {"No", "Yes"}) {
+        put("plan.dxf", plan(2));
+        const std::string morv = (fs::path(MV_BIN_DIR) / "morv").string();
+        const std::string out = (folder_ / "out.txt").string();
+        // The other program writes once the session has changed LUNITS, then the session saves.
+        const std::string command =
+            "cd " + folder_.string() + " && ( printf 'SETVAR LUNITS 3\\nGETVAR LUNITS\\n'; " +
+            "for i in $(seq 200); do grep -q 'LUNITS=3' " + out + " && break; sleep 0.05; done; " +
+            "sed -i 's/^     4$/     6/' plan.dxf; printf 'SAVE\\n" + answer + "\\nGETVAR LUPREC\\n' ) | " +
+            morv + " plan.dxf > " + out + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), answer == "Yes" ? 0 : 256) << readFile(out);
+        const std::string output = readFile(out);
+        EXPECT_THAT(output, HasSubstr("plan.dxf has changed on disk since it was opened or last saved."));
+        const std::string file = readFile(folder_ / "plan.dxf");
+        EXPECT_THAT(file, HasSubstr("$LUPREC\n 70\n     6\n")) << answer;
+        EXPECT_THAT(file, HasSubstr(std::string("$LUNITS\n 70\n     ") + (answer == "Yes" ? "3" : "2")))
+            << answer;
+        if (answer == "Yes") {
+            EXPECT_THAT(output, HasSubstr("Taken from the file as changed on disk: LUPREC."));
+            EXPECT_THAT(output, HasSubstr("LUPREC=6"));
+        }
+    }
 }
 
 }  // namespace

@@ -34,16 +34,21 @@ inline std::vector<std::string> linesOf(const std::string& text) {
 enum class Input { Pipe, File, Nothing };
 
 struct Session {
-    std::string output;  // standard output and standard error together
+    std::string output;  // standard output, and standard error unless it was kept apart
     int status = -1;     // the exit status; -1 when morv did not exit by itself
+    std::string errors;  // standard error, when kept apart
 };
 
 // Runs the built morv with `arguments` in `folder`, `input` on its standard input, and answers
-// what it wrote. The input and output files are kept in `folder`.
+// what it wrote (standard error apart with `errorsApart`). The input and output files are kept
+// in `folder`.
 inline Session runMorv(const std::vector<std::string>& arguments, const std::string& input,
-                       const std::filesystem::path& folder, Input how = Input::Pipe) {
+                       const std::filesystem::path& folder, Input how = Input::Pipe,
+                       bool errorsApart = false) {
     const std::filesystem::path in = folder / "input.txt";
     const std::filesystem::path out = folder / "output.txt";
+    const std::filesystem::path err = folder / "errors.txt";
+    const std::string errName = err.string();
     std::ofstream(in, std::ios::binary) << input;
     const std::string program = (std::filesystem::path(MV_BIN_DIR) / "morv").string();
     std::vector<std::string> words{program};
@@ -65,8 +70,9 @@ inline Session runMorv(const std::vector<std::string>& arguments, const std::str
     if (child == 0) {
         const int source = how == Input::Pipe ? pipeEnds[0] : open(inName.c_str(), O_RDONLY);
         const int sink = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (source < 0 || sink < 0 || chdir(folderName.c_str()) != 0 || dup2(source, 0) < 0 ||
-            dup2(sink, 1) < 0 || dup2(sink, 2) < 0) {
+        const int errors = errorsApart ? open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : sink;
+        if (source < 0 || sink < 0 || errors < 0 || chdir(folderName.c_str()) != 0 || dup2(source, 0) < 0 ||
+            dup2(sink, 1) < 0 || dup2(errors, 2) < 0) {
             _exit(127);
         }
         if (how == Input::Pipe) {
@@ -95,6 +101,9 @@ inline Session runMorv(const std::vector<std::string>& arguments, const std::str
         session.status = WEXITSTATUS(status);
     }
     session.output = readFile(out);
+    if (errorsApart) {
+        session.errors = readFile(err);
+    }
     return session;
 }
 

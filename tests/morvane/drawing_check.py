@@ -33,16 +33,34 @@ def code(line):
 
 
 def lighting_value(doc):
-    for d in doc.objects.query("DICTIONARY"):
-        for name, entry in d.items():
-            if name == "LIGHTINGUNITS":
-                return entry.dxf.value if hasattr(entry, "dxf") else None
-    return None
+    """LIGHTINGUNITS of the variable dictionary, the one the root dictionary names."""
+    variables = doc.rootdict.get("AcDbVariableDictionary")
+    entry = variables.get("LIGHTINGUNITS") if variables is not None else None
+    return entry.dxf.value if entry is not None and hasattr(entry, "dxf") else None
+
+
+def without_new_objects(a, b):
+    """b without the objects whose handles a does not have (the added dictionary variable)."""
+    handles = {v.strip() for k, (c, v) in enumerate(a)
+               if code(c) == 5 and not (k > 0 and a[k - 1][1].strip() == b"$HANDSEED")}
+    out = []
+    j = 0
+    while j < len(b):
+        if (code(b[j][0]) == 0 and j + 1 < len(b) and code(b[j + 1][0]) == 5
+                and b[j + 1][1].strip() not in handles):
+            j += 1
+            while j < len(b) and code(b[j][0]) != 0:
+                j += 1
+            continue
+        out.append(b[j])
+        j += 1
+    return out
 
 
 def compare_bytes(original, saved, path):
     """Every difference is a unit value, the handle seed, or an added unit line or object."""
     a, b = pairs(original), pairs(saved)
+    b = without_new_objects(a, b)
     crlf = original.split(b"\n", 1)[0].endswith(b"\r")
     i = j = 0
     prev = None
@@ -78,11 +96,6 @@ def compare_bytes(original, saved, path):
             continue
         if code(bc) == 3 and bv.strip() == b"LIGHTINGUNITS":
             j += 2
-            continue
-        if code(bc) == 0 and bv.strip() == b"DICTIONARYVAR":
-            j += 1
-            while j < len(b) and code(b[j][0]) != 0:
-                j += 1
             continue
         return f"{path}: differs at pair {i} of the original ({a[i] if i < len(a) else 'end'!r} vs {b[j]!r})"
     return None

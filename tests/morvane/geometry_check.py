@@ -101,7 +101,7 @@ def primitives(entities, depth=0):
             yield e
 
 
-def expected_box(msp):
+def expected_box(msp, sagitta):
     box = bbox.BoundingBox()
     for e in primitives(msp):
         kind = e.dxftype()
@@ -111,13 +111,13 @@ def expected_box(msp):
             box.extend([e.dxf.insert])
         elif kind in ("CIRCLE", "ARC", "ELLIPSE"):
             # ezdxf boxes a curve by the Bezier curves that stand for it, which stray from the
-            # curve by up to 1e-4 of its size; its flattening lies on the curve.
-            size = e.dxf.major_axis.magnitude if kind == "ELLIPSE" else e.dxf.radius
-            box.extend(e.flattening(1e-9 * max(abs(size), 1e-12)))
+            # curve by up to 1e-4 of its size; its flattening lies on the curve, within `sagitta`
+            # of its extremes.
+            box.extend(e.flattening(sagitta))
         elif kind in ("LWPOLYLINE", "POLYLINE"):
             for part in e.virtual_entities():  # lines and arcs
                 if part.dxftype() == "ARC":
-                    box.extend(part.flattening(1e-9 * max(abs(part.dxf.radius), 1e-12)))
+                    box.extend(part.flattening(sagitta))
                 else:
                     box.extend([part.dxf.start, part.dxf.end])
         else:
@@ -150,7 +150,7 @@ def check(block):
                 problems.append(f"{path}: {kind} {handle} {name} {got} vs {want}")
             elif want is not None and not close(float(got), want, tol):
                 problems.append(f"{path}: {kind} {handle} {name} {got} vs {want:.10g}")
-    want = expected_box(msp)
+    want = expected_box(msp, tol / 4)
     if box == ["empty"]:
         if want.has_data:
             problems.append(f"{path}: no extents, ezdxf has {want.extmin} {want.extmax}")

@@ -6,6 +6,8 @@
 #include <morvane/geometry_reader.h>
 #include <win32/format.h>
 
+#include "support/drawings.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -23,25 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kLibrary = "/usr/share/librecad/library";
 const char* const kPython = "/usr/bin/python3";
 // Every this many drawings one is checked against the independent reader.
 constexpr std::size_t kSampleEvery = 4;
-
-std::vector<fs::path> realDrawings() {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    if (!fs::is_directory(kLibrary, ec)) {
-        return out;
-    }
-    for (const auto& e : fs::recursive_directory_iterator(kLibrary, ec)) {
-        if (e.is_regular_file() && e.path().extension() == ".dxf") {
-            out.push_back(e.path());
-        }
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 std::string real(double v) {
     char buffer[40];
@@ -54,9 +40,10 @@ std::string optionalReal(const std::optional<double>& v) {
 }
 
 TEST(RealDrawings, GeometryOfEveryOneIsReadAndAgreesWithAnIndependentReader) {
-    const auto drawings = realDrawings();
+    const auto drawings = testsupport::realDrawings();
     if (drawings.empty()) {
-        GTEST_SKIP() << "no real drawings in " << kLibrary << " (Debian package librecad-data)";
+        GTEST_SKIP() << "no real drawings in " << testsupport::kRealDrawingsFolder
+                     << " (Debian package librecad-data)";
     }
     const fs::path out = fs::temp_directory_path() / ("mv_real_geometry_" + std::to_string(::getpid()));
     fs::create_directories(out);
@@ -65,17 +52,15 @@ TEST(RealDrawings, GeometryOfEveryOneIsReadAndAgreesWithAnIndependentReader) {
     std::uint64_t unread = 0;
     for (std::size_t i = 0; i < drawings.size(); ++i) {
         const fs::path& p = drawings[i];
-        std::wstring error;
-        const auto g = morvane::readGeometry(p, error);
-        ASSERT_TRUE(g) << win32::toUtf8(error);
+        const auto g = morvane::readGeometry(p);
+        ASSERT_TRUE(g) << win32::toUtf8(g.why());
         entities += g->entityCount();
         unread += g->unreadCount();
-        const auto opened = morvane::DrawingFile::open(p);
-        const morvane::DrawingFile* file = opened ? opened->get() : nullptr;
+        const auto file = morvane::DrawingFile::open(p);
         if (i % kSampleEvery != 0 || !file) {
             continue;
         }
-        report << "D\t" << p.string() << '\t' << file->units().luprec;
+        report << "D\t" << p.string() << '\t' << (*file)->units().luprec;
         const morvane::Box box = morvane::extents(*g);
         if (box.empty()) {
             report << "\tempty\n";
@@ -100,8 +85,9 @@ TEST(RealDrawings, GeometryOfEveryOneIsReadAndAgreesWithAnIndependentReader) {
         fs::remove_all(out);
         GTEST_SKIP() << "ezdxf missing for " << kPython << " (Debian package python3-ezdxf)";
     }
-    const std::string command = std::string(kPython) + " " + MV_SOURCE_DIR "/tests/morvane/geometry_check.py " +
-                                (out / "report.txt").string() + " > " + (out / "check.txt").string() + " 2>&1";
+    const std::string command =
+        std::string(kPython) + " " + MV_SOURCE_DIR "/tests/morvane/geometry_check.py " +
+        (out / "report.txt").string() + " > " + (out / "check.txt").string() + " 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream check(out / "check.txt");
     const std::string text{std::istreambuf_iterator<char>(check), {}};

@@ -1,11 +1,11 @@
 // The geometry reader on small drawings that hold each kind it reads, the planes it turns into the
 // world's, blocks inside blocks, and what it must count rather than read.
 #include <morvane/geometry_reader.h>
+#include "support/drawings.h"
+#include "support/temp_folder.h"
 #include <win32/format.h>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -19,45 +19,26 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double kPi = std::numbers::pi;
 
-// Pairs written as "code value|code value|...", each into two lines.
-std::string pairs(const std::string& spec) {
-    std::string out;
-    std::size_t at = 0;
-    while (at < spec.size()) {
-        std::size_t bar = spec.find('|', at);
-        if (bar == std::string::npos) {
-            bar = spec.size();
-        }
-        const std::string pair = spec.substr(at, bar - at);
-        const std::size_t blank = pair.find(' ');
-        out += pair.substr(0, blank) + "\n" + (blank == std::string::npos ? "" : pair.substr(blank + 1)) + "\n";
-        at = bar + 1;
-    }
-    return out;
-}
+using testsupport::dxfPairs;
 
 class GeometryReaderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "mv-geometry-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
 
     Geometry read(const std::string& bytes) {
         const fs::path file = folder_ / "g.dxf";
         std::ofstream(file, std::ios::binary) << bytes;
-        std::wstring error;
-        auto g = readGeometry(file, error);
-        EXPECT_TRUE(g) << win32::toUtf8(error);
-        return g ? std::move(*g) : Geometry{};
+        auto g = readGeometry(file);
+        EXPECT_TRUE(g) << win32::toUtf8(g.why());
+        return g ? std::move(g).value() : Geometry{};
     }
 
-    fs::path folder_;
+    testsupport::TempFolder scratch_{"mv-geometry"};
+    const fs::path& folder_ = scratch_.path();
 };
 
-std::uint64_t countOf(const std::vector<std::pair<std::string, std::uint64_t>>& list, const std::string& name) {
+std::uint64_t countOf(const std::vector<std::pair<std::string, std::uint64_t>>& list,
+                      const std::string& name) {
     for (const auto& [kind, n] : list) {
         if (kind == name) {
             return n;
@@ -67,21 +48,22 @@ std::uint64_t countOf(const std::vector<std::pair<std::string, std::uint64_t>>& 
 }
 
 TEST_F(GeometryReaderTest, ReadsEveryKindWithItsHandleLayerAndPlane) {
-    const Geometry g = read(pairs(
-        "0 SECTION|2 TABLES|0 TABLE|2 LAYER|0 LAYER|2 WALLS|62 -3|70 0|0 LAYER|2 OLD|62 5|70 1|0 ENDTAB|0 ENDSEC|"
-        "0 SECTION|2 ENTITIES|"
-        "0 LINE|5 1A|8 WALLS|10 1|20 2|30 3|11 4|21 6|31 3|"
-        "0 POINT|5 1B|10 7|20 8|"
-        "0 CIRCLE|5 1C|8 OLD|10 2|20 3|40 1.5|210 0|220 0|230 -1|"
-        "0 ARC|5 1D|10 0|20 0|40 2|50 0|51 90|210 0|220 0|230 -1|"
-        "0 ELLIPSE|5 1E|10 0|20 0|11 3|21 0|40 0.5|41 0|42 3.141592653589793|"
-        "0 LWPOLYLINE|5 1F|90 2|70 1|10 -1|20 0|42 1|10 1|20 0|42 1|"
-        "0 POLYLINE|5 20|66 1|70 0|0 VERTEX|10 0|20 0|0 VERTEX|10 3|20 4|42 0.5|0 SEQEND|"
-        "0 POLYLINE|5 21|70 8|0 VERTEX|10 0|20 0|30 1|0 SEQEND|"
-        "0 TEXT|5 22|10 1|20 1|40 2.5|1 Hello|50 90|"
-        "0 MTEXT|5 23|10 5|20 5|40 1|3 first, |1 then the rest|"
-        "0 HATCH|5 24|0 HATCH|5 25|0 SPLINE|5 26|"
-        "0 ENDSEC|0 EOF"));
+    const Geometry g =
+        read(dxfPairs("0 SECTION|2 TABLES|0 TABLE|2 LAYER|0 LAYER|2 WALLS|62 -3|70 0|0 LAYER|2 OLD|62 5|70 "
+                      "1|0 ENDTAB|0 ENDSEC|"
+                      "0 SECTION|2 ENTITIES|"
+                      "0 LINE|5 1A|8 WALLS|10 1|20 2|30 3|11 4|21 6|31 3|"
+                      "0 POINT|5 1B|10 7|20 8|"
+                      "0 CIRCLE|5 1C|8 OLD|10 2|20 3|40 1.5|210 0|220 0|230 -1|"
+                      "0 ARC|5 1D|10 0|20 0|40 2|50 0|51 90|210 0|220 0|230 -1|"
+                      "0 ELLIPSE|5 1E|10 0|20 0|11 3|21 0|40 0.5|41 0|42 3.141592653589793|"
+                      "0 LWPOLYLINE|5 1F|90 2|70 1|10 -1|20 0|42 1|10 1|20 0|42 1|"
+                      "0 POLYLINE|5 20|66 1|70 0|0 VERTEX|10 0|20 0|0 VERTEX|10 3|20 4|42 0.5|0 SEQEND|"
+                      "0 POLYLINE|5 21|70 8|0 VERTEX|10 0|20 0|30 1|0 SEQEND|"
+                      "0 TEXT|5 22|10 1|20 1|40 2.5|1 Hello|50 90|"
+                      "0 MTEXT|5 23|10 5|20 5|40 1|3 first, |1 then the rest|"
+                      "0 HATCH|5 24|0 HATCH|5 25|0 SPLINE|5 26|"
+                      "0 ENDSEC|0 EOF"));
     const EntitySet& m = g.model;
     ASSERT_EQ(m.lines.size(), 1u);
     EXPECT_EQ(m.lines[0].handle, 0x1Au);
@@ -127,7 +109,7 @@ TEST_F(GeometryReaderTest, ReadsEveryKindWithItsHandleLayerAndPlane) {
 }
 
 TEST_F(GeometryReaderTest, InsertsPlaceNestedBlocksAndABlockThatInsertsItselfIsCut) {
-    const Geometry g = read(pairs(
+    const Geometry g = read(dxfPairs(
         "0 SECTION|2 BLOCKS|"
         "0 BLOCK|2 Door|10 1|20 0|30 0|0 LINE|10 1|20 0|11 2|21 0|0 INSERT|2 KNOB|10 2|20 0|0 ENDBLK|"
         "0 BLOCK|2 KNOB|10 0|20 0|0 CIRCLE|10 0|20 0|40 0.25|0 ENDBLK|"
@@ -156,16 +138,16 @@ TEST_F(GeometryReaderTest, InsertsPlaceNestedBlocksAndABlockThatInsertsItselfIsC
 }
 
 TEST_F(GeometryReaderTest, EntitiesMissingWhatTheyNeedAreSkippedAndAbsurdNumbersKept) {
-    const Geometry g = read(pairs(
-        "0 SECTION|2 ENTITIES|"
-        "0 LINE|10 0|20 0|11 1|"           // no end y
-        "0 CIRCLE|10 0|20 0|"              // no radius
-        "0 ARC|10 0|20 0|40 1|50 x|51 90|"  // an angle that is no number
-        "0 LWPOLYLINE|90 0|"
-        "0 INSERT|10 0|20 0|"               // no block name
-        "0 LINE|10 nan|20 inf|11 1e308|21 -1e308|"
-        "0 LINE|67 1|10 0|20 0|11 1|21 1|"  // paper space
-        "0 ENDSEC|0 EOF"));
+    const Geometry g =
+        read(dxfPairs("0 SECTION|2 ENTITIES|"
+                      "0 LINE|10 0|20 0|11 1|"            // no end y
+                      "0 CIRCLE|10 0|20 0|"               // no radius
+                      "0 ARC|10 0|20 0|40 1|50 x|51 90|"  // an angle that is no number
+                      "0 LWPOLYLINE|90 0|"
+                      "0 INSERT|10 0|20 0|"  // no block name
+                      "0 LINE|10 nan|20 inf|11 1e308|21 -1e308|"
+                      "0 LINE|67 1|10 0|20 0|11 1|21 1|"  // paper space
+                      "0 ENDSEC|0 EOF"));
     EXPECT_EQ(countOf(g.skipped, "LINE"), 1u);
     EXPECT_EQ(countOf(g.skipped, "CIRCLE"), 1u);
     EXPECT_EQ(countOf(g.skipped, "ARC"), 1u);
@@ -183,15 +165,19 @@ TEST_F(GeometryReaderTest, EntitiesMissingWhatTheyNeedAreSkippedAndAbsurdNumbers
 TEST_F(GeometryReaderTest, AFileThatIsNoDrawingIsRefusedWithItsLine) {
     const fs::path file = folder_ / "bad.dxf";
     std::ofstream(file, std::ios::binary) << "  0\nSECTION\nabc\n";
-    std::wstring error;
-    EXPECT_FALSE(readGeometry(file, error));
-    EXPECT_NE(error.find(L"bad.dxf:3: "), std::wstring::npos) << win32::toUtf8(error);
-    EXPECT_FALSE(readGeometry(folder_ / "missing.dxf", error));
-    EXPECT_NE(error.find(L"missing.dxf"), std::wstring::npos);
+    const auto bad = readGeometry(file);
+    EXPECT_FALSE(bad);
+    EXPECT_NE(bad.why().find(L"bad.dxf:3: "), std::wstring::npos) << win32::toUtf8(bad.why());
+    const auto missing = readGeometry(folder_ / "missing.dxf");
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.why().find(L"missing.dxf"), std::wstring::npos);
+    // What follows the end of the file is no part of it.
+    const Geometry g = read(dxfPairs("0 SECTION|2 ENTITIES|0 POINT|10 1|20 2|0 ENDSEC|0 EOF") + "junk\n");
+    EXPECT_EQ(g.model.points.size(), 1u);
 }
 
 TEST_F(GeometryReaderTest, ADrawingWithoutEntitiesHasNoGeometry) {
-    const Geometry g = read(pairs("0 SECTION|2 HEADER|9 $LUNITS|70 2|0 ENDSEC|0 EOF"));
+    const Geometry g = read(dxfPairs("0 SECTION|2 HEADER|9 $LUNITS|70 2|0 ENDSEC|0 EOF"));
     EXPECT_EQ(g.entityCount(), 0u);
     EXPECT_TRUE(extents(g).empty());
 }

@@ -38,17 +38,36 @@ TEST(GeometryMeasures, PolylinesWithBulgesHaveArcLengthsAreasAndBoxes) {
         Vec3 min, max;
     };
     const Case cases[] = {
-        {"two half circles make a circle", polyline({{-1, 0, 1}, {1, 0, 1}}, true), 2 * kPi, kPi, {-1, -1, 0},
+        {"two half circles make a circle",
+         polyline({{-1, 0, 1}, {1, 0, 1}}, true),
+         2 * kPi,
+         kPi,
+         {-1, -1, 0},
          {1, 1, 0}},
         {"a square with its right side bulging out",
-         polyline({{0, 0, 0}, {2, 0, 1}, {2, 2, 0}, {0, 2, 0}}, true), 6 + kPi, 4 + kPi / 2, {0, 0, 0}, {3, 2, 0}},
-        {"the same square clockwise, the bulge negative",
-         polyline({{0, 0, 0}, {0, 2, 0}, {2, 2, -1}, {2, 0, 0}}, true), 6 + kPi, 4 + kPi / 2, {0, 0, 0},
+         polyline({{0, 0, 0}, {2, 0, 1}, {2, 2, 0}, {0, 2, 0}}, true),
+         6 + kPi,
+         4 + kPi / 2,
+         {0, 0, 0},
          {3, 2, 0}},
-        {"an open polyline has no area", polyline({{0, 0, 0}, {3, 4, 0}}, false), 5, std::nullopt, {0, 0, 0},
+        {"the same square clockwise, the bulge negative",
+         polyline({{0, 0, 0}, {0, 2, 0}, {2, 2, -1}, {2, 0, 0}}, true),
+         6 + kPi,
+         4 + kPi / 2,
+         {0, 0, 0},
+         {3, 2, 0}},
+        {"an open polyline has no area",
+         polyline({{0, 0, 0}, {3, 4, 0}}, false),
+         5,
+         std::nullopt,
+         {0, 0, 0},
          {3, 4, 0}},
-        {"a bulge between equal vertices adds nothing", polyline({{1, 1, 1}, {1, 1, 0}}, false), 0, std::nullopt,
-         {1, 1, 0}, {1, 1, 0}},
+        {"a bulge between equal vertices adds nothing",
+         polyline({{1, 1, 1}, {1, 1, 0}}, false),
+         0,
+         std::nullopt,
+         {1, 1, 0},
+         {1, 1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,10 +175,8 @@ TEST(GeometryModel, KindsKeptApartAreGoneThroughInFileOrder) {
     set.lines[1].order = 3;
     set.circles[0].order = 2;
     set.inserts[0].order = 0;
-    const std::vector<EntityRef> expected{{EntityKind::Insert, 0},
-                                          {EntityKind::Line, 0},
-                                          {EntityKind::Circle, 0},
-                                          {EntityKind::Line, 1}};
+    const std::vector<EntityRef> expected{
+        {EntityKind::Insert, 0}, {EntityKind::Line, 0}, {EntityKind::Circle, 0}, {EntityKind::Line, 1}};
     EXPECT_EQ(entitiesInOrder(set), expected);
     static_assert(sizeof(LineEntity) <= 64, "a line is stored in 64 bytes");
 }

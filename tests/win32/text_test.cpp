@@ -53,3 +53,20 @@ TEST(Text, DecimalReadersTakeOnlyPlainDecimalNumbers) {
 }
 
 }  // namespace
+
+TEST(Text, OutsideTextIsShownVisibly) {
+    const struct {
+        std::wstring_view in;
+        std::wstring_view out;
+    } cases[] = {
+        {L"plain Ünïcode text", L"plain Ünïcode text"},
+        {std::wstring_view(L"a\0b", 3), L"a\\x00b"},
+        {L"\x1b]0;title\x07\x1b[2J\t\r\n\x7f", L"\\x1b]0;title\\x07\\x1b[2J\\x09\\x0d\\x0a\\x7f"},
+        {L"\uFEFFbom", L"<U+FEFF>bom"},
+        {L"\u009b31m \u202Eevil\u200B", L"<U+009B>31m <U+202E>evil<U+200B>"},
+        {L"\U000E0041", L"<U+E0041>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(win32::visibleText(c.in), c.out);
+    }
+}

@@ -1,7 +1,9 @@
+#include <win32/message_box.h>
 #include <win32/ui.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -29,11 +31,12 @@ TEST(UserInterfaceTest, TheDefaultCancelsAndReadsNothing) {
         int answer;
     };
     for (const Case& c : {Case{MB_OKCANCEL, IDCANCEL}, Case{MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL},
-                          Case{MB_YESNO, IDNO}, Case{MB_OK, IDOK}}) {
+                          Case{MB_YESNO, IDNO}, Case{MB_OK, IDOK}, Case{MB_ABORTRETRYIGNORE, IDIGNORE}}) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(ui.messageBox(L"text", L"caption", c.type), c.answer);
     }
-    EXPECT_EQ(ui.taskDialog(L"title", L"text", {{L"Yes", 6}, {L"No", 7}}), 2);
+    // Only one of its choices, never a Cancel it does not offer.
+    EXPECT_EQ(ui.taskDialog(L"title", L"text", {{L"Yes", 6}, {L"No", 7}}), 7);
     EXPECT_EQ(ui.readLine(L"Prompt: "), std::nullopt);
     EXPECT_FALSE(ui.dialogAction(nullptr));
     EXPECT_FALSE(ui.inputPending());
@@ -64,6 +67,53 @@ TEST(UserInterfaceTest, InstalledInterfacesNestAndAnswerMessageBoxes) {
     }
     EXPECT_EQ(&win32::currentUserInterface(), &fallback);
     EXPECT_TRUE(outer.shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring choiceTexts(const win32::ChoiceSet& set) {
+    std::wstring out;
+    for (const auto& choice : set.choices) {
+        out += (out.empty() ? L"" : L"/") + choice.text;
+    }
+    return out;
+}
+
+TEST(MessageBoxChoices, EachTypeDecodesToItsButtonsEscAnswerAndEndOfInput) {
+    struct Case {
+        UINT type;
+        const wchar_t* buttons;
+        std::size_t defaultChoice;
+        std::optional<int> escape;
+        int endOfInput;
+    };
+    const Case cases[] = {
+        {MB_OK, L"OK", 0, IDOK, IDOK},
+        {MB_OKCANCEL | MB_DEFBUTTON2, L"OK/Cancel", 1, IDCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, L"Abort/Retry/Ignore", 0, std::nullopt, IDIGNORE},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONQUESTION, L"Yes/No/Cancel", 2, IDCANCEL, IDCANCEL},
+        {MB_YESNO | MB_DEFBUTTON3, L"Yes/No", 0, std::nullopt, IDNO},  // no third button: the first
+        {MB_RETRYCANCEL, L"Retry/Cancel", 0, IDCANCEL, IDCANCEL},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON2, L"Cancel/Try Again/Continue", 1, IDCANCEL, IDCANCEL},
+        {0xE, L"OK", 0, IDOK, IDOK},  // no such type
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const win32::ChoiceSet set = win32::messageBoxChoices(c.type);
+        EXPECT_EQ(choiceTexts(set), c.buttons);
+        EXPECT_EQ(set.defaultChoice, c.defaultChoice);
+        EXPECT_EQ(set.escape, c.escape);
+        EXPECT_EQ(set.endOfInput, c.endOfInput);
+    }
+    EXPECT_EQ(win32::messageBoxChoices(MB_OK | MB_ICONEXCLAMATION).icon, win32::MessageIcon::Warning);
+    EXPECT_EQ(win32::messageBoxChoices(MB_OK | MB_ICONHAND).icon, win32::MessageIcon::Error);
+
+    const auto task = win32::taskDialogChoices({{L"Set", 1}, {L"Keep", 2}});
+    EXPECT_EQ(task.escape, IDCANCEL);  // 2 is Cancel's number
+    EXPECT_EQ(win32::taskDialogChoices({{L"Only", 7}}).escape, 7);
+    EXPECT_EQ(choiceTexts(win32::taskDialogChoices({})), L"OK");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace morvane {
 class DrawingFile;
@@ -27,13 +28,20 @@ bool drawingChanged();
 // Before the drawing goes (QUIT, OPEN): asks whether to save unsaved changes. Answers false when
 // the person cancelled, or when saving failed; the drawing then stays.
 bool mayCloseDrawing();
-// Called with the file of each drawing that comes into use (a window shows its geometry).
-void setDrawingShownHook(std::function<void(const std::filesystem::path*)> hook);
+// Called whenever another drawing comes into use (a window shows its geometry).
+void setDrawingShownHook(std::function<void()> hook);
 
 // Whether that question is a message box (in windows) or a prompt on the command line.
 void setAskInMessageBoxes(bool inBoxes);
 // The session ends without a question (the input has ended): says what was not saved.
 void endDrawingSession();
+// The files saved since the last take (SAVE: the drawing's own; SAVEAS: the one named).
+std::vector<std::filesystem::path> takeSavedFiles();
+// Files that saves may not write over (those of the other drawings of a batch).
+void setFilesOfOtherDrawings(std::vector<std::filesystem::path> files);
+// Asked last before a save writes a file: false when a drawing of the batch running at the same
+// time in another process has it. None (the default): nothing more to ask.
+void setSaveClaim(std::function<bool(const std::filesystem::path&)> claim);
 // Back to the built-in drawing, with no file.
 void forgetDrawing();
 

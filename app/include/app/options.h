@@ -19,6 +19,11 @@ struct Options {
     std::vector<std::filesystem::path> libraryPath;
     // Drawings to open, in the order given.
     std::vector<std::filesystem::path> drawings;
+    // A batch (--script with drawings): where the transcripts go, if anywhere, and how many
+    // drawings run at once.
+    std::optional<std::filesystem::path> log;
+    bool verbose = false;
+    unsigned jobs = 1;
     // --help or --version: print it and end.
     bool help = false;
     bool version = false;

@@ -47,7 +47,12 @@ void CommandWindow::append(const QString& text) {
     output_->horizontalScrollBar()->setValue(0);
 }
 
-void CommandWindow::setPrompt(const QString& prompt) {
+void CommandWindow::setPrompt(const QString& prompt, std::function<bool(std::wstring_view)> endsName) {
+    endsName_ = std::move(endsName);
+    // A prompt's own history, whatever its default in angle brackets says today.
+    historyKey_ = endsName_ ? QStringLiteral("\n") : prompt.section(QLatin1Char('<'), 0, 0).trimmed();
+    historyAt_ = history().size();
+    typed_.clear();
     QString shown = prompt;
     // A prompt's leading line breaks belong to the transcript; the label shows its last line.
     const qsizetype lastBreak = shown.lastIndexOf(QLatin1Char('\n'));
@@ -78,10 +83,12 @@ void CommandWindow::enter(const QString& line, bool cancelled) {
         lines_.push_back(L"^C");
         return;
     }
-    if (!line.isEmpty() && (history_.empty() || history_.back() != line)) {
-        history_.push_back(line);
+    std::vector<QString>& lines = history();
+    if (!line.isEmpty() && (lines.empty() || lines.back() != line)) {
+        lines.push_back(line);
     }
-    historyAt_ = history_.size();
+    historyAt_ = lines.size();
+    endsName_ = nullptr;
     lines_.push_back(line.toStdWString());
 }
 
@@ -94,20 +101,34 @@ bool CommandWindow::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Escape:
             enter(input_->text(), true);
             return true;
-        case Qt::Key_Up:
+        case Qt::Key_Space:
+            // At the command prompt a Space ends a command name that takes nothing after it.
+            if (endsName_ && key->modifiers() == Qt::NoModifier &&
+                input_->cursorPosition() == input_->text().size() &&
+                !input_->text().contains(QLatin1Char(' ')) && !input_->text().isEmpty() &&
+                endsName_(input_->text().toStdWString())) {
+                enter(input_->text(), false);
+                return true;
+            }
+            return QWidget::eventFilter(watched, event);
+        case Qt::Key_Up: {
+            const std::vector<QString>& lines = history();
             if (historyAt_ > 0) {
-                if (historyAt_ == history_.size()) {
+                if (historyAt_ == lines.size()) {
                     typed_ = input_->text();
                 }
-                input_->setText(history_[--historyAt_]);
+                input_->setText(lines[--historyAt_]);
             }
             return true;
-        case Qt::Key_Down:
-            if (historyAt_ < history_.size()) {
+        }
+        case Qt::Key_Down: {
+            const std::vector<QString>& lines = history();
+            if (historyAt_ < lines.size()) {
                 ++historyAt_;
-                input_->setText(historyAt_ == history_.size() ? typed_ : history_[historyAt_]);
+                input_->setText(historyAt_ == lines.size() ? typed_ : lines[historyAt_]);
             }
             return true;
+        }
         default:
             return QWidget::eventFilter(watched, event);
     }

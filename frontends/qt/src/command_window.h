@@ -5,7 +5,10 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QLabel;
@@ -19,7 +22,10 @@ class CommandWindow : public QWidget {
     CommandWindow();
 
     void append(const QString& text);
-    void setPrompt(const QString& prompt);
+    // A new prompt. With `endsName` it is the command prompt: a Space right after a command name
+    // for which it answers true ends the line as Enter does. Each prompt has its own history, and
+    // the command prompt one of the commands typed there.
+    void setPrompt(const QString& prompt, std::function<bool(std::wstring_view)> endsName = nullptr);
     QString prompt() const;
 
     // Lines the person has entered and the host has not read yet; Esc enters "^C".
@@ -39,8 +45,13 @@ class CommandWindow : public QWidget {
     QLabel* prompt_;
     QLineEdit* input_;
     std::deque<std::wstring> lines_;
-    std::vector<QString> history_;
-    std::size_t historyAt_ = 0;  // history_.size(): the line being typed
+    std::vector<QString>& history() { return histories_[historyKey_]; }
+
+    std::function<bool(std::wstring_view)> endsName_;
+    // The lines entered, by prompt; the command prompt's under a key no prompt has.
+    std::map<QString, std::vector<QString>> histories_;
+    QString historyKey_;
+    std::size_t historyAt_ = 0;  // history().size(): the line being typed
     QString typed_;              // what was typed before walking the history
 };
 

@@ -1,5 +1,6 @@
 #include "dialog_window.h"
 
+#include <win32/dialog_manager.h>
 #include <win32/dialog_queries.h>
 #include <win32/dialog_template.h>
 #include <win32/window.h>
@@ -17,11 +18,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace frontend::qt {
@@ -47,10 +52,6 @@ QString staticText(const std::wstring& text) {
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return out;
-}
-
-bool usable(HWND control) {
-    return IsWindowEnabled(control) != FALSE && IsWindowVisible(control) != FALSE;
 }
 
 bool isCheckType(DWORD type) {
@@ -112,6 +113,76 @@ class RowHeight : public QStyledItemDelegate {
     int height_;
 };
 
+// Qt's key as the dialog manager names it; nullopt for a key it has no name for.
+std::optional<win32::DialogKey> dialogKeyOf(const QKeyEvent& event) {
+    using win32::DialogKey;
+    static constexpr std::pair<int, DialogKey::Code> kCodes[] = {
+        {Qt::Key_Tab, DialogKey::Tab},
+        {Qt::Key_Backtab, DialogKey::Tab},
+        {Qt::Key_Return, DialogKey::Enter},
+        {Qt::Key_Enter, DialogKey::Enter},
+        {Qt::Key_Escape, DialogKey::Escape},
+        {Qt::Key_Up, DialogKey::Up},
+        {Qt::Key_Down, DialogKey::Down},
+        {Qt::Key_Left, DialogKey::Left},
+        {Qt::Key_Right, DialogKey::Right},
+        {Qt::Key_Home, DialogKey::Home},
+        {Qt::Key_End, DialogKey::End},
+        {Qt::Key_PageUp, DialogKey::PageUp},
+        {Qt::Key_PageDown, DialogKey::PageDown},
+        {Qt::Key_Backspace, DialogKey::Backspace},
+        {Qt::Key_Delete, DialogKey::Delete},
+        {Qt::Key_F1, DialogKey::F1},
+        {Qt::Key_F4, DialogKey::F4},
+    };
+    DialogKey key;
+    key.alt = (event.modifiers() & Qt::AltModifier) != 0;
+    key.shift = (event.modifiers() & Qt::ShiftModifier) != 0 || event.key() == Qt::Key_Backtab;
+    for (const auto& [qtKey, code] : kCodes) {
+        if (qtKey == event.key()) {
+            key.code = code;
+            return key;
+        }
+    }
+    if ((event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0) {
+        return std::nullopt;
+    }
+    // Alt and a letter: the letter of the key, whatever Alt makes of its text.
+    QString text = event.text();
+    if (key.alt && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) {
+        text = QString(QChar(static_cast<char16_t>(u'a' + (event.key() - Qt::Key_A))));
+    }
+    if (text.size() != 1 || !text.front().isPrint()) {
+        return std::nullopt;
+    }
+    key.code = DialogKey::Character;
+    key.ch = static_cast<wchar_t>(text.front().unicode());
+    return key;
+}
+
+// A drop-down list whose list, opened or closed by Qt (a click on it or outside it), opens and
+// closes in the model too. `chosen`: a row was clicked, which ends the list with that row.
+class ListBox : public QComboBox {
+  public:
+    ListBox(QWidget* parent, std::function<void()> opened, std::function<void()> closed)
+        : QComboBox(parent), opened_(std::move(opened)), closed_(std::move(closed)) {}
+    void showPopup() override {
+        QComboBox::showPopup();
+        opened_();
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        closed_();
+    }
+    void setClosed(std::function<void()> closed) { closed_ = std::move(closed); }
+
+    bool chosen = false;
+
+  private:
+    std::function<void()> opened_;
+    std::function<void()> closed_;
+};
+
 }  // namespace
 
 QRect DialogUnits::toPixels(int x, int y, int cx, int cy) const {
@@ -166,13 +237,10 @@ DialogUnits dialogUnits(const QFont& font) {
     return {averageWidth(font), QFontMetrics(font).height()};
 }
 
-void pressCommand(HWND dialog, int id) {
-    HWND button = GetDlgItem(dialog, id);
-    if (button == nullptr) {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
-    } else if (usable(button)) {
-        win32::userClick(button);
-    }
+void pressEscape(HWND dialog) {
+    win32::DialogKey escape;
+    escape.code = win32::DialogKey::Escape;
+    win32::dialogKey(dialog, escape);
 }
 
 DialogWindow::DialogWindow(HWND dialog, QWidget* parent, Enqueue enqueue)
@@ -190,20 +258,18 @@ DialogWindow::DialogWindow(HWND dialog, QWidget* parent, Enqueue enqueue)
     const DialogUnits units = templateUnits(*dialogTemplate);
     setFixedSize(units.toPixels(0, 0, dialogTemplate->cx, dialogTemplate->cy).size());
 
+    // The dialog manager moves the focus; Qt only takes it from the mouse.
     const std::vector<HWND> children = win32::childWindows(dialog);
-    QWidget* previousStop = nullptr;
     for (std::size_t i = 0; i < children.size() && i < dialogTemplate->items.size(); ++i) {
         QWidget* widget = makeControl(children[i], dialogTemplate->items[i], units);
         controls_.emplace_back(children[i], widget);
         connectControl(children[i], widget);
-        if ((win32::windowStyle(children[i]) & WS_TABSTOP) != 0) {
-            widget->setFocusPolicy(Qt::StrongFocus);
-            if (previousStop != nullptr) {
-                setTabOrder(previousStop, widget);
-            }
-            previousStop = widget;
-        } else if (widget->focusPolicy() != Qt::NoFocus) {
+        if (widget->focusPolicy() != Qt::NoFocus) {
             widget->setFocusPolicy(Qt::ClickFocus);
+        }
+        widget->installEventFilter(this);
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            combo->view()->installEventFilter(this);
         }
     }
     applyAll();
@@ -223,12 +289,11 @@ DialogWindow::DialogWindow(HWND dialog, QWidget* parent, Enqueue enqueue)
             }
         }
     }
-    // The first control that takes the focus has it when the dialog opens, and shows it.
-    for (const auto& [control, widget] : controls_) {
-        if ((win32::windowStyle(control) & WS_TABSTOP) != 0 && usable(control)) {
-            widget->setFocus(Qt::TabFocusReason);
-            break;
-        }
+    if (QWidget* focus = widgetFor(win32::dialogFocus(dialog))) {
+        const bool was = std::exchange(applyingFocus_, true);
+        // Shown as keyboard focus, so that the focused list's text is highlighted from the start.
+        focus->setFocus(Qt::TabFocusReason);
+        applyingFocus_ = was;
     }
 }
 
@@ -269,7 +334,26 @@ QWidget* DialogWindow::makeControl(HWND control, const win32::DialogItemTemplate
             break;
         }
         case win32::WindowKind::ComboBox: {
-            auto* combo = new QComboBox(this);
+            auto* combo = new ListBox(
+                this,
+                [this, control] {
+                    enqueue_([this, control] {
+                        // Only while Qt's list is still open: a click may have ended it already.
+                        auto* shown = qobject_cast<QComboBox*>(widgetFor(control));
+                        if (shown != nullptr && shown->view()->isVisible() &&
+                            SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) == FALSE) {
+                            win32::userOpenList(control);
+                        }
+                    });
+                },
+                [] {});
+            combo->setClosed([this, control, combo] {
+                enqueue_([control, combo] {
+                    if (!combo->chosen) {
+                        win32::userCloseList(control, false);
+                    }
+                });
+            });
             combo->setEditable((style & 0x3) == CBS_DROPDOWN);
             // The template's height is the open list's; the field is 21 pixels at Windows' size.
             const int field = mulDiv(kComboFieldPixels, units.baseY, 13);
@@ -324,8 +408,24 @@ void DialogWindow::connectControl(HWND control, QWidget* widget) {
             later([control] { win32::userClick(control); });
         });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        connect(combo, &QComboBox::activated, this,
-                [later, control](int row) { later([control, row] { win32::userSelectRow(control, row); }); });
+        connect(combo, &QComboBox::activated, this, [later, control, combo](int row) {
+            auto* list = dynamic_cast<ListBox*>(combo);
+            if (list != nullptr) {
+                list->chosen = true;
+            }
+            later([control, row, list] {
+                if (list != nullptr) {
+                    list->chosen = false;
+                }
+                // A row clicked in an open list ends it with that row.
+                if (SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) != FALSE) {
+                    win32::userMoveInList(control, row);
+                    win32::userCloseList(control, true);
+                } else {
+                    win32::userSelectRow(control, row);
+                }
+            });
+        });
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         connect(edit, &QLineEdit::textEdited, this, [later, control](const QString& text) {
             later([control, text = text.toStdWString()] { win32::userEdit(control, text); });
@@ -365,6 +465,29 @@ void DialogWindow::apply(HWND window, win32::ControlChange change) {
     }
     const QSignalBlocker blocker(widget);
     switch (change) {
+        case ControlChange::Focus:
+            if (GetFocus() == window && !widget->hasFocus()) {
+                const bool was = std::exchange(applyingFocus_, true);
+                widget->setFocus(Qt::OtherFocusReason);
+                applyingFocus_ = was;
+            }
+            return;
+        case ControlChange::Dropped:
+            if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+                if (SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0) != FALSE) {
+                    if (!combo->view()->isVisible()) {
+                        combo->showPopup();
+                    }
+                } else if (combo->view()->isVisible()) {
+                    combo->QComboBox::hidePopup();
+                }
+            }
+            return;
+        case ControlChange::Style:
+            if (auto* push = qobject_cast<QPushButton*>(widget)) {
+                push->setDefault((win32::windowStyle(window) & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+            }
+            return;
         case ControlChange::Enabled:
             widget->setEnabled(IsWindowEnabled(window) != FALSE);
             return;
@@ -379,7 +502,11 @@ void DialogWindow::apply(HWND window, win32::ControlChange change) {
             setRows(*combo, window);
         }
         if (change == ControlChange::Rows || change == ControlChange::Selection) {
-            combo->setCurrentIndex(static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0)));
+            const int row = static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0));
+            combo->setCurrentIndex(row);
+            if (combo->view()->isVisible()) {
+                combo->view()->setCurrentIndex(combo->model()->index(row, 0));  // the open list follows
+            }
         }
     } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
         if (change == ControlChange::Check) {
@@ -400,6 +527,12 @@ void DialogWindow::apply(HWND window, win32::ControlChange change) {
         const QString text = toQt(win32::windowText(window));
         if (change == ControlChange::Text && edit->text() != text) {
             edit->setText(text);
+        }
+        if (change == ControlChange::Selection) {
+            DWORD start = 0;
+            DWORD end = 0;
+            SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            edit->setSelection(static_cast<int>(start), static_cast<int>(end - start));
         }
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (change == ControlChange::Text) {
@@ -422,84 +555,60 @@ void DialogWindow::applyAll() {
     }
 }
 
-void DialogWindow::pressDefault() {
-    // A focused push button takes Enter; otherwise the default button, otherwise IDOK.
-    for (const auto& [control, widget] : controls_) {
-        if (widget->hasFocus() && qobject_cast<QPushButton*>(widget) != nullptr) {
-            enqueue_([control] { win32::userClick(control); });
-            return;
+HWND DialogWindow::controlOf(QObject* widget) const {
+    for (const auto& [control, shown] : controls_) {
+        if (shown == widget) {
+            return control;
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(shown); combo != nullptr && combo->view() == widget) {
+            return control;
         }
     }
-    for (const auto& [control, widget] : controls_) {
-        const DWORD style = win32::windowStyle(control);
-        if (win32::windowKind(control) == win32::WindowKind::Button &&
-            (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-            enqueue_([control] {
-                if (usable(control)) {
-                    win32::userClick(control);
-                }
-            });
-            return;
-        }
-    }
-    enqueue_([dialog = dialog_] { pressCommand(dialog, IDOK); });
+    return nullptr;
 }
 
-bool DialogWindow::moveInRadioGroup(bool previous) {
-    // Arrows move round the focused radio button's group and check the button they reach, as in
-    // a dialog box.
-    for (const auto& [control, widget] : controls_) {
-        if (!widget->hasFocus() || qobject_cast<QRadioButton*>(widget) == nullptr) {
-            continue;
-        }
-        const HWND next = win32::nextGroupItem(control, previous);
-        if (QWidget* target = widgetFor(next); target != nullptr && next != control) {
-            target->setFocus(Qt::TabFocusReason);
-            if (qobject_cast<QRadioButton*>(target) != nullptr) {
-                enqueue_([next] { win32::userClick(next); });
-            }
-        }
-        return true;
+bool DialogWindow::routeKey(QObject* target, const QKeyEvent& event) {
+    const auto key = dialogKeyOf(event);
+    if (!key || win32::controlOwnsKey(controlOf(target), *key)) {
+        return false;
     }
-    return false;
+    enqueue_([dialog = dialog_, key = *key] { win32::dialogKey(dialog, key); });
+    return true;
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_Right) &&
-            moveInRadioGroup(key == Qt::Key_Up || key == Qt::Key_Left)) {
-            return true;
-        }
+    switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Alt and a letter is the dialog's mnemonic, not a shortcut of Qt's.
+            if (const auto key = dialogKeyOf(*static_cast<QKeyEvent*>(event));
+                key && !win32::controlOwnsKey(controlOf(watched), *key)) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+            if (routeKey(watched, *static_cast<QKeyEvent*>(event))) {
+                return true;
+            }
+            break;
+        case QEvent::FocusIn:
+            // A click (or anything but the model) gave a control the focus: the model hears of it.
+            if (!applyingFocus_) {
+                if (HWND control = controlOf(watched); control != nullptr && GetFocus() != control) {
+                    enqueue_([control] { SetFocus(control); });
+                }
+            }
+            break;
+        default:
+            break;
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-                pressDefault();
-                return;
-            }
-            break;
-        case Qt::Key_Escape:
-            reject();
-            return;
-        case Qt::Key_F1:
-            if (HWND help = GetDlgItem(dialog_, ID_HELP); help != nullptr) {
-                enqueue_([help] {
-                    if (usable(help)) {
-                        win32::userClick(help);
-                    }
-                });
-            }
-            return;
-        default:
-            break;
+    if (!routeKey(this, *event)) {
+        QDialog::keyPressEvent(event);
     }
-    QDialog::keyPressEvent(event);
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
@@ -509,7 +618,7 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DialogWindow::reject() {
-    enqueue_([dialog = dialog_] { pressCommand(dialog, IDCANCEL); });
+    enqueue_([dialog = dialog_] { win32::closeDialog(dialog); });
 }
 
 }  // namespace frontend::qt

@@ -31,9 +31,8 @@ QFont dialogFont(const win32::DialogTemplate& dialogTemplate);
 // The units by Windows' rule for a font.
 DialogUnits dialogUnits(const QFont& font);
 
-// Presses the dialog's command `id` as Enter or Esc would: its button when it has one and the
-// button takes input, otherwise the command as the dialog manager sends it.
-void pressCommand(HWND dialog, int id);
+// Esc, as the dialog manager takes it (also the close box's answer).
+void pressEscape(HWND dialog);
 
 class DialogWindow : public QDialog {
   public:
@@ -63,13 +62,16 @@ class DialogWindow : public QDialog {
   private:
     QWidget* makeControl(HWND control, const win32::DialogItemTemplate& item, const DialogUnits& units);
     void connectControl(HWND control, QWidget* widget);
-    void pressDefault();
-    bool moveInRadioGroup(bool previous);
+    // Hands a key to the dialog manager; false when the key is Qt's to handle (an edit's typing,
+    // a key with no name there).
+    bool routeKey(QObject* target, const QKeyEvent& event);
+    HWND controlOf(QObject* widget) const;
 
     HWND dialog_;
     Enqueue enqueue_;
     std::vector<std::pair<HWND, QWidget*>> controls_;
     QPointer<QWidget> focusBeforeHiding_;
+    bool applyingFocus_ = false;  // the focus being shown from the model
 };
 
 }  // namespace frontend::qt

@@ -11,6 +11,7 @@
 #include <morvane/host_state.h>
 #include <morvane/point_request.h>
 #include <qt/qt_ui.h>
+#include <win32/message_box.h>
 #include <win32/window.h>
 #include <win32/window_changes.h>
 
@@ -47,59 +48,15 @@ int g_argc = 1;
 char g_name[] = "morv";
 char* g_argv[] = {g_name, nullptr};
 
-struct Answer {
-    QString text;
-    int result = 0;
-    QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
-};
-
-std::vector<Answer> messageBoxAnswers(UINT type) {
-    switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-            return {{QStringLiteral("OK"), IDOK},
-                    {QStringLiteral("Cancel"), IDCANCEL, QMessageBox::RejectRole}};
-        case 0x2:  // abort, retry, ignore
-            return {{QStringLiteral("Abort"), IDABORT, QMessageBox::RejectRole},
-                    {QStringLiteral("Retry"), IDRETRY},
-                    {QStringLiteral("Ignore"), IDIGNORE}};
-        case MB_YESNOCANCEL:
-            return {{QStringLiteral("Yes"), IDYES, QMessageBox::YesRole},
-                    {QStringLiteral("No"), IDNO, QMessageBox::NoRole},
-                    {QStringLiteral("Cancel"), IDCANCEL, QMessageBox::RejectRole}};
-        case MB_YESNO:
-            return {{QStringLiteral("Yes"), IDYES, QMessageBox::YesRole},
-                    {QStringLiteral("No"), IDNO, QMessageBox::NoRole}};
-        case 0x5:  // retry, cancel
-            return {{QStringLiteral("Retry"), IDRETRY},
-                    {QStringLiteral("Cancel"), IDCANCEL, QMessageBox::RejectRole}};
-        default:
-            return {{QStringLiteral("OK"), IDOK}};
-    }
-}
-
-// What Esc (or the close box, or the end of input) answers: Cancel where there is one, the only
-// choice of a box that has one; none for a question that must be answered.
-std::optional<int> escapeAnswer(const std::vector<Answer>& answers) {
-    for (const Answer& answer : answers) {
-        if (answer.result == IDCANCEL) {
-            return IDCANCEL;
-        }
-    }
-    if (answers.size() == 1) {
-        return answers.front().result;
-    }
-    return std::nullopt;
-}
-
-QMessageBox::Icon iconOf(UINT type) {
-    switch (type & 0xF0) {
-        case 0x10:
+QMessageBox::Icon iconOf(win32::MessageIcon icon) {
+    switch (icon) {
+        case win32::MessageIcon::Error:
             return QMessageBox::Critical;
-        case MB_ICONQUESTION:
+        case win32::MessageIcon::Question:
             return QMessageBox::Question;
-        case 0x30:
+        case win32::MessageIcon::Warning:
             return QMessageBox::Warning;
-        case 0x40:
+        case win32::MessageIcon::Information:
             return QMessageBox::Information;
         default:
             return QMessageBox::NoIcon;
@@ -248,24 +205,23 @@ struct QtUserInterface::Impl {
         return !inputEnded || ready();
     }
 
-    // One choice from a box of answers; the escape answer (or the last) when input ends.
-    int ask(QMessageBox& box, const std::vector<Answer>& answers) {
-        const std::optional<int> escape = escapeAnswer(answers);
-        const int fallback = escape ? *escape : answers.back().result;
+    // One choice from a box of answers: Esc and the close box answer as the set says, and the
+    // end of input its answer for that.
+    int ask(QMessageBox& box, const win32::ChoiceSet& set) {
         if (tour || inputEnded) {
-            return fallback;
+            return set.endOfInput;
         }
         std::vector<std::pair<QAbstractButton*, int>> buttons;
-        for (const Answer& answer : answers) {
-            QPushButton* button = box.addButton(answer.text, answer.role);
-            buttons.emplace_back(button, answer.result);
-            if (escape && answer.result == *escape) {
+        for (const auto& choice : set.choices) {
+            const bool escape = set.escape && choice.result == *set.escape;
+            QPushButton* button =
+                box.addButton(toQt(choice.text), escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+            buttons.emplace_back(button, choice.result);
+            if (escape) {
                 box.setEscapeButton(button);
             }
         }
-        if (!buttons.empty()) {
-            box.setDefaultButton(static_cast<QPushButton*>(buttons.front().first));
-        }
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.at(set.defaultChoice).first));
         bool finished = false;
         QObject::connect(&box, &QMessageBox::finished, &box, [&finished] { finished = true; });
         box.setWindowModality(Qt::WindowModal);
@@ -276,7 +232,7 @@ struct QtUserInterface::Impl {
                 return result;
             }
         }
-        return fallback;
+        return set.endOfInput;
     }
 
     // A menu item's command: typed at the command prompt, as a person would.
@@ -403,35 +359,34 @@ bool QtUserInterface::dialogAction(HWND dialog) {
 }
 
 int QtUserInterface::messageBox(std::wstring_view text, std::wstring_view caption, UINT type) {
+    const win32::ChoiceSet set = win32::messageBoxChoices(type);
     // A box whose caller gives no caption says whose it is: the host's.
-    QMessageBox box(iconOf(type), caption.empty() ? kHostName : toQt(caption), toQt(text),
+    QMessageBox box(iconOf(set.icon), caption.empty() ? kHostName : toQt(caption), toQt(text),
                     QMessageBox::NoButton, impl_->topWindow());
-    return impl_->ask(box, messageBoxAnswers(type));
+    return impl_->ask(box, set);
 }
 
 int QtUserInterface::taskDialog(std::wstring_view title, std::wstring_view text,
                                 const std::vector<Choice>& choices) {
-    std::vector<Answer> answers;
-    for (const Choice& choice : choices) {
-        answers.push_back({toQt(choice.text), choice.result,
-                           choice.result == IDCANCEL ? QMessageBox::RejectRole : QMessageBox::AcceptRole});
-    }
-    if (answers.empty()) {
-        answers.push_back({QStringLiteral("OK"), IDOK});
-    }
-    QMessageBox box(QMessageBox::Information, title.empty() ? kHostName : toQt(title), toQt(text),
+    const win32::ChoiceSet set = win32::taskDialogChoices(choices);
+    QMessageBox box(iconOf(set.icon), title.empty() ? kHostName : toQt(title), toQt(text),
                     QMessageBox::NoButton, impl_->topWindow());
-    return impl_->ask(box, answers);
+    return impl_->ask(box, set);
 }
 
 std::optional<std::wstring> QtUserInterface::readLine(std::wstring_view prompt) {
+    return readCommand(prompt, nullptr);
+}
+
+std::optional<std::wstring> QtUserInterface::readCommand(
+    std::wstring_view prompt, const std::function<bool(std::wstring_view)>& endsName) {
     const bool atCommandPrompt =
         impl_->dialogs.empty() && !morvane::commandRunning() && prompt.ends_with(L"Command: ");
     if (impl_->tour) {
         return impl_->tour->line(atCommandPrompt, *impl_->window);
     }
     CommandWindow& line = impl_->commandLine();
-    line.setPrompt(toQt(prompt));
+    line.setPrompt(toQt(prompt), endsName);
     impl_->atCommandPrompt = atCommandPrompt;
     impl_->window->setCommandsEnabled(atCommandPrompt);
     impl_->refresh();

@@ -91,7 +91,7 @@ std::optional<std::wstring> ScreenshotTour::line(bool atCommandPrompt, QWidget& 
 
 void ScreenshotTour::act(HWND handle, DialogWindow* dialog) {
     if (dialog == nullptr) {
-        pressCommand(handle, IDCANCEL);
+        pressEscape(handle);
         return;
     }
     if (pictured_.insert(dialog->templateId()).second) {
@@ -111,7 +111,7 @@ void ScreenshotTour::act(HWND handle, DialogWindow* dialog) {
             }
         }
     }
-    pressCommand(handle, IDCANCEL);
+    pressEscape(handle);
 }
 
 void ScreenshotTour::dialogClosed(HWND handle) {

@@ -6,6 +6,7 @@
 
 #include <win32/dialog_queries.h>
 #include <win32/format.h>
+#include <win32/message_box.h>
 #include <win32/window.h>
 
 #include <algorithm>
@@ -314,6 +315,14 @@ std::optional<std::wstring> ScriptUserInterface::readLine(std::wstring_view prom
     return line;
 }
 
+void ScriptUserInterface::dialogOpened(HWND dialog) {
+    if (sayDialogs_) {
+        // One line that fits 80 columns for either dialog of the module.
+        write(win32::windowText(dialog) +
+              L" takes dialog lines now (select, click, ok...); dump shows it.\n");
+    }
+}
+
 bool ScriptUserInterface::dialogAction(HWND dialog) {
     const auto line = nextLine();
     if (!line) {
@@ -360,61 +369,20 @@ int ScriptUserInterface::choose(std::wstring_view heading, const std::vector<Cho
 }
 
 int ScriptUserInterface::messageBox(std::wstring_view text, std::wstring_view caption, UINT type) {
-    std::vector<Choice> choices;
-    switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-            choices = {{L"OK", IDOK}, {L"Cancel", IDCANCEL}};
-            break;
-        case 0x2:  // abort, retry, ignore
-            choices = {{L"Abort", IDABORT}, {L"Retry", IDRETRY}, {L"Ignore", IDIGNORE}};
-            break;
-        case MB_YESNOCANCEL:
-            choices = {{L"Yes", IDYES}, {L"No", IDNO}, {L"Cancel", IDCANCEL}};
-            break;
-        case MB_YESNO:
-            choices = {{L"Yes", IDYES}, {L"No", IDNO}};
-            break;
-        case 0x5:  // retry, cancel
-            choices = {{L"Retry", IDRETRY}, {L"Cancel", IDCANCEL}};
-            break;
-        default:
-            choices = {{L"OK", IDOK}};
-            break;
-    }
-    std::wstring heading;
-    if (!caption.empty()) {
-        heading = std::wstring(caption) + L": ";
-    }
-    heading += text;
-    heading += L"\n";
-    int fallback = choices.back().result;
-    for (const Choice& c : choices) {
-        if (c.result == IDCANCEL) {
-            fallback = IDCANCEL;
-        }
-    }
-    return choose(heading, choices, fallback);
+    // A caption stands before the text on its line, a task dialog's title on a line of its own.
+    return chooseFrom(caption.empty() ? std::wstring() : std::wstring(caption) + L": ", text,
+                      win32::messageBoxChoices(type));
 }
 
 int ScriptUserInterface::taskDialog(std::wstring_view title, std::wstring_view text,
                                     const std::vector<Choice>& choices) {
-    std::vector<Choice> offered = choices;
-    if (offered.empty()) {
-        offered.push_back({L"OK", IDOK});
-    }
-    std::wstring heading;
-    if (!title.empty()) {
-        heading = std::wstring(title) + L"\n";
-    }
-    heading += text;
-    heading += L"\n";
-    int fallback = offered.back().result;
-    for (const Choice& c : offered) {
-        if (c.result == IDCANCEL) {
-            fallback = IDCANCEL;
-        }
-    }
-    return choose(heading, offered, fallback);
+    return chooseFrom(title.empty() ? std::wstring() : std::wstring(title) + L"\n", text,
+                      win32::taskDialogChoices(choices));
+}
+
+int ScriptUserInterface::chooseFrom(const std::wstring& lead, std::wstring_view text,
+                                    const win32::ChoiceSet& set) {
+    return choose(lead + std::wstring(text) + L"\n", set.choices, set.endOfInput);
 }
 
 }  // namespace frontend::script

@@ -4,12 +4,14 @@
 #include "controls.h"
 #include "screen.h"
 
-#include <win32/dialog_template.h>
+#include <win32/dialog_manager.h>
+#include <win32/message_box.h>
 #include <win32/text.h>
 #include <win32/window.h>
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <string>
 
 namespace frontend::terminal {
@@ -21,263 +23,87 @@ bool usable(HWND window) {
     return IsWindow(window) != FALSE && IsWindowEnabled(window) != FALSE && IsWindowVisible(window) != FALSE;
 }
 
-bool isRadio(HWND window) {
-    return win32::windowKind(window) == WindowKind::Button && buttonKind(window) == ButtonKind::Radio;
+bool isDropped(HWND combo) {
+    return combo != nullptr && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != FALSE;
 }
 
-bool isPushButton(HWND window) {
-    return win32::windowKind(window) == WindowKind::Button && buttonKind(window) == ButtonKind::Push;
-}
-
-// Controls that can have the focus.
-bool focusable(HWND window) {
-    switch (win32::windowKind(window)) {
-        case WindowKind::Button:
-            return buttonKind(window) != ButtonKind::Group;
-        case WindowKind::ComboBox:
-        case WindowKind::Edit:
-        case WindowKind::ListBox:
-            return true;
-        default:
-            return false;
+// What the view shows of the model: the focus, the open list and its row, an edit's caret at
+// the end of its text when the focus arrives.
+void syncView(DialogView& view) {
+    HWND focus = win32::dialogFocus(view.dialog);
+    if (focus != view.focus && focus != nullptr && win32::windowKind(focus) == WindowKind::Edit) {
+        view.cursors[focus] = win32::windowText(focus).size();
     }
-}
-
-// Where the focus lands in a radio group: its checked button, as Windows moves the tab stop to
-// the checked one; otherwise the first usable button.
-HWND radioEntry(HWND button) {
-    const std::vector<HWND> group = win32::radioGroup(button);
-    for (HWND radio : group) {
-        if (usable(radio) && SendMessageW(radio, BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED)) {
-            return radio;
+    view.focus = focus;
+    if (isDropped(focus)) {
+        if (view.openList != focus) {
+            view.listTop = 0;
         }
+        view.openList = focus;
+        view.highlight = std::max(0, static_cast<int>(SendMessageW(focus, CB_GETCURSEL, 0, 0)));
+    } else {
+        view.openList = nullptr;
     }
-    return usable(button) ? button : nullptr;
-}
-
-// The tab stops in template order; a radio group counts once, at the button the focus takes.
-std::vector<HWND> tabStops(HWND dialog) {
-    std::vector<HWND> stops;
-    for (HWND control : win32::childWindows(dialog)) {
-        if ((win32::windowStyle(control) & WS_TABSTOP) == 0 || !focusable(control)) {
-            continue;
-        }
-        HWND stop = isRadio(control) ? radioEntry(control) : control;
-        if (stop != nullptr && usable(stop) && std::find(stops.begin(), stops.end(), stop) == stops.end()) {
-            stops.push_back(stop);
-        }
-    }
-    return stops;
-}
-
-// The index of the stop that stands for `window` (its radio group's stop when it is a radio
-// button); -1 when none does.
-int stopIndex(const std::vector<HWND>& stops, HWND window) {
-    for (std::size_t i = 0; i < stops.size(); ++i) {
-        if (stops[i] == window) {
-            return static_cast<int>(i);
-        }
-    }
-    if (window != nullptr && isRadio(window)) {
-        const std::vector<HWND> group = win32::radioGroup(window);
-        for (std::size_t i = 0; i < stops.size(); ++i) {
-            if (std::find(group.begin(), group.end(), stops[i]) != group.end()) {
-                return static_cast<int>(i);
-            }
-        }
-    }
-    return -1;
-}
-
-void focusOn(DialogView& view, HWND window, bool fromTab) {
-    view.focus = window;
-    if (window != nullptr && win32::windowKind(window) == WindowKind::Edit) {
-        view.cursors[window] = win32::windowText(window).size();
-        view.selectAll = fromTab;
+    if (focus != nullptr && win32::windowKind(focus) == WindowKind::Edit) {
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        view.selectAll = start == 0 && end > 0 && end == win32::windowText(focus).size();
     } else {
         view.selectAll = false;
     }
 }
 
-void moveFocus(DialogView& view, int step) {
-    const std::vector<HWND> stops = tabStops(view.dialog);
-    if (stops.empty()) {
-        return;
-    }
-    const int count = static_cast<int>(stops.size());
-    int index = stopIndex(stops, view.focus);
-    if (index < 0) {
-        index = step > 0 ? -1 : 0;
-    }
-    focusOn(view, stops[static_cast<std::size_t>(((index + step) % count + count) % count)], true);
-}
-
-bool click(HWND button) {
-    return button != nullptr && win32::userClick(button);
-}
-
-// Enter, Esc: the button when the dialog has one (and it takes input), otherwise the command
-// as the dialog manager sends it.
-bool pressCommand(HWND dialog, int id) {
-    HWND button = GetDlgItem(dialog, id);
-    if (button == nullptr) {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
-        return true;
-    }
-    return usable(button) && click(button);
-}
-
-bool pressDefault(DialogView& view) {
-    HWND button = defaultButton(view);
-    if (button != nullptr) {
-        return usable(button) && click(button);
-    }
-    return pressCommand(view.dialog, IDOK);
-}
-
-// F1 asks the dialog itself, as Windows sends WM_HELP: a dialog without a Help button has help too.
-bool askForHelp(HWND dialog) {
-    return SendMessageW(dialog, WM_HELP, 0, 0) != FALSE;
-}
-
-int rowCount(HWND combo) {
-    return static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
-}
-
-// The next row after `from` whose text starts with `letter`, round the list; -1 when none does.
-int rowStartingWith(HWND combo, int from, wchar_t letter) {
-    const int count = rowCount(combo);
-    for (int step = 1; step <= count; ++step) {
-        const int row = ((from + step) % count + count) % count;
-        const std::wstring text = comboRowText(combo, row);
-        if (!text.empty() && win32::lowerCase(text.front()) == win32::lowerCase(letter)) {
-            return row;
+// The terminal's keys as the dialog manager knows them; nullopt for keys it has no name for.
+std::optional<win32::DialogKey> dialogKeyOf(const Key& key) {
+    using win32::DialogKey;
+    static constexpr std::pair<Key::Code, DialogKey::Code> kCodes[] = {
+        {Key::Character, DialogKey::Character},
+        {Key::Tab, DialogKey::Tab},
+        {Key::BackTab, DialogKey::Tab},
+        {Key::Enter, DialogKey::Enter},
+        {Key::Escape, DialogKey::Escape},
+        {Key::Up, DialogKey::Up},
+        {Key::Down, DialogKey::Down},
+        {Key::Left, DialogKey::Left},
+        {Key::Right, DialogKey::Right},
+        {Key::Home, DialogKey::Home},
+        {Key::End, DialogKey::End},
+        {Key::PageUp, DialogKey::PageUp},
+        {Key::PageDown, DialogKey::PageDown},
+        {Key::Backspace, DialogKey::Backspace},
+        {Key::Delete, DialogKey::Delete},
+        {Key::Help, DialogKey::F1},
+        {Key::F4, DialogKey::F4},
+    };
+    for (const auto& [ours, theirs] : kCodes) {
+        if (ours == key.code) {
+            DialogKey out;
+            out.code = theirs;
+            out.ch = key.ch;
+            out.alt = key.alt;
+            out.shift = key.code == Key::BackTab;
+            return out;
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
-// The row that a movement key leads to from `row`; `row` itself when it leads nowhere.
-int movedRow(HWND combo, int row, const Key& key) {
-    const int last = rowCount(combo) - 1;
-    const int page = std::max(1, listRowsOf(combo) - 1);
-    switch (key.code) {
-        case Key::Up:
-        case Key::Left:
-            return row < 0 ? 0 : std::max(0, row - 1);
-        case Key::Down:
-        case Key::Right:
-            return std::min(last, row + 1);
-        case Key::PageUp:
-            return std::max(0, row - page);
-        case Key::PageDown:
-            return std::min(last, std::max(0, row) + page);
-        case Key::Home:
-            return 0;
-        case Key::End:
-            return last;
-        case Key::Character:
-            return rowStartingWith(combo, row, key.ch);
-        default:
-            return row;
-    }
-}
-
-void openList(DialogView& view, HWND combo) {
-    if (rowCount(combo) <= 0) {
-        return;
-    }
-    view.openList = combo;
-    view.highlight = std::max(0, static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)));
-    view.listTop = 0;
-}
-
-// Choosing closes the list first: the notification may open other dialogs.
-bool chooseFromList(DialogView& view, int row) {
-    HWND combo = view.openList;
-    view.openList = nullptr;
-    return row >= 0 && win32::userSelectRow(combo, row);
-}
-
-bool clickAt(DialogView& view, int x, int y);
-
-bool listKey(DialogView& view, const Key& key) {
-    HWND combo = view.openList;
-    if (!usable(combo)) {
-        view.openList = nullptr;
-        return true;
-    }
-    switch (key.code) {
-        case Key::Enter:
-            return chooseFromList(view, view.highlight);
-        case Key::Escape:
-        case Key::F4:
-            view.openList = nullptr;
-            return true;
-        case Key::Tab:
-        case Key::BackTab:
-            view.openList = nullptr;
-            moveFocus(view, key.code == Key::Tab ? 1 : -1);
-            return true;
-        case Key::Up:
-        case Key::Down:
-            if (key.alt) {
-                return chooseFromList(view, view.highlight);
-            }
-            [[fallthrough]];
-        case Key::PageUp:
-        case Key::PageDown:
-        case Key::Home:
-        case Key::End:
-        case Key::Character: {
-            const int row = movedRow(combo, view.highlight, key);
-            if (row >= 0) {
-                view.highlight = row;
-            }
-            return true;
-        }
-        case Key::Click:
-            if (view.list.contains(key.x, key.y)) {
-                const int row = view.listTop + key.y - view.list.y - 1;
-                if (key.y > view.list.y && key.y < view.list.y + view.list.height - 1 &&
-                    row < rowCount(combo)) {
-                    return chooseFromList(view, row);
-                }
-                return true;
-            }
-            view.openList = nullptr;
-            return clickAt(view, key.x, key.y);
-        default:
-            return false;
-    }
-}
-
-bool comboKey(DialogView& view, HWND combo, const Key& key) {
-    // Enter belongs to the dialog's default button, as on Windows; F4 and Alt-Down open the list.
-    if (key.code == Key::Enter) {
-        return pressDefault(view);
-    }
-    if (key.code == Key::F4 || (key.code == Key::Character && key.ch == L' ' && !key.alt) ||
-        (key.alt && (key.code == Key::Down || key.code == Key::Up))) {
-        openList(view, combo);
-        return true;
-    }
-    const int current = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
-    const int row = movedRow(combo, current, key);
-    if (row < 0 || row == current || row >= rowCount(combo)) {
-        return key.code != Key::Character;
-    }
-    return win32::userSelectRow(combo, row);
-}
-
+// The edit's own keys: typing replaces a selection, then edits at the caret.
 bool editKey(DialogView& view, HWND edit, const Key& key) {
     std::wstring text = win32::windowText(edit);
     std::size_t cursor = editCursor(view, edit);
     const bool all = view.selectAll;
-    auto typed = [&](std::wstring next, std::size_t at) {
-        view.selectAll = false;
+    auto place = [&](std::size_t at) {
         view.cursors[edit] = at;
-        return win32::userEdit(edit, std::move(next));
+        SendMessageW(edit, EM_SETSEL, at, static_cast<LPARAM>(at));
+    };
+    auto typed = [&](std::wstring next, std::size_t at) {
+        const bool done = win32::userEdit(edit, std::move(next));
+        if (IsWindow(edit) != FALSE) {
+            place(at);
+        }
+        return done;
     };
     switch (key.code) {
         case Key::Character:
@@ -311,71 +137,54 @@ bool editKey(DialogView& view, HWND edit, const Key& key) {
         case Key::Right:
         case Key::Home:
         case Key::End:
-            view.selectAll = false;
-            cursor = key.code == Key::Left    ? (cursor > 0 ? cursor - 1 : 0)
-                     : key.code == Key::Right ? std::min(text.size(), cursor + 1)
-                     : key.code == Key::Home  ? 0
-                                              : text.size();
-            view.cursors[edit] = cursor;
+            place(key.code == Key::Left    ? (cursor > 0 ? cursor - 1 : 0)
+                  : key.code == Key::Right ? std::min(text.size(), cursor + 1)
+                  : key.code == Key::Home  ? 0
+                                           : text.size());
             return true;
-        case Key::Enter:
-            return pressDefault(view);
         default:
             return false;
     }
 }
 
-// Arrows within a radio group move to the next usable button round the group and check it.
-bool radioArrow(DialogView& view, HWND radio, int step) {
-    HWND next = radio;
-    do {
-        next = win32::nextGroupItem(next, step < 0);
-    } while (next != nullptr && next != radio && !isRadio(next));
-    if (next == nullptr || next == radio) {
-        return false;
-    }
-    focusOn(view, next, false);
-    return click(next);
-}
-
-bool buttonKey(DialogView& view, HWND button, const Key& key) {
-    const bool radio = isRadio(button);
-    switch (key.code) {
-        case Key::Character:
-            if (key.ch == L' ' && !key.alt) {
-                return click(button);
-            }
-            return false;
-        case Key::Enter:
-            return pressDefault(view);
-        case Key::Up:
-        case Key::Left:
-        case Key::Down:
-        case Key::Right: {
-            const int step = key.code == Key::Up || key.code == Key::Left ? -1 : 1;
-            if (radio) {
-                return radioArrow(view, button, step);
-            }
-            moveFocus(view, step);
+bool focusable(HWND window) {
+    switch (win32::windowKind(window)) {
+        case WindowKind::Button:
+            return buttonKind(window) != ButtonKind::Group;
+        case WindowKind::ComboBox:
+        case WindowKind::Edit:
+        case WindowKind::ListBox:
             return true;
-        }
         default:
             return false;
     }
 }
 
 bool clickAt(DialogView& view, int x, int y) {
+    if (HWND combo = view.openList; combo != nullptr) {
+        if (view.list.contains(x, y)) {
+            const int row = view.listTop + y - view.list.y - 1;
+            if (y > view.list.y && y < view.list.y + view.list.height - 1 &&
+                row < static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0))) {
+                // The row under the mouse is chosen, then the list closes with it.
+                win32::userMoveInList(combo, row);
+                win32::userCloseList(combo, true);
+            }
+            return true;
+        }
+        win32::userCloseList(combo, false);
+    }
     for (auto it = view.controls.rbegin(); it != view.controls.rend(); ++it) {
         const auto& [window, r] = *it;
         if (!r.contains(x, y) || !focusable(window) || !usable(window)) {
             continue;
         }
-        if (window != view.focus) {
-            focusOn(view, window, false);
+        if (window != win32::dialogFocus(view.dialog)) {
+            SetFocus(window);
         }
         switch (win32::windowKind(window)) {
             case WindowKind::ComboBox:
-                openList(view, window);
+                win32::userOpenList(window);
                 return true;
             case WindowKind::Edit: {
                 const std::size_t length = win32::windowText(window).size();
@@ -386,11 +195,13 @@ bool clickAt(DialogView& view, int x, int y) {
                 const int inner = border ? r.width - 2 : r.width;
                 const std::size_t scroll = editScroll(editCursor(view, window), inner);
                 const int offset = std::max(0, x - r.x - (border ? 1 : 0));
-                view.cursors[window] = std::min(length, scroll + static_cast<std::size_t>(offset));
+                const std::size_t at = std::min(length, scroll + static_cast<std::size_t>(offset));
+                view.cursors[window] = at;
+                SendMessageW(window, EM_SETSEL, at, static_cast<LPARAM>(at));
                 return true;
             }
             case WindowKind::Button:
-                return click(window);
+                return win32::userClick(window);
             default:
                 return true;
         }
@@ -418,30 +229,11 @@ ButtonKind buttonKind(HWND button) {
 }
 
 int listRowsOf(HWND combo) {
-    HWND dialog = GetParent(combo);
-    const win32::DialogTemplate* layout = win32::dialogTemplateOf(dialog);
-    const std::vector<HWND> children = win32::childWindows(dialog);
-    const auto it = std::find(children.begin(), children.end(), combo);
-    if (layout == nullptr || it == children.end() ||
-        static_cast<std::size_t>(it - children.begin()) >= layout->items.size()) {
-        return 8;
-    }
-    // The template's height is that of the closed field and the dropped list together.
-    return std::max(3, (layout->items[static_cast<std::size_t>(it - children.begin())].cy - 12) / 8);
+    return win32::droppedListRows(combo);
 }
 
 HWND defaultButton(const DialogView& view) {
-    if (view.focus != nullptr && IsWindow(view.focus) != FALSE && isPushButton(view.focus)) {
-        return view.focus;
-    }
-    for (HWND control : win32::childWindows(view.dialog)) {
-        if (win32::windowKind(control) == WindowKind::Button &&
-            (win32::windowStyle(control) & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
-            IsWindowVisible(control) != FALSE) {
-            return control;
-        }
-    }
-    return nullptr;
+    return win32::enterButton(view.dialog);
 }
 
 std::size_t editCursor(const DialogView& view, HWND edit) {
@@ -460,32 +252,8 @@ std::size_t editScroll(std::size_t cursor, int width) {
 }
 
 void settleFocus(DialogView& view) {
-    if (view.focus != nullptr && usable(view.focus) && focusable(view.focus) &&
-        GetParent(view.focus) == view.dialog) {
-        return;
-    }
-    if (view.openList != nullptr && view.openList != view.focus) {
-        view.openList = nullptr;
-    }
-    const std::vector<HWND> stops = tabStops(view.dialog);
-    HWND next = stops.empty() ? nullptr : stops.front();
-    // A control that can no longer take the focus hands it to the next stop after it.
-    if (view.focus != nullptr && !stops.empty()) {
-        const std::vector<HWND> controls = win32::childWindows(view.dialog);
-        const auto self = std::find(controls.begin(), controls.end(), view.focus);
-        if (self != controls.end()) {
-            for (auto it = self + 1; it != controls.end(); ++it) {
-                if (const int index = stopIndex(stops, *it); index >= 0) {
-                    next = stops[static_cast<std::size_t>(index)];
-                    break;
-                }
-            }
-        }
-    }
-    if (view.openList != nullptr && view.openList != next) {
-        view.openList = nullptr;
-    }
-    focusOn(view, next, false);
+    win32::settleDialogFocus(view.dialog);
+    syncView(view);
 }
 
 bool handleDialogKey(DialogView& view, const Key& key) {
@@ -493,103 +261,61 @@ bool handleDialogKey(DialogView& view, const Key& key) {
         return false;
     }
     settleFocus(view);
-    if (view.openList != nullptr) {
-        return listKey(view, key);
+    bool used = false;
+    if (key.code == Key::Click) {
+        used = clickAt(view, key.x, key.y);
+    } else if (const auto translated = dialogKeyOf(key)) {
+        HWND focus = view.focus;
+        used = win32::dialogKey(view.dialog, *translated);
+        if (!used && focus != nullptr && IsWindow(focus) != FALSE &&
+            focus == win32::dialogFocus(view.dialog) && win32::windowKind(focus) == WindowKind::Edit) {
+            used = editKey(view, focus, key);
+        }
     }
-    switch (key.code) {
-        case Key::Tab:
-        case Key::BackTab:
-            moveFocus(view, key.code == Key::Tab ? 1 : -1);
-            return true;
-        case Key::Escape:
-            return pressCommand(view.dialog, IDCANCEL);
-        case Key::Help:
-            return askForHelp(view.dialog);
-        case Key::Click:
-            return clickAt(view, key.x, key.y);
-        default:
-            break;
+    if (IsWindow(view.dialog) != FALSE) {
+        syncView(view);
     }
-    HWND focus = view.focus;
-    if (focus == nullptr) {
-        return key.code == Key::Enter && pressDefault(view);
-    }
-    switch (win32::windowKind(focus)) {
-        case WindowKind::ComboBox:
-            return comboKey(view, focus, key);
-        case WindowKind::Edit:
-            return editKey(view, focus, key);
-        case WindowKind::Button:
-            return buttonKey(view, focus, key);
-        default:
-            return key.code == Key::Enter && pressDefault(view);
-    }
+    return used;
 }
 
 bool handleTooSmallKey(HWND dialog, const Key& key) {
-    return key.code == Key::Escape && pressCommand(dialog, IDCANCEL);
+    if (key.code != Key::Escape) {
+        return false;
+    }
+    win32::DialogKey escape;
+    escape.code = win32::DialogKey::Escape;
+    return win32::dialogKey(dialog, escape);
 }
 
 // --- Message boxes and task dialogs -----------------------------------------------------------
-ChoiceBox messageChoiceBox(std::wstring_view text, std::wstring_view caption, UINT type) {
+namespace {
+
+ChoiceBox choiceBoxOf(std::wstring_view caption, std::wstring_view text, win32::ChoiceSet set) {
     ChoiceBox box;
-    // A box without a caption still says whose it is: the host's.
-    box.caption = caption.empty() ? std::wstring_view(L"morv") : caption;
+    box.caption = caption;
     box.text = text;
-    switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-            box.choices = {{L"OK", IDOK}, {L"Cancel", IDCANCEL}};
-            break;
-        case 0x2:  // abort, retry, ignore
-            box.choices = {{L"Abort", IDABORT}, {L"Retry", IDRETRY}, {L"Ignore", IDIGNORE}};
-            break;
-        case MB_YESNOCANCEL:
-            box.choices = {{L"Yes", IDYES}, {L"No", IDNO}, {L"Cancel", IDCANCEL}};
-            break;
-        case MB_YESNO:
-            box.choices = {{L"Yes", IDYES}, {L"No", IDNO}};
-            break;
-        case 0x5:  // retry, cancel
-            box.choices = {{L"Retry", IDRETRY}, {L"Cancel", IDCANCEL}};
-            break;
-        default:
-            box.choices = {{L"OK", IDOK}};
-            break;
-    }
-    // Esc closes a box that has Cancel, or only OK; a Yes/No question must be answered.
-    for (const auto& choice : box.choices) {
-        if (choice.result == IDCANCEL) {
-            box.escape = IDCANCEL;
-        }
-    }
-    if (box.choices.size() == 1) {
-        box.escape = IDOK;
-    }
+    box.choices = std::move(set.choices);
+    box.focus = static_cast<int>(set.defaultChoice);
+    box.escape = set.escape;
+    box.endOfInput = set.endOfInput;
     return box;
+}
+
+}  // namespace
+
+ChoiceBox messageChoiceBox(std::wstring_view text, std::wstring_view caption, UINT type) {
+    // A box without a caption still says whose it is: the host's.
+    return choiceBoxOf(caption.empty() ? std::wstring_view(L"morv") : caption, text,
+                       win32::messageBoxChoices(type));
 }
 
 ChoiceBox taskChoiceBox(std::wstring_view title, std::wstring_view text,
                         const std::vector<win32::UserInterface::Choice>& choices) {
-    ChoiceBox box;
-    box.caption = title;
-    box.text = text;
-    box.choices = choices.empty() ? std::vector<win32::UserInterface::Choice>{{L"OK", IDOK}} : choices;
-    for (const auto& choice : box.choices) {
-        if (choice.result == IDCANCEL) {
-            box.escape = IDCANCEL;
-        }
-    }
-    if (box.choices.size() == 1) {
-        box.escape = box.choices.front().result;
-    }
-    return box;
+    return choiceBoxOf(title, text, win32::taskDialogChoices(choices));
 }
 
 int choiceFallback(const ChoiceBox& box) {
-    if (box.escape) {
-        return *box.escape;
-    }
-    return box.choices.empty() ? IDCANCEL : box.choices.back().result;
+    return box.endOfInput;
 }
 
 std::optional<int> handleChoiceKey(ChoiceBox& box, const Key& key) {

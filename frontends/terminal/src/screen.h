@@ -139,6 +139,7 @@ struct ChoiceBox {
     std::wstring text;
     std::vector<win32::UserInterface::Choice> choices;
     std::optional<int> escape;  // what Esc answers; none: Esc does nothing
+    int endOfInput = IDCANCEL;  // what the box answers when input ends
     int focus = 0;
 
     bool stacked = false;  // drawn one choice a line
@@ -150,8 +151,7 @@ ChoiceBox taskChoiceBox(std::wstring_view title, std::wstring_view text,
 void drawChoiceBox(Canvas& canvas, ChoiceBox& box);
 // Answers the result once the user has chosen.
 std::optional<int> handleChoiceKey(ChoiceBox& box, const Key& key);
-// What a box answers when input ends before a choice: Cancel where offered, otherwise the last
-// choice.
+// What a box answers when input ends before a choice.
 int choiceFallback(const ChoiceBox& box);
 
 }  // namespace frontend::terminal

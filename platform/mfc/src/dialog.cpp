@@ -112,7 +112,10 @@ INT_PTR CDialog::DoModal() {
         }
         return message == WM_COMMAND ? OnCommand(wParam, lParam) : 0;
     });
-    OnInitDialog();
+    // TRUE leaves the focus to the dialog manager: the first tab stop.
+    if (OnInitDialog() != FALSE && IsWindow(dialog) != FALSE) {
+        ::SetFocus(::GetNextDlgTabItem(dialog, nullptr, FALSE));
+    }
     ::ShowWindow(dialog, SW_SHOW);
 
     opened = &win32::currentUserInterface();

@@ -1,14 +1,81 @@
 #include <morvane/atomic_file.h>
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace morvane {
+
+namespace {
+
+// The new file of the save in progress, removed by SIGTERM or SIGHUP before the process ends:
+// a long save must not leave hundreds of MB behind a closed terminal.
+char gTempPath[PATH_MAX];
+volatile sig_atomic_t gTempSet = 0;
+struct sigaction gPreviousTerm {};
+struct sigaction gPreviousHup {};
+
+extern "C" void removeTempAndEnd(int signal) {
+    if (gTempSet != 0) {
+        ::unlink(gTempPath);
+        gTempSet = 0;
+    }
+    // Then whatever the signal did before, which ends the process by default.
+    ::sigaction(signal, signal == SIGTERM ? &gPreviousTerm : &gPreviousHup, nullptr);
+    ::raise(signal);
+}
+
+bool guardTemp(const std::string& path) {
+    if (gTempSet != 0 || path.size() >= sizeof gTempPath) {
+        return false;
+    }
+    std::memcpy(gTempPath, path.c_str(), path.size() + 1);
+    struct sigaction action {};
+    action.sa_handler = removeTempAndEnd;
+    sigemptyset(&action.sa_mask);
+    gTempSet = 1;
+    // A signal ignored (nohup) stays ignored: it ends nothing, so the save goes on.
+    for (auto [signal, previous] : {std::pair{SIGTERM, &gPreviousTerm}, std::pair{SIGHUP, &gPreviousHup}}) {
+        ::sigaction(signal, nullptr, previous);
+        if (previous->sa_handler != SIG_IGN) {
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+    return true;
+}
+
+void unguardTemp() {
+    ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
+    ::sigaction(SIGHUP, &gPreviousHup, nullptr);
+    gTempSet = 0;
+}
+
+// The file a chain of links names; the path itself when it is no link or cannot be followed.
+std::filesystem::path followLinks(const std::filesystem::path& path) {
+    std::filesystem::path at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error)) || error) {
+            return at;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(at, error);
+        if (error) {
+            return at;
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at;
+}
+
+}  // namespace
 
 const char* saveStepText(SaveStep step) {
     switch (step) {
@@ -29,7 +96,7 @@ const char* saveStepText(SaveStep step) {
 }
 
 AtomicFile::AtomicFile(std::filesystem::path target, SaveStep failAt)
-    : target_(std::move(target)), failAt_(failAt) {
+    : target_(followLinks(target)), failAt_(failAt) {
     // Beside the target, so that the rename stays on one file system.
     folder_ = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
 }
@@ -39,25 +106,57 @@ AtomicFile::~AtomicFile() {
     if (!temp_.empty() && !committed_) {
         ::unlink(temp_.c_str());
     }
+    if (guarded_) {
+        unguardTemp();
+    }
 }
 
 std::optional<FileFailure> AtomicFile::create(int modelFd) {
+    struct stat st {};
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (exists) {
+        if (!S_ISREG(st.st_mode)) {
+            return FileFailure{SaveStep::None, 0, "it is not a regular file"};
+        }
+        // Even where the system would let the owner or root write it: read-only was meant.
+        if ((st.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0) {
+            return FileFailure{SaveStep::None, 0, "the file is read-only (SAVEAS saves a copy elsewhere)"};
+        }
+        // Renaming over a file with other names would leave them with the old content.
+        if (st.st_nlink > 1) {
+            return FileFailure{
+                SaveStep::None, 0,
+                "the file has " + std::to_string(st.st_nlink) +
+                    " hard links, which replacing it would split (SAVEAS saves a copy elsewhere)"};
+        }
+    }
     if (failAt_ == SaveStep::Creating) {
         return FileFailure{SaveStep::Creating, EACCES};
     }
-    std::string temp = (folder_ / ("." + target_.filename().string() + ".XXXXXX")).string();
+    // Named after the target, unless that name would be longer than a folder entry may be.
+    const long most = ::pathconf(folder_.c_str(), _PC_NAME_MAX);
+    const std::string name = target_.filename().string();
+    const bool fits = name.size() + 8 <= static_cast<std::size_t>(most > 0 ? most : 255);
+    std::string temp =
+        (folder_ / (fits ? "." + name + ".XXXXXX" : std::string(".morv-save.XXXXXX"))).string();
     fd_.reset(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd_.valid()) {
         return FileFailure{SaveStep::Creating, errno};
     }
     temp_ = std::move(temp);
-    struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 || (modelFd >= 0 && ::fstat(modelFd, &st) == 0)) {
+    guarded_ = guardTemp(temp_);
+    if (exists || (modelFd >= 0 && ::fstat(modelFd, &st) == 0)) {
+        if (::fchown(fd_.get(), st.st_uid, st.st_gid) != 0) {
+            // Not ours to give away; the group may still be one of ours.
+            const bool groupKept = ::fchown(fd_.get(), static_cast<uid_t>(-1), st.st_gid) == 0;
+            if (exists) {
+                notes_.push_back(groupKept ? "the file's owner could not be kept"
+                                           : "the file's owner and group could not be kept");
+            }
+        }
+        // After the owner: changing it may clear the set-id bits.
         if (::fchmod(fd_.get(), st.st_mode & 07777) != 0) {
             return FileFailure{SaveStep::Creating, errno};
-        }
-        if (::fchown(fd_.get(), st.st_uid, st.st_gid) != 0) {
-            // Not ours to give away: the new file stays the saver's.
         }
     }
     return std::nullopt;

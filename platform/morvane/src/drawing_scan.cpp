@@ -35,6 +35,7 @@ constexpr std::uint64_t kMaxPatternSize = 64 * 1024;
 constexpr std::string_view kHandSeed = "$HANDSEED";
 constexpr std::string_view kDictVarType = "DICTIONARYVAR";
 constexpr std::string_view kDictType = "DICTIONARY";
+constexpr std::string_view kVariableDictionary = "AcDbVariableDictionary";
 
 using Failure = TagError;
 
@@ -134,7 +135,8 @@ class Scanner {
                     if (section.empty()) {
                         return Failure{codeLine.number, "an end of section outside any section"};
                     }
-                    if (header && inSection) {
+                    // Variables go before the first end: a reader may stop there.
+                    if (header && inSection && !layout_.headerEnd) {
                         layout_.headerEnd = codeLine.offset;
                     }
                     inSection = false;
@@ -185,12 +187,12 @@ class Scanner {
             return Failure{1, "the file is empty, not a drawing"};
         }
         return Failure{lastLine,
-                       inSection ? "truncated: the file ends inside section " + section
+                       inSection ? "truncated: the file ends inside section " + dxf::visibleText(section)
                                  : std::string("truncated: the file ends without its end-of-file marker")};
     }
 
     static std::optional<Failure> missingEnd(const std::string& section, std::uint64_t line) {
-        return Failure{line, "section " + section + " has no end of section"};
+        return Failure{line, "section " + dxf::visibleText(section) + " has no end of section"};
     }
 
     void finishDictVar(DictVar& var) {
@@ -226,8 +228,7 @@ class Scanner {
             if (var.kind == VariableKind::Integer16) {
                 const auto n = dxf::number<long long>(v);
                 if (!n) {
-                    return Failure{value.number,
-                                   name + " value \"" + std::string(v.substr(0, 40)) + "\" is not a number"};
+                    return Failure{value.number, name + " value " + dxf::quotedText(v) + " is not a number"};
                 }
                 if (*n < -32768 || *n > 32767) {
                     return Failure{value.number,
@@ -240,8 +241,8 @@ class Scanner {
             } else {
                 const auto d = dxf::number<double>(v);
                 if (!d || !std::isfinite(*d)) {
-                    return Failure{value.number, name + " value \"" + std::string(v.substr(0, 40)) +
-                                                     "\" is not a finite number"};
+                    return Failure{value.number,
+                                   name + " value " + dxf::quotedText(v) + " is not a finite number"};
                 }
                 units_.set(var.id, radiansFromDegrees(*d));
             }
@@ -252,7 +253,8 @@ class Scanner {
         return std::nullopt;
     }
 
-    // The dictionary of the dictionary variables: the first whose entries point at one.
+    // The variable dictionary: the entry of the root dictionary (the first object) named so. Other
+    // dictionaries may hold dictionary variables of their own; they are not the drawing's.
     std::optional<Failure> dictionaryPass() {
         std::unordered_set<std::uint64_t> handles;
         for (const DictVar& d : dictVars_) {
@@ -261,46 +263,74 @@ class Scanner {
         TagReader reader(fd_, objectsStart_->first, objectsStart_->second);
         Tag tag;
         std::optional<Failure> failure;
-        bool inDict = false;
+        // Where the pairs are: the root, another object, a dictionary before its handle, the one.
+        enum class In { Root, Other, Candidate, Variables } in = In::Root;
+        bool first = true;
         bool found = false;
+        bool afterEntry = false;  // the pair before was an entry's handle
+        std::optional<std::uint64_t> variables;
         std::string entryName, nameCode;
         std::optional<std::uint64_t> lighting, pattern;
         while (pair(reader, tag, failure)) {
             const int code = tag.code;
             const std::string_view v = trimmed(tag.value.text);
+            if (afterEntry) {
+                // A new entry goes here: after the last entry, before any extended data.
+                layout_.dictEnd = tag.codeLine.offset;
+                afterEntry = false;
+            }
             if (code == dxf::kStructureMarker) {
-                if (found) {
-                    layout_.dictEnd = tag.codeLine.offset;
+                if (in == In::Variables || v == "ENDSEC") {
                     break;
                 }
-                inDict = v == kDictType;
-                if (v == "ENDSEC") {
-                    break;
+                if (first) {
+                    if (v != kDictType) {
+                        break;  // no root dictionary: no variable dictionary either
+                    }
+                    first = false;
+                    continue;
                 }
+                if (!variables) {
+                    break;  // the root names none
+                }
+                in = v == kDictType ? In::Candidate : In::Other;
+                entryName.clear();
                 continue;
             }
-            if (!inDict) {
+            if (in == In::Candidate && code == dxf::kHandle) {
+                in = dxf::handle(v) == variables ? In::Variables : In::Other;
+                continue;
+            }
+            if (in != In::Root && in != In::Variables) {
                 continue;
             }
             if (code == dxf::kEntryName) {
                 entryName.assign(v);
                 nameCode = codeText_;
-            } else if ((code == dxf::kEntry || code == dxf::kHardEntry) && !entryName.empty()) {
-                const auto h = dxf::handle(v);
+                continue;
+            }
+            if ((code != dxf::kEntry && code != dxf::kHardEntry) || entryName.empty()) {
+                continue;
+            }
+            const auto h = dxf::handle(v);
+            if (in == In::Root) {
+                if (entryName == kVariableDictionary && h) {
+                    variables = *h;
+                }
+            } else {
+                found = true;
+                afterEntry = true;
+                layout_.nameCode = nameCode;
+                layout_.handleCode = codeText_;
                 if (h && handles.contains(*h)) {
-                    if (!found) {
-                        found = true;
-                        layout_.nameCode = nameCode;
-                        layout_.handleCode = codeText_;
-                    }
                     if (entryName == kLightingUnits) {
                         lighting = *h;
                     } else if (!pattern) {
                         pattern = *h;
                     }
                 }
-                entryName.clear();
             }
+            entryName.clear();
         }
         if (failure) {
             return failure;
@@ -323,9 +353,8 @@ class Scanner {
                 const std::string_view t = trimmed(layout_.lighting->valueLine->text);
                 const auto n = dxf::number<long long>(t);
                 if (!n) {
-                    return Failure{
-                        layout_.lighting->valueLineNumber,
-                        "LIGHTINGUNITS value \"" + std::string(t.substr(0, 40)) + "\" is not a number"};
+                    return Failure{layout_.lighting->valueLineNumber,
+                                   "LIGHTINGUNITS value " + dxf::quotedText(t) + " is not a number"};
                 }
                 if (*n < -32768 || *n > 32767) {
                     return Failure{layout_.lighting->valueLineNumber,
@@ -350,23 +379,59 @@ class Scanner {
     std::string codeText_;
 };
 
-// A binary drawing starts with a line of text followed by control bytes.
-bool looksBinary(int fd) {
-    char head[64];
+enum class TextKind { Text, Utf16, Binary };
+
+// A binary drawing starts with a line of text followed by control bytes; text in UTF-16 has a NUL
+// beside every ASCII character, or starts with its byte order mark.
+TextKind textKind(int fd) {
+    unsigned char head[64];
     const ssize_t n = ::pread(fd, head, sizeof head, 0);
-    return n > 0 && std::memchr(head, '\0', static_cast<std::size_t>(n)) != nullptr;
+    if (n <= 0 || std::memchr(head, '\0', static_cast<std::size_t>(n)) == nullptr) {
+        return TextKind::Text;
+    }
+    if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+        return TextKind::Utf16;
+    }
+    int evenNuls = 0, oddNuls = 0;
+    for (ssize_t i = 0; i + 1 < n; i += 2) {
+        evenNuls += head[i] == 0 && head[i + 1] != 0;
+        oddNuls += head[i] != 0 && head[i + 1] == 0;
+    }
+    // Mostly: a character beyond ASCII has no NUL.
+    const int most = static_cast<int>(n / 2) * 3 / 4;
+    return evenNuls >= most || oddNuls >= most ? TextKind::Utf16 : TextKind::Binary;
 }
 
 }  // namespace
 
-std::optional<FileId> fileId(int fd) {
+std::optional<FileStamp> stampOf(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return std::nullopt;
     }
-    return FileId{static_cast<std::uint64_t>(st.st_size),
-                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                  static_cast<std::uint64_t>(st.st_ino)};
+    FileStamp stamp{static_cast<std::uint64_t>(st.st_dev),
+                    static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::uint64_t>(st.st_size),
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                    static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+                    0};
+    // FNV-1a over the first and the last 64 KiB: two reads, whatever the size.
+    constexpr std::size_t kEnds = 64 * 1024;
+    std::vector<char> bytes(kEnds);
+    std::uint64_t digest = 14695981039346656037ull;
+    const std::uint64_t size = stamp.size;
+    for (const std::uint64_t at : {std::uint64_t{0}, size > kEnds ? size - kEnds : std::uint64_t{0}}) {
+        const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+        if (n < 0) {
+            return std::nullopt;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            digest =
+                (digest ^ static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)])) * 1099511628211ull;
+        }
+    }
+    stamp.digest = digest;
+    return stamp;
 }
 
 std::optional<std::uint64_t> highestHandle(int fd, std::optional<std::uint64_t> seedLine) {
@@ -386,42 +451,62 @@ std::optional<std::uint64_t> highestHandle(int fd, std::optional<std::uint64_t> 
 }
 
 std::string displayPath(const std::filesystem::path& p) {
-    return p.string();
+    return dxf::visibleText(p.string());
 }
 
-std::unique_ptr<DrawingLayout> scan(const std::filesystem::path& file, DrawingUnits& units,
-                                    std::string& error) {
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        error = displayPath(file) + ":0: cannot open the file: " + errnoText(errno);
-        return nullptr;
-    }
+FileDescriptor openDrawingFile(const std::filesystem::path& file, std::string& error) {
+    const std::string shown = displayPath(file);
+    // What is no regular file is refused before it is opened: a FIFO would wait for a writer.
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = displayPath(file) + ":0: a folder, not a drawing";
-        return nullptr;
+    if (::stat(file.c_str(), &st) != 0) {
+        error = shown + (errno == ENOENT ? ": the file does not exist"
+                                         : ": cannot open the file: " + errnoText(errno));
+        return FileDescriptor();
     }
-    if (looksBinary(fd.get())) {
-        error = displayPath(file) + ":1: a binary drawing file; only text drawings are read";
-        return nullptr;
+    if (S_ISDIR(st.st_mode)) {
+        error = shown + ": a folder, not a drawing";
+        return FileDescriptor();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = shown + ": not a regular file, not a drawing";
+        return FileDescriptor();
+    }
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        error = shown + ": cannot open the file: " + errnoText(errno);
+        return FileDescriptor();
+    }
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = shown + ": not a regular file, not a drawing";
+        return FileDescriptor();
+    }
+    return fd;
+}
+
+std::unique_ptr<DrawingLayout> scan(int fd, const std::string& shown, DrawingUnits& units,
+                                    std::string& error) {
+    switch (textKind(fd)) {
+        case TextKind::Utf16:
+            error = shown +
+                    ":1: a text file in UTF-16; only drawings in 8-bit text (UTF-8 or a code page) are read";
+            return nullptr;
+        case TextKind::Binary:
+            error = shown + ":1: a binary drawing file; only text drawings are read";
+            return nullptr;
+        case TextKind::Text:
+            break;
     }
     auto layout = std::make_unique<DrawingLayout>();
     DrawingUnits read;
-    Scanner scanner(fd.get(), *layout, read);
+    Scanner scanner(fd, *layout, read);
     if (const auto failure = scanner.run()) {
         std::string reason = failure->reason;
         if (failure->line == 1 && reason.starts_with("the group code")) {
             reason = "not a drawing file: " + reason;
         }
-        error = displayPath(file) + ":" + std::to_string(failure->line) + ": " + reason;
+        error = shown + ":" + std::to_string(failure->line) + ": " + reason;
         return nullptr;
     }
-    const auto id = fileId(fd.get());
-    if (!id) {
-        error = displayPath(file) + ":0: cannot read the file: " + errnoText(errno);
-        return nullptr;
-    }
-    layout->id = *id;
     units = read;
     return layout;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <morvane/drawing_file.h>
+#include <morvane/file_descriptor.h>
 
 #include <array>
 #include <cstdint>
@@ -32,18 +33,23 @@ struct DictVar {
     std::uint64_t valueLineNumber = 0;
 };
 
-// What tells that a file changed since it was read.
-struct FileId {
+// What tells that a file changed since it was read: where it is, its size and times, and a
+// digest of its first and last bytes (a change in place whose time stamp was put back).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t mtimeNs = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileId&) const = default;
+    std::int64_t ctimeNs = 0;
+    std::uint64_t digest = 0;
+    bool operator==(const FileStamp&) const = default;
 };
-std::optional<FileId> fileId(int fd);
+std::optional<FileStamp> stampOf(int fd);
 
 // Where things are in a drawing's file, and how it writes them.
 struct DrawingLayout {
-    FileId id;
+    FileStamp stamp;     // of the file when it was read or last saved
+    bool stale = false;  // the file was saved since: the places are found again before a save
     std::string ending = "\n";
     std::size_t codeWidth = 0;  // right-alignment of group codes, 0 for none
     std::size_t intWidth = 0;   // right-alignment of header integers, 0 for none
@@ -59,9 +65,14 @@ struct DrawingLayout {
     std::string nameCode, handleCode;  // the dictionary's entry code lines, as written
 };
 
-// Reads `file`: its layout, and in `units` what it holds. Null, with "FILE:LINE: reason" in
-// `error`, when it is not a text drawing or is damaged.
-std::unique_ptr<DrawingLayout> scan(const std::filesystem::path& file, DrawingUnits& units,
+// Opens a drawing's file to read it. Refuses, with "FILE: reason" in `error`, what does not exist,
+// is no regular file (before opening it: a FIFO would wait) or cannot be opened.
+FileDescriptor openDrawingFile(const std::filesystem::path& file, std::string& error);
+
+// Reads the file open as `fd` (`shown` is its name in messages): its layout, and in `units`
+// what it holds. Null, with "FILE:LINE: reason" in `error`, when it is not a text drawing or is
+// damaged.
+std::unique_ptr<DrawingLayout> scan(int fd, const std::string& shown, DrawingUnits& units,
                                     std::string& error);
 
 // The highest handle in the file (the seed's own line aside); nullopt when reading fails.

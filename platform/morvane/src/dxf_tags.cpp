@@ -1,6 +1,9 @@
 // The pairs of a text drawing file, read through one fixed buffer.
 #include <morvane/dxf_tags.h>
 
+#include <win32/format.h>
+#include <win32/text.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 // Longer lines are never among those looked at: only their start is kept.
 constexpr std::size_t kLineCap = 4096;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -113,6 +117,12 @@ bool LineReader::next(Line& line) {
         line.ending = "\r\n";
         length -= 1;
     }
+    // A byte order mark is no part of the first line; it stays in the file.
+    if (line.offset == 0 && line.text.starts_with(kByteOrderMark)) {
+        line.text.remove_prefix(kByteOrderMark.size());
+        line.offset = kByteOrderMark.size();
+        length -= kByteOrderMark.size();
+    }
     line.length = length;
     ++nextLine_;
     return true;
@@ -187,9 +197,8 @@ bool TagReader::next(Tag& tag) {
     }
     const auto code = groupCode(tag.codeLine.text);
     if (!code) {
-        error_ = TagError{tag.codeLine.number, "the group code \"" +
-                                                   std::string(trimmed(tag.codeLine.text).substr(0, 40)) +
-                                                   "\" is not a number"};
+        error_ = TagError{tag.codeLine.number,
+                          "the group code " + quotedText(trimmed(tag.codeLine.text)) + " is not a number"};
         return false;
     }
     tag.code = *code;
@@ -210,6 +219,14 @@ FileDescriptor openTagFile(const std::filesystem::path& file, std::optional<TagE
         error = TagError{0, "cannot open the file: " + errnoText(errno)};
     }
     return fd;
+}
+
+std::string visibleText(std::string_view bytes) {
+    return win32::toUtf8(win32::visibleText(win32::fromUtf8(bytes)));
+}
+
+std::string quotedText(std::string_view bytes, std::size_t most) {
+    return '"' + visibleText(bytes.substr(0, most)) + '"';
 }
 
 std::string_view trimmed(std::string_view s) {

@@ -106,6 +106,45 @@ struct EllipticArc {
     }
 };
 
+double segmentDistance(double px, double py, const Vec3& a, const Vec3& b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+// Seen from above: exact for a circular arc in a flat plane, else along a fine polygon of it.
+double arcDistance(const EllipticArc& a, double px, double py) {
+    const bool flatCircle =
+        a.u.z == 0.0 && a.v.z == 0.0 && std::fabs(a.u.x * a.v.x + a.u.y * a.v.y) < 1e-12 &&
+        std::fabs(norm(a.u) - norm(a.v)) <= 1e-12 * norm(a.u) && (a.u.x * a.v.y - a.u.y * a.v.x) > 0.0;
+    if (flatCircle) {
+        const double r = norm(a.u);
+        const double d = std::hypot(px - a.c.x, py - a.c.y);
+        double from = std::fmod(std::atan2(py - a.c.y, px - a.c.x) - std::atan2(a.u.y, a.u.x) - a.t0, kTwoPi);
+        if (from < 0.0) {
+            from += kTwoPi;
+        }
+        if (from <= a.sweep) {
+            return std::fabs(d - r);
+        }
+        const Vec3 s = a.at(a.t0);
+        const Vec3 e = a.at(a.t0 + a.sweep);
+        return std::min(std::hypot(px - s.x, py - s.y), std::hypot(px - e.x, py - e.y));
+    }
+    constexpr int kPieces = 256;
+    double best = HUGE_VAL;
+    Vec3 prev = a.at(a.t0);
+    for (int i = 1; i <= kPieces; ++i) {
+        const Vec3 next = a.at(a.t0 + a.sweep * i / kPieces);
+        best = std::min(best, segmentDistance(px, py, prev, next));
+        prev = next;
+    }
+    return best;
+}
+
 EllipticArc transformed(const EllipticArc& a, const Transform& place) {
     return {place.point(a.c), place.vector(a.u), place.vector(a.v), a.t0, a.sweep};
 }
@@ -254,8 +293,9 @@ class Placer {
         }
         for (const auto& e : set.arcs) {
             if (spend()) {
-                transformed(circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)),
-                            place)
+                transformed(
+                    circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)),
+                    place)
                     .addTo(box);
             }
         }
@@ -397,11 +437,9 @@ std::vector<EntityRef> entitiesInOrder(const EntitySet& set) {
         EntityRef ref;
         bool operator>(const Head& o) const { return order > o.order; }
     };
-    const std::array<std::size_t, kEntityKindCount> sizes{set.lines.size(),    set.points.size(),
-                                                          set.circles.size(),  set.arcs.size(),
-                                                          set.ellipses.size(), set.polylines.size(),
-                                                          set.texts.size(),    set.mtexts.size(),
-                                                          set.inserts.size()};
+    const std::array<std::size_t, kEntityKindCount> sizes{
+        set.lines.size(),     set.points.size(), set.circles.size(), set.arcs.size(),   set.ellipses.size(),
+        set.polylines.size(), set.texts.size(),  set.mtexts.size(),  set.inserts.size()};
     std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
     for (std::size_t k = 0; k < kEntityKindCount; ++k) {
         if (sizes[k] > 0) {
@@ -512,7 +550,8 @@ std::pair<Vec3, Vec3> planeAxes(const Vec3& normal) {
         return {{1, 0, 0}, {0, 1, 0}};
     }
     constexpr double kNear = 1.0 / 64.0;
-    const Vec3 ax = unit(std::fabs(n.x) < kNear && std::fabs(n.y) < kNear ? cross({0, 1, 0}, n) : cross(kUnitZ, n));
+    const Vec3 ax =
+        unit(std::fabs(n.x) < kNear && std::fabs(n.y) < kNear ? cross({0, 1, 0}, n) : cross(kUnitZ, n));
     return {ax, unit(cross(n, ax))};
 }
 
@@ -535,7 +574,8 @@ Transform insertTransform(const InsertEntity& insert, const Block& block, int co
     const double s = std::sin(insert.rotation);
     const double ox = column * insert.columnSpacing;
     const double oy = row * insert.rowSpacing;
-    const Vec3 shift{insert.insertion.x + c * ox - s * oy, insert.insertion.y + s * ox + c * oy, insert.insertion.z};
+    const Vec3 shift{insert.insertion.x + c * ox - s * oy, insert.insertion.y + s * ox + c * oy,
+                     insert.insertion.z};
     place.t = fromPlane(insert.normal, shift) - place.vector(block.base);
     return place;
 }
@@ -618,6 +658,49 @@ std::optional<double> entityArea(const EntitySet& set, EntityRef ref) {
     }
 }
 
+std::optional<double> distanceTo(const EntitySet& set, EntityRef ref, double x, double y) {
+    switch (ref.kind) {
+        case EntityKind::Line:
+            return segmentDistance(x, y, set.lines[ref.index].start, set.lines[ref.index].end);
+        case EntityKind::Point: {
+            const Vec3& p = set.points[ref.index].at;
+            return std::hypot(x - p.x, y - p.y);
+        }
+        case EntityKind::Circle: {
+            const auto& e = set.circles[ref.index];
+            return arcDistance(circleArc(e.centre, e.radius, e.normal, 0.0, kTwoPi), x, y);
+        }
+        case EntityKind::Arc: {
+            const auto& e = set.arcs[ref.index];
+            return arcDistance(
+                circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)), x,
+                y);
+        }
+        case EntityKind::Ellipse:
+            return arcDistance(ellipseArc(set.ellipses[ref.index]), x, y);
+        case EntityKind::Polyline: {
+            const auto& p = set.polylines[ref.index];
+            if (p.vertices.empty()) {
+                return std::nullopt;
+            }
+            double best = HUGE_VAL;
+            if (p.vertices.size() == 1) {
+                const Vec3 v = vertexPoint(p, 0);
+                best = std::hypot(x - v.x, y - v.y);
+            }
+            for (std::size_t i = 0; i < segmentCount(p); ++i) {
+                best = std::min(best, isArcSegment(p, i)
+                                          ? arcDistance(segmentArc(p, i), x, y)
+                                          : segmentDistance(x, y, vertexPoint(p, i),
+                                                            vertexPoint(p, (i + 1) % p.vertices.size())));
+            }
+            return best;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 double polygonArea(const std::vector<Vec3>& points) {
     double twice = 0.0;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -628,7 +711,8 @@ double polygonArea(const std::vector<Vec3>& points) {
     return std::fabs(twice / 2.0);
 }
 
-Box entityBox(const Geometry& g, const EntitySet& set, EntityRef ref, const Transform& place, PlacementCut* cut) {
+Box entityBox(const Geometry& g, const EntitySet& set, EntityRef ref, const Transform& place,
+              PlacementCut* cut) {
     Box box;
     Placer placer(g, cut);
     switch (ref.kind) {
@@ -652,8 +736,9 @@ Box entityBox(const Geometry& g, const EntitySet& set, EntityRef ref, const Tran
         }
         case EntityKind::Arc: {
             const auto& e = set.arcs[ref.index];
-            transformed(circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)),
-                        place)
+            transformed(
+                circleArc(e.centre, e.radius, e.normal, e.startAngle, sweepOf(e.startAngle, e.endAngle)),
+                place)
                 .addTo(box);
             break;
         }

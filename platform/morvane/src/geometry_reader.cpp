@@ -6,6 +6,8 @@
 #include <morvane/dxf_tags.h>
 #include <win32/format.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -18,32 +20,49 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kRadPerDeg = kPi / 180.0;
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
+using dxf::trimmed;
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Most coordinates are plain decimals of few digits: read those at once. Both the digits as an
+// integer and the power of ten are exact, so one division rounds as the full parser would.
+bool plainDecimal(std::string_view text, double& out) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t m = 0;
+    int digits = 0;
+    int decimals = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
+        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
     }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, ++decimals) {
+            m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        }
     }
-    return s;
+    if (p != end || digits == 0 || digits > 15) {
+        return false;
+    }
+    const double v = static_cast<double>(m) / kPow10[decimals];
+    out = negative ? -v : v;
+    return true;
 }
 
 bool readReal(std::string_view text, double& out) {
-    text = trim(text);
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
+    if (plainDecimal(trimmed(text), out)) {
+        return true;
     }
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
+    const auto real = dxf::number<double>(text);
+    out = real.value_or(0.0);
+    return real.has_value();
 }
 
 bool readInt(std::string_view text, long long& out) {
-    text = trim(text);
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-    }
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (!text.empty() && ec == std::errc() && ptr == text.data() + text.size()) {
+    if (const auto n = dxf::number<long long>(text)) {
+        out = *n;
         return true;
     }
     // Some writers put integers as reals.
@@ -91,11 +110,11 @@ Kind kindOf(std::string_view name) {
         Kind kind;
     };
     static constexpr Named kNames[] = {
-        {"LINE", Kind::Line},       {"POINT", Kind::Point},         {"CIRCLE", Kind::Circle},
-        {"ARC", Kind::Arc},         {"ELLIPSE", Kind::Ellipse},     {"LWPOLYLINE", Kind::LwPolyline},
-        {"POLYLINE", Kind::Polyline}, {"VERTEX", Kind::Vertex},     {"SEQEND", Kind::SeqEnd},
-        {"TEXT", Kind::Text},       {"MTEXT", Kind::MText},         {"INSERT", Kind::Insert},
-        {"BLOCK", Kind::Block},     {"ENDBLK", Kind::EndBlock},     {"LAYER", Kind::Layer},
+        {"LINE", Kind::Line},         {"POINT", Kind::Point},     {"CIRCLE", Kind::Circle},
+        {"ARC", Kind::Arc},           {"ELLIPSE", Kind::Ellipse}, {"LWPOLYLINE", Kind::LwPolyline},
+        {"POLYLINE", Kind::Polyline}, {"VERTEX", Kind::Vertex},   {"SEQEND", Kind::SeqEnd},
+        {"TEXT", Kind::Text},         {"MTEXT", Kind::MText},     {"INSERT", Kind::Insert},
+        {"BLOCK", Kind::Block},       {"ENDBLK", Kind::EndBlock}, {"LAYER", Kind::Layer},
     };
     for (const Named& n : kNames) {
         if (n.name == name) {
@@ -107,30 +126,67 @@ Kind kindOf(std::string_view name) {
 
 // The real groups a draft keeps, each in a slot of its own.
 enum Slot : int {
-    X0, Y0, Z0, X1, Y1, Z1, R40, R41, R42, R43, R44, R45, A50, A51, NX, NY, NZ, Elev, SlotCount
+    X0,
+    Y0,
+    Z0,
+    X1,
+    Y1,
+    Z1,
+    R40,
+    R41,
+    R42,
+    R43,
+    R44,
+    R45,
+    A50,
+    A51,
+    NX,
+    NY,
+    NZ,
+    Elev,
+    SlotCount
 };
 
 int slotOf(int code) {
     switch (code) {
-        case 10: return X0;
-        case 20: return Y0;
-        case 30: return Z0;
-        case 11: return X1;
-        case 21: return Y1;
-        case 31: return Z1;
-        case 40: return R40;
-        case 41: return R41;
-        case 42: return R42;
-        case 43: return R43;
-        case 44: return R44;
-        case 45: return R45;
-        case 50: return A50;
-        case 51: return A51;
-        case 210: return NX;
-        case 220: return NY;
-        case 230: return NZ;
-        case 38: return Elev;
-        default: return -1;
+        case 10:
+            return X0;
+        case 20:
+            return Y0;
+        case 30:
+            return Z0;
+        case 11:
+            return X1;
+        case 21:
+            return Y1;
+        case 31:
+            return Z1;
+        case 40:
+            return R40;
+        case 41:
+            return R41;
+        case 42:
+            return R42;
+        case 43:
+            return R43;
+        case 44:
+            return R44;
+        case 45:
+            return R45;
+        case 50:
+            return A50;
+        case 51:
+            return A51;
+        case 210:
+            return NX;
+        case 220:
+            return NY;
+        case 230:
+            return NZ;
+        case 38:
+            return Elev;
+        default:
+            return -1;
     }
 }
 
@@ -146,9 +202,9 @@ struct Draft {
     double v[SlotCount] = {};
     std::uint32_t seen = 0;
     long long i70 = 0, i71 = 0, i66 = 0, i67 = 0, i62 = 0;
-    bool bad = false;  // a group that it needs could not be read
-    std::string text;  // 1 (and 3 before it for MTEXT)
-    std::string name2;  // 2: a block or layer name
+    bool bad = false;                      // a group that it needs could not be read
+    std::string text;                      // 1 (and 3 before it for MTEXT)
+    std::string name2;                     // 2: a block or layer name
     std::vector<PolylineVertex> vertices;  // LWPOLYLINE
 
     void reset(Kind k, std::string_view n) {
@@ -196,6 +252,7 @@ struct GeometryReader::State {
     Geometry g;
     enum class Section { None, Awaiting, Tables, Blocks, Entities, Other } section = Section::None;
     Draft draft;
+    bool ended = false;  // at the end of the file: what follows is no part of the drawing
     std::unordered_map<std::string, std::uint32_t> layerIndex;
     std::string lastLayerName = "\x01";  // no layer has this name
     std::uint32_t lastLayer = 0;
@@ -236,7 +293,8 @@ struct GeometryReader::State {
         if (name == lastLayerName) {
             return lastLayer;
         }
-        auto [at, added] = layerIndex.try_emplace(std::string(name), static_cast<std::uint32_t>(g.layers.size()));
+        auto [at, added] =
+            layerIndex.try_emplace(std::string(name), static_cast<std::uint32_t>(g.layers.size()));
         if (added) {
             g.layers.push_back(Layer{std::string(name)});
         }
@@ -247,18 +305,18 @@ struct GeometryReader::State {
 
     void tag(int code, std::string_view value) {
         if (code == 0) {
-            const std::string_view name = trim(value);
+            const std::string_view name = trimmed(value);
             finishDraft();
             startDraft(name);
             return;
         }
         if (section == Section::Awaiting) {
-            const std::string_view name = trim(value);
-            section = code != 2             ? Section::Other
-                      : name == "TABLES"    ? Section::Tables
-                      : name == "BLOCKS"    ? Section::Blocks
-                      : name == "ENTITIES"  ? Section::Entities
-                                            : Section::Other;
+            const std::string_view name = trimmed(value);
+            section = code != 2            ? Section::Other
+                      : name == "TABLES"   ? Section::Tables
+                      : name == "BLOCKS"   ? Section::Blocks
+                      : name == "ENTITIES" ? Section::Entities
+                                           : Section::Other;
             return;
         }
         if (draft.kind == Kind::None) {
@@ -276,6 +334,7 @@ struct GeometryReader::State {
             return;
         }
         if (name == "ENDSEC" || name == "EOF") {
+            ended = name == "EOF";
             endPolyline();
             section = Section::None;
             block.reset();
@@ -288,9 +347,7 @@ struct GeometryReader::State {
             kind = kind == Kind::Layer ? Kind::Layer : Kind::None;
         } else if (section == Section::Blocks && (kind == Kind::Block || kind == Kind::EndBlock)) {
             endPolyline();
-        } else if (!entities) {
-            kind = Kind::None;
-        } else if (kind == Kind::Layer || kind == Kind::Block || kind == Kind::EndBlock) {
+        } else if (!entities || kind == Kind::Layer || kind == Kind::Block || kind == Kind::EndBlock) {
             kind = Kind::None;
         }
         if (entities && kind != Kind::Vertex && kind != Kind::SeqEnd && polyline) {
@@ -319,17 +376,11 @@ struct GeometryReader::State {
             return;
         }
         switch (code) {
-            case 5: {
-                const std::string_view h = trim(value);
-                std::uint64_t handle = 0;
-                const auto [ptr, ec] = std::from_chars(h.data(), h.data() + h.size(), handle, 16);
-                if (ec == std::errc() && ptr == h.data() + h.size()) {
-                    d.handle = handle;
-                }
+            case 5:
+                d.handle = dxf::handle(value).value_or(d.handle);
                 break;
-            }
             case 8:
-                d.layer = layerNamed(trim(value));
+                d.layer = layerNamed(trimmed(value));
                 break;
             case 1:
                 d.text.append(value);
@@ -340,7 +391,7 @@ struct GeometryReader::State {
                 }
                 break;
             case 2:
-                d.name2.assign(trim(value));
+                d.name2.assign(trimmed(value));
                 break;
             case 62:
             case 66:
@@ -352,7 +403,11 @@ struct GeometryReader::State {
                     d.bad = true;
                     break;
                 }
-                (code == 62 ? d.i62 : code == 66 ? d.i66 : code == 67 ? d.i67 : code == 70 ? d.i70 : d.i71) = n;
+                (code == 62   ? d.i62
+                 : code == 66 ? d.i66
+                 : code == 67 ? d.i67
+                 : code == 70 ? d.i70
+                              : d.i71) = n;
                 break;
             }
             default:
@@ -524,8 +579,8 @@ struct GeometryReader::State {
                     return skip(d.name);
                 }
                 InsertEntity e;
-                auto [at, added] =
-                    insertNames.try_emplace(upper(d.name2), static_cast<std::uint32_t>(insertNameList.size()));
+                auto [at, added] = insertNames.try_emplace(upper(d.name2),
+                                                           static_cast<std::uint32_t>(insertNameList.size()));
                 if (added) {
                     insertNameList.push_back(at->first);
                 }
@@ -663,10 +718,28 @@ struct GeometryReader::State {
         }
     }
 
+    // Lists grown by doubling hold up to twice what they need: a drawing of a million lines keeps
+    // only the lines.
+    static void fit(EntitySet& set) {
+        set.lines.shrink_to_fit();
+        set.points.shrink_to_fit();
+        set.circles.shrink_to_fit();
+        set.arcs.shrink_to_fit();
+        set.ellipses.shrink_to_fit();
+        set.polylines.shrink_to_fit();
+        set.texts.shrink_to_fit();
+        set.mtexts.shrink_to_fit();
+        set.inserts.shrink_to_fit();
+    }
+
     Geometry finish() {
         finishDraft();
         endPolyline();
         resolveInserts();
+        fit(g.model);
+        for (Block& b : g.blocks) {
+            fit(b.entities);
+        }
         return std::move(g);
     }
 };
@@ -676,6 +749,14 @@ GeometryReader::~GeometryReader() = default;
 
 void GeometryReader::tag(int code, std::string_view value) {
     state_->tag(code, value);
+}
+
+void GeometryReader::reserveLines(std::size_t lines) {
+    state_->g.model.lines.reserve(lines);
+}
+
+bool GeometryReader::ended() const {
+    return state_->ended;
 }
 
 bool GeometryReader::wantsGroups() const {
@@ -688,12 +769,17 @@ Geometry GeometryReader::finish() {
     return g;
 }
 
-
-std::unique_ptr<Geometry> readGeometry(const std::filesystem::path& file, std::wstring& error) {
+Result<Geometry> readGeometry(const std::filesystem::path& file) {
     std::optional<dxf::TagError> failure;
     const FileDescriptor fd = dxf::openTagFile(file, failure);
     GeometryReader reader;
     if (fd.valid()) {
+        // A drawing is mostly lines, each of them 80 bytes or more of text: room for that many
+        // spares the copies of growing; the pages never written are never taken.
+        struct stat st {};
+        if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) {
+            reader.reserveLines(static_cast<std::size_t>(st.st_size) / 80);
+        }
         dxf::TagReader tags(fd.get());
         dxf::Tag tag;
         while (true) {
@@ -704,15 +790,17 @@ std::unique_ptr<Geometry> readGeometry(const std::filesystem::path& file, std::w
                 break;
             }
             reader.tag(tag.code, tag.value.text);
+            if (reader.ended()) {
+                break;
+            }
         }
         failure = tags.error();
     }
     if (failure) {
-        error = win32::fromUtf8(file.string()) + L":" + std::to_wstring(failure->line) + L": " +
-                win32::fromUtf8(failure->reason);
-        return nullptr;
+        return Failure{win32::fromUtf8(file.string()) + L":" + std::to_wstring(failure->line) + L": " +
+                       win32::fromUtf8(failure->reason)};
     }
-    return std::make_unique<Geometry>(reader.finish());
+    return reader.finish();
 }
 
 }  // namespace morvane

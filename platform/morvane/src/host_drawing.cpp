@@ -13,6 +13,7 @@
 #include <win32/text.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -64,6 +65,13 @@ class TraceFile {
     }
     void close() { fd_.reset(); }
     bool isOpen() const { return fd_.valid(); }
+    // By identity: through a link or another name too.
+    bool isFile(const std::filesystem::path& file) const {
+        struct stat mine {
+        }, other{};
+        return fd_.valid() && ::fstat(fd_.get(), &mine) == 0 && ::stat(file.c_str(), &other) == 0 &&
+               mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+    }
     bool failed() const { return failed_; }
 
     void append(const std::string& line) {
@@ -73,7 +81,8 @@ class TraceFile {
         if (!writeAll(fd_.get(), line.data(), line.size())) {
             // Reported once: every later write would fail the same way.
             failed_ = true;
-            win32::reportProblem(L"cannot write the trace file " + win32::fromUtf8(file_.native()) + L" (" +
+            win32::reportProblem(L"cannot write the trace file " +
+                                 win32::visibleText(win32::fromUtf8(file_.native())) + L" (" +
                                  win32::fromUtf8(errnoText(errno)) + L"); the trace stops here.");
         }
     }
@@ -177,8 +186,11 @@ DrawingUnits currentDrawingUnits() {
     return drawing();
 }
 
-void loadDrawingUnits(const DrawingUnits& units) {
+void loadDrawingUnits(const DrawingUnits& units, bool onlyDifferent) {
     for (const UnitVariableInfo& v : kUnitVariables) {
+        if (onlyDifferent && units.get(v.id) == drawing().get(v.id)) {
+            continue;
+        }
         if (v.kind == VariableKind::Angle) {
             detail::writeAngBase(units.get(v.id));
         } else {
@@ -210,14 +222,14 @@ VariableResult setVariableFromText(std::wstring_view name, std::wstring_view val
     }
     const UnitVariableInfo* var = findUnitVariable(name);
     if (var == nullptr) {
-        return Failure{L"Unknown variable name \"" + std::wstring(name) + L"\"."};
+        return Failure{L"Unknown variable name \"" + win32::visibleText(name) + L"\"."};
     }
     const std::wstring varName(var->name);
     const std::wstring text(trimBlanks(value));
     if (var->kind == VariableKind::Angle) {
         const auto real = readDecimalReal(text);
         if (!real) {
-            return Failure{L"ANGBASE needs a finite real number, not \"" + text + L"\"."};
+            return Failure{L"ANGBASE needs a finite real number, not \"" + win32::visibleText(text) + L"\"."};
         }
         detail::writeAngBase(*real);
         return realText(*real);
@@ -231,10 +243,11 @@ VariableResult setVariableFromText(std::wstring_view name, std::wstring_view val
     long long integer = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, integer);
     if (ascii.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-        return Failure{varName + L" needs an integer, not \"" + text + L"\"."};
+        return Failure{varName + L" needs an integer, not \"" + win32::visibleText(text) + L"\"."};
     }
     if (ec == std::errc::result_out_of_range || detail::writeInt(var->id, integer) != Morv::eOk) {
-        return Failure{varName + L" cannot hold " + text + L": it takes an integer from -32768 to 32767."};
+        return Failure{varName + L" cannot hold " + win32::visibleText(text) +
+                       L": it takes an integer from -32768 to 32767."};
     }
     return std::to_wstring(integer);
 }
@@ -245,7 +258,7 @@ VariableResult getVariableText(std::wstring_view name) {
     }
     const UnitVariableInfo* var = findUnitVariable(name);
     if (var == nullptr) {
-        return Failure{L"Unknown variable name \"" + std::wstring(name) + L"\"."};
+        return Failure{L"Unknown variable name \"" + win32::visibleText(name) + L"\"."};
     }
     if (var->kind == VariableKind::Angle) {
         return realText(detail::angBase());
@@ -272,6 +285,10 @@ Result<void> startTrace(const std::filesystem::path& file) {
         return Failure{std::move(why)};
     }
     return {};
+}
+
+bool isTraceFile(const std::filesystem::path& file) {
+    return recorder().trace.isFile(file);
 }
 
 bool traceFailed() {

@@ -52,6 +52,24 @@ void complain(std::wstring_view message) {
     win32::currentUserInterface().write(std::wstring(message) + L"\n");
 }
 
+// Asks until `take` answers a result for what was typed (it complains itself when it cannot);
+// the end of input or a cancel answers MVRT_CAN, an empty answer MVRT_NONE.
+template <class Take>
+int askUntilTaken(const wchar_t* prompt, Take&& take) {
+    while (true) {
+        const auto answer = readAnswer(prompt);
+        if (!answer) {
+            return MVRT_CAN;
+        }
+        if (answer->empty()) {
+            return MVRT_NONE;
+        }
+        if (const std::optional<int> status = take(*answer)) {
+            return *status;
+        }
+    }
+}
+
 struct Point {
     double x = 0.0;
     double y = 0.0;
@@ -283,22 +301,17 @@ int mvedGetInt(const wchar_t* prompt, int* result) {
         return MVRT_ERROR;
     }
     takePending();
-    while (true) {
-        const auto answer = readAnswer(prompt);
-        if (!answer) {
-            return MVRT_CAN;
+    return askUntilTaken(prompt, [result](const std::wstring& answer) -> std::optional<int> {
+        const auto value = readDecimalInt32(answer);
+        if (!value) {
+            complain(L"Requires an integer value.");
+            return std::nullopt;
         }
-        if (answer->empty()) {
-            return MVRT_NONE;
+        if (result != nullptr) {
+            *result = *value;
         }
-        if (const auto value = readDecimalInt32(*answer)) {
-            if (result != nullptr) {
-                *result = *value;
-            }
-            return MVRT_NORM;
-        }
-        complain(L"Requires an integer value.");
-    }
+        return MVRT_NORM;
+    });
 }
 
 int mvedGetKword(const wchar_t* prompt, wchar_t* answer, std::size_t size) {
@@ -307,20 +320,15 @@ int mvedGetKword(const wchar_t* prompt, wchar_t* answer, std::size_t size) {
     if (fails || answer == nullptr || size == 0 || keywords.local.empty()) {
         return MVRT_ERROR;
     }
-    while (true) {
-        const auto typed = readAnswer(prompt);
-        if (!typed) {
-            return MVRT_CAN;
+    return askUntilTaken(prompt, [&](const std::wstring& typed) -> std::optional<int> {
+        const auto chosen = keywords.choose(typed);
+        if (!chosen) {
+            complain(L"Invalid option keyword.");
+            return std::nullopt;
         }
-        if (typed->empty()) {
-            return MVRT_NONE;
-        }
-        if (const auto chosen = keywords.choose(*typed)) {
-            win32::copyToBuffer(*chosen, answer, size);
-            return MVRT_NORM;
-        }
-        complain(L"Invalid option keyword.");
-    }
+        win32::copyToBuffer(*chosen, answer, size);
+        return MVRT_NORM;
+    });
 }
 
 int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result) {
@@ -392,22 +400,22 @@ int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result
     }
 }
 
-int mvedGetPoint(const double* /*basePoint*/, const wchar_t* prompt, double* result) {
+int mvedGetPoint(const double* basePoint, const wchar_t* prompt, double* result) {
     const bool fails = morvane::detail::hostCallFails();
     const PendingRequest request = takePending();
     if (fails) {
         return MVRT_ERROR;
     }
+    // A window that shows the drawing takes a click for the point, with a band from the base.
+    morvane::PointRequest asked;
+    if (basePoint != nullptr) {
+        asked.baseX = basePoint[0];
+        asked.baseY = basePoint[1];
+    }
+    const morvane::PointRequestScope pointAsked(asked);
     const Keywords keywords(request.keywords);
-    while (true) {
-        const auto typed = readAnswer(prompt);
-        if (!typed) {
-            return MVRT_CAN;
-        }
-        if (typed->empty()) {
-            return MVRT_NONE;
-        }
-        if (const auto point = readPoint(*typed, memory().lastPoint)) {
+    return askUntilTaken(prompt, [&](const std::wstring& typed) -> std::optional<int> {
+        if (const auto point = readPoint(typed, memory().lastPoint)) {
             memory().lastPoint = *point;
             if (result != nullptr) {
                 result[0] = point->x;
@@ -416,13 +424,14 @@ int mvedGetPoint(const double* /*basePoint*/, const wchar_t* prompt, double* res
             }
             return MVRT_NORM;
         }
-        if (const auto chosen = keywords.local.empty() ? std::nullopt : keywords.choose(*typed)) {
+        if (const auto chosen = keywords.local.empty() ? std::nullopt : keywords.choose(typed)) {
             memory().keyword = *chosen;
             return MVRT_KWORD;
         }
         complain(keywords.local.empty() ? L"Requires a point (x,y or @dx,dy or @distance<angle)."
                                         : L"Requires a point or an option keyword.");
-    }
+        return std::nullopt;
+    });
 }
 
 int mvedGetInput(wchar_t* buffer, std::size_t size) {

@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <cwctype>
 #include <memory>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -45,6 +47,11 @@ struct Segment {
 struct Module {
     std::wstring name;
     std::filesystem::path file;
+    // The file's identity, and the name the object gives itself (empty when it gives none): a
+    // second load of either would share or shadow this module's commands.
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::wstring ownName;
     void* handle = nullptr;
     HINSTANCE instance = nullptr;
     std::vector<Segment> segments;
@@ -105,6 +112,31 @@ std::vector<Segment> segmentsOf(void* handle) {
         },
         &search);
     return search.segments;
+}
+
+// The name the object behind a dlopen handle gives itself, its DT_SONAME; empty when none.
+std::wstring ownNameOf(void* handle) {
+    const link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_ld == nullptr) {
+        return {};
+    }
+    std::uintptr_t strings = 0;
+    std::optional<std::uintptr_t> soname;
+    for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
+        if (entry->d_tag == DT_STRTAB) {
+            strings = entry->d_un.d_ptr;
+        } else if (entry->d_tag == DT_SONAME) {
+            soname = entry->d_un.d_val;
+        }
+    }
+    if (!soname || strings == 0) {
+        return {};
+    }
+    // Where the dynamic section is read-only the loader leaves its addresses unrelocated.
+    if (strings < map->l_addr) {
+        strings += map->l_addr;
+    }
+    return win32::fromUtf8(reinterpret_cast<const char*>(strings + *soname));
 }
 
 // Whether [address, address + size) lies in one segment carrying all of `flags`.
@@ -245,6 +277,20 @@ ModuleResult loadModule(const std::filesystem::path& file) {
         return failure(file, L"a module named " + module->name + L" is loaded already");
     }
 
+    // The same file under another name (a hard link) is the same object to the dynamic loader:
+    // a second attach and init would run on the loaded module's code and state.
+    struct stat identity {};
+    if (::stat(canonical.c_str(), &identity) == 0) {
+        module->device = identity.st_dev;
+        module->inode = identity.st_ino;
+        for (const auto& loaded : modules()) {
+            if (loaded->device == module->device && loaded->inode == module->inode) {
+                return failure(file, L"it is the file of the module " + loaded->name +
+                                         L", loaded already from " + widePath(loaded->file));
+            }
+        }
+    }
+
     const win32::ModuleFolderScope ownFolder(canonical.parent_path());
     // The dynamic loader maps a damaged file as it is and faults on what is missing.
     if (std::wstring problem = win32::elfFileProblem(canonical); !problem.empty()) {
@@ -254,6 +300,15 @@ ModuleResult loadModule(const std::filesystem::path& file) {
     module->handle = dlopen(canonical.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module->handle == nullptr) {
         return failure(file, L"not a shared object (" + lastDlError() + L")");
+    }
+    // A copy registers the same commands: unloading it would take them from the loaded one.
+    module->ownName = ownNameOf(module->handle);
+    for (const auto& loaded : modules()) {
+        if (!module->ownName.empty() && loaded->ownName == module->ownName) {
+            dlclose(module->handle);
+            return failure(file, L"it is a copy of the module " + loaded->name + L" (both name themselves " +
+                                     module->ownName + L"), loaded already from " + widePath(loaded->file));
+        }
     }
     module->segments = segmentsOf(module->handle);
     module->dllMain = reinterpret_cast<DllMainFn>(ownCode(*module, "DllMain"));

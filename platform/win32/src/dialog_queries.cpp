@@ -90,6 +90,19 @@ int findComboRow(HWND combo, std::wstring_view text) {
     return -1;
 }
 
+int droppedListRows(HWND combo) {
+    HWND dialog = GetParent(combo);
+    const DialogTemplate* layout = dialogTemplateOf(dialog);
+    const std::vector<HWND> children = childWindows(dialog);
+    const auto it = std::find(children.begin(), children.end(), combo);
+    if (layout == nullptr || it == children.end() ||
+        static_cast<std::size_t>(it - children.begin()) >= layout->items.size()) {
+        return 8;
+    }
+    // The closed field takes 12 units, each row of the list 8.
+    return std::max(3, (layout->items[static_cast<std::size_t>(it - children.begin())].cy - 12) / 8);
+}
+
 std::vector<ControlName> controlNames(HWND dialog) {
     const DialogTemplate* dialogTemplate = dialogTemplateOf(dialog);
     if (dialogTemplate == nullptr || dialogTemplate->instance == nullptr || dialogTemplate->id <= 0) {
@@ -147,3 +160,11 @@ HWND nextGroupItem(HWND control, bool previous) {
 }
 
 }  // namespace win32
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+    return win32::nextTabItem(dialog, control, previous != FALSE);
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+    return GetParent(control) == dialog ? win32::nextGroupItem(control, previous != FALSE) : nullptr;
+}

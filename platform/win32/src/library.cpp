@@ -8,6 +8,7 @@
 #include <win32/resources.h>
 
 #include <win32/format.h>
+#include <win32/text.h>
 
 #include "byte_reader.h"
 #include "code_library.h"
@@ -477,6 +478,14 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
         }
     }
     if (win32::detail::isCodeLibraryFile(canonical)) {
+        // A .dll is a resource library in PE form here; code of this system comes as .so or .mvx.
+        if (win32::equalAsciiNoCase(win32::fromUtf8(file.extension().native()), L".dll")) {
+            win32::reportProblem(L"Library " + win32::fromUtf8(canonical.native()) +
+                                 L" refused: it is an ELF file (code for this system), where a .dll is a "
+                                 L"resource library in PE form.");
+            SetLastError(ERROR_BAD_EXE_FORMAT);
+            return nullptr;
+        }
         return win32::detail::loadCodeLibrary(canonical);
     }
     // Read and check outside the lock; a second loader racing for the same file is settled below.

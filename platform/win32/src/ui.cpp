@@ -2,6 +2,7 @@
 #include <win32/ui.h>
 
 #include <win32/format.h>
+#include <win32/message_box.h>
 
 #include <cstdio>
 #include <string>
@@ -14,24 +15,14 @@ class DefaultUserInterface final : public UserInterface {
   public:
     bool dialogAction(HWND /*dialog*/) override { return false; }
 
+    // Nobody answers: as if input ended at once.
     int messageBox(std::wstring_view /*text*/, std::wstring_view /*caption*/, UINT type) override {
-        // What closing the box answers in Windows: OK for a box that has only OK, and a box
-        // without Cancel answers its negative choice.
-        switch (type & MB_TYPEMASK) {
-            case MB_OK:
-                return IDOK;
-            case MB_YESNO:
-                return IDNO;
-            case 0x2:  // abort, retry, ignore
-                return IDABORT;
-            default:
-                return IDCANCEL;
-        }
+        return messageBoxChoices(type).endOfInput;
     }
 
     int taskDialog(std::wstring_view /*title*/, std::wstring_view /*text*/,
-                   const std::vector<Choice>& /*choices*/) override {
-        return IDCANCEL;
+                   const std::vector<Choice>& choices) override {
+        return taskDialogChoices(choices).endOfInput;
     }
 
     std::optional<std::wstring> readLine(std::wstring_view /*prompt*/) override { return std::nullopt; }

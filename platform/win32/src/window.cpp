@@ -19,6 +19,7 @@ struct WindowTable {
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
     // Handles are never reused, so a stale handle cannot reach a newer window.
     std::uintptr_t nextHandle = 0x10000;
+    HWND focus = nullptr;  // the keyboard focus
 };
 
 WindowTable& table() {
@@ -46,6 +47,15 @@ WindowKind kindOfClass(std::wstring_view className) {
         }
     }
     return WindowKind::Other;
+}
+
+bool within(HWND window, HWND ancestor) {
+    for (const Window* w = find(window); w != nullptr; w = find(w->parent)) {
+        if (w->handle == ancestor) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void destroyTree(HWND handle) {
@@ -94,6 +104,7 @@ LRESULT setText(HWND handle, Window& window, LPARAM lParam) {
     notifyChange(handle, win32::ControlChange::Text);
     if (window.kind == WindowKind::Edit) {
         window.modified = false;
+        window.selectionStart = window.selectionEnd = 0;
         notifyTextChanged(handle);
     }
     return TRUE;
@@ -187,7 +198,19 @@ LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
             return win32::detail::buttonMessage(*window, message, wParam, lParam);
         case WindowKind::Edit:
             return win32::detail::editMessage(*window, message, wParam, lParam);
+        case WindowKind::Static:
+            return message == WM_GETDLGCODE ? DLGC_STATIC : 0;
         case WindowKind::Dialog: {
+            if (message == DM_GETDEFID) {
+                return window->defaultId != 0 ? static_cast<LRESULT>(MAKEWPARAM(
+                                                    static_cast<WORD>(window->defaultId), DC_HASDEFID))
+                                              : 0;
+            }
+            if (message == DM_SETDEFID) {
+                window->defaultId = static_cast<int>(LOWORD(wParam));
+                win32::detail::showDefaultLook(handle, nullptr);  // whatever has the focus
+                return TRUE;
+            }
             // A copy keeps the handler alive if it destroys its dialog or replaces itself.
             const std::shared_ptr<win32::MessageHandler> handler = window->handler;
             return handler != nullptr && *handler ? (*handler)(handle, message, wParam, lParam) : 0;
@@ -207,6 +230,15 @@ BOOL EnableWindow(HWND handle, BOOL enable) {
         window->style &= ~WS_DISABLED;
     } else {
         window->style |= WS_DISABLED;
+        // A disabled window takes no keys: the focus in it is gone (its dialog still knows where
+        // it was).
+        if (HWND focus = GetFocus(); focus != nullptr && win32::detail::within(focus, handle)) {
+            win32::detail::table().focus = nullptr;
+            win32::detail::notifyChange(focus, win32::ControlChange::Focus);
+            if (find(handle) == nullptr) {
+                return wasDisabled ? TRUE : FALSE;
+            }
+        }
     }
     win32::detail::notifyChange(handle, win32::ControlChange::Enabled);
     return wasDisabled ? TRUE : FALSE;
@@ -344,8 +376,50 @@ BOOL DestroyWindow(HWND handle) {
     if (require(handle) == nullptr) {
         return FALSE;
     }
+    // The focus goes with the window; a dialog that goes hands it back to the dialog it sat over.
+    HWND back = nullptr;
+    auto& focus = win32::detail::table().focus;
+    if (focus != nullptr && win32::detail::within(focus, handle)) {
+        focus = nullptr;
+        const Window* window = find(handle);
+        if (const Window* owner = find(window->parent);
+            window->kind == WindowKind::Dialog && owner != nullptr) {
+            back = owner->focus;
+        }
+    }
     win32::detail::destroyTree(handle);
+    if (back != nullptr && focus == nullptr && find(back) != nullptr) {
+        SetFocus(back);
+    }
     return TRUE;
+}
+
+HWND SetFocus(HWND handle) {
+    if (handle != nullptr && require(handle) == nullptr) {
+        return nullptr;
+    }
+    auto& focus = win32::detail::table().focus;
+    const HWND previous = focus;
+    if (previous == handle) {
+        return previous;
+    }
+    focus = handle;
+    if (find(previous) != nullptr) {
+        SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
+        win32::detail::notifyChange(previous, win32::ControlChange::Focus);
+    }
+    if (Window* window = find(handle); window != nullptr && focus == handle) {
+        if (Window* dialog = find(window->parent); dialog != nullptr && dialog->kind == WindowKind::Dialog) {
+            dialog->focus = handle;
+        }
+        SendMessageW(handle, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+        win32::detail::notifyChange(handle, win32::ControlChange::Focus);
+    }
+    return find(previous) != nullptr ? previous : nullptr;
+}
+
+HWND GetFocus() {
+    return win32::detail::table().focus;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
@@ -392,6 +466,10 @@ HWND createDialog(const DialogTemplate& dialogTemplate, HWND parent) {
         control.text = item.title;
         control.parent = handle;
         dialog.children.push_back(control.handle);
+        if (dialog.defaultId == 0 && control.kind == WindowKind::Button &&
+            (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            dialog.defaultId = control.id;
+        }
     }
     return handle;
 }
@@ -423,7 +501,11 @@ HWND CreateDialogIndirectParamW(HINSTANCE /*instance*/, LPCDLGTEMPLATEW dialogTe
             break;
         }
     }
-    SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), initParam);
+    // TRUE leaves the focus to the dialog manager; FALSE says the dialog set it itself.
+    if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), initParam) != FALSE &&
+        IsWindow(dialog) != FALSE && IsWindow(focus) != FALSE) {
+        SetFocus(focus);
+    }
     return IsWindow(dialog) ? dialog : nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <vector>
 
 namespace win32::detail {
 namespace {
@@ -75,9 +76,60 @@ void setCheck(Window& button, WPARAM state) {
     }
 }
 
+void showDefaultLook(HWND dialog, HWND control) {
+    const Window* box = find(dialog);
+    const Window* focused = find(control);
+    if (box == nullptr || (focused != nullptr && focused->parent != dialog)) {
+        return;
+    }
+    const bool onPushButton =
+        focused != nullptr && focused->kind == WindowKind::Button &&
+        (focused->buttonType() == BS_PUSHBUTTON || focused->buttonType() == BS_DEFPUSHBUTTON);
+    const HWND chosen = onPushButton ? control : GetDlgItem(dialog, box->defaultId);
+    for (HWND child : std::vector<HWND>(box->children)) {
+        Window* button = find(child);
+        if (button == nullptr || button->kind != WindowKind::Button ||
+            (button->buttonType() != BS_PUSHBUTTON && button->buttonType() != BS_DEFPUSHBUTTON)) {
+            continue;
+        }
+        const DWORD type = child == chosen ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if (button->buttonType() != type) {
+            button->style = (button->style & ~BS_TYPEMASK) | type;
+            notifyChange(child, ControlChange::Style);
+        }
+    }
+}
+
+void dropList(HWND handle, bool open, bool accept) {
+    Window* combo = find(handle);
+    if (combo == nullptr || combo->kind != WindowKind::ComboBox || combo->dropped == open) {
+        return;
+    }
+    combo->dropped = open;
+    notifyChange(handle, ControlChange::Dropped);
+    if (open) {
+        notifyParent(handle, CBN_DROPDOWN);
+        return;
+    }
+    notifyParent(handle, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    if (find(handle) != nullptr) {
+        notifyParent(handle, CBN_CLOSEUP);
+    }
+}
+
 LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) {
     const int row = indexOf(combo, wParam);
     switch (message) {
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_KILLFOCUS:
+            dropList(combo.handle, false, false);  // may destroy the combo box: nothing after this
+            return 0;
+        case CB_SHOWDROPDOWN:
+            dropList(combo.handle, wParam != FALSE, false);
+            return TRUE;
+        case CB_GETDROPPEDSTATE:
+            return combo.dropped ? TRUE : FALSE;
         case CB_ADDSTRING:
             return addString(combo, lParam);
         case CB_RESETCONTENT:
@@ -152,6 +204,20 @@ LRESULT buttonMessage(Window& button, UINT message, WPARAM wParam, LPARAM /*lPar
                           type == BS_3STATE || type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON;
     const bool threeState = type == BS_3STATE || type == BS_AUTO3STATE;
     switch (message) {
+        case WM_GETDLGCODE:
+            switch (type) {
+                case BS_DEFPUSHBUTTON:
+                    return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+                case BS_PUSHBUTTON:
+                    return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+                case BS_RADIOBUTTON:
+                case BS_AUTORADIOBUTTON:
+                    return DLGC_BUTTON | DLGC_RADIOBUTTON;
+                case BS_GROUPBOX:
+                    return DLGC_STATIC;
+                default:
+                    return DLGC_BUTTON;
+            }
         case BM_GETCHECK:
             return hasState ? static_cast<LRESULT>(button.check) : 0;
         case BM_SETCHECK:
@@ -169,8 +235,35 @@ LRESULT buttonMessage(Window& button, UINT message, WPARAM wParam, LPARAM /*lPar
     }
 }
 
-LRESULT editMessage(Window& edit, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+LRESULT editMessage(Window& edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto length = static_cast<DWORD>(edit.text.size());
     switch (message) {
+        case WM_GETDLGCODE:
+            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        case EM_GETSEL:
+            if (auto* start = reinterpret_cast<DWORD*>(wParam)) {
+                *start = std::min(edit.selectionStart, length);
+            }
+            if (auto* end = reinterpret_cast<DWORD*>(lParam)) {
+                *end = std::min(edit.selectionEnd, length);
+            }
+            return static_cast<LRESULT>(MAKEWPARAM(static_cast<WORD>(std::min(edit.selectionStart, length)),
+                                                   static_cast<WORD>(std::min(edit.selectionEnd, length))));
+        case EM_SETSEL: {
+            // -1 as the start removes the selection; -1 (or past the text) as the end is the end.
+            const auto start = static_cast<std::intptr_t>(wParam);
+            const auto end = static_cast<std::intptr_t>(lParam);
+            if (start < 0) {
+                edit.selectionStart = edit.selectionEnd;
+                return 0;
+            }
+            const DWORD to = end < 0 ? length : std::min(static_cast<DWORD>(end), length);
+            const DWORD from = std::min(static_cast<DWORD>(start), length);
+            edit.selectionStart = std::min(from, to);
+            edit.selectionEnd = std::max(from, to);
+            notifyChange(edit.handle, ControlChange::Selection);
+            return 0;
+        }
         case EM_GETMODIFY:
             return edit.modified ? TRUE : FALSE;
         case EM_SETMODIFY:

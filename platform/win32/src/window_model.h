@@ -36,13 +36,17 @@ struct Window {
     // Combo boxes
     std::vector<ComboRow> rows;
     int selection = -1;
+    bool dropped = false;  // the list is open
     std::function<bool(const std::wstring&)> refuseAdd;
     // Edits
     bool modified = false;
+    DWORD selectionStart = 0, selectionEnd = 0;  // EM_SETSEL's range, ends past the text allowed
     // Dialogs
     std::unique_ptr<DialogTemplate> dialogTemplate;
     std::shared_ptr<MessageHandler> handler;  // shared: a running handler outlives its window
     bool ended = false;
+    int defaultId = 0;     // DM_SETDEFID's, at first the template's BS_DEFPUSHBUTTON
+    HWND focus = nullptr;  // the control that last had the focus, which it gets back
     INT_PTR result = 0;
 
     bool enabled() const { return (style & WS_DISABLED) == 0; }
@@ -67,6 +71,13 @@ void notifyTextChanged(HWND edit);
 void setCheck(Window& button, WPARAM state);
 // Tells the change listener, if any, that a window's visible state changed.
 void notifyChange(HWND window, ControlChange change);
+
+// After the focus moved to `control` of `dialog`: the default look goes to a focused push button,
+// otherwise back to the default one.
+void showDefaultLook(HWND dialog, HWND control);
+// Opens or closes a combo box's list: CBN_DROPDOWN on opening; on closing CBN_SELENDOK (when
+// `accept`) or CBN_SELENDCANCEL, then CBN_CLOSEUP.
+void dropList(HWND combo, bool open, bool accept);
 
 // Per-kind message handling, after the text messages common to every window.
 LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam);

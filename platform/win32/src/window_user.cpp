@@ -39,20 +39,54 @@ std::vector<Window*> radioGroupOf(const Window& button) {
 
 }  // namespace
 
-bool userSelectRow(HWND combo, int row) {
+namespace {
+
+// The user's choice of a row: the field shows it, then the parent hears `final` (CBN_SELENDOK,
+// when the choice is made at once) and CBN_SELCHANGE. Windows notifies also when the row was
+// already selected.
+bool chooseRow(HWND combo, int row, bool final) {
     Window* window = acceptingInput(combo, WindowKind::ComboBox);
     if (window == nullptr || row < 0 || row >= static_cast<int>(window->rows.size())) {
         return false;
     }
     window->selection = row;
     window->text = window->rows[static_cast<std::size_t>(row)].text;
-    // Windows notifies also when the user picks the row that was already selected. The choice is
-    // final at once (CBN_SELENDOK), as with an arrow key on the closed list.
     detail::notifyChange(combo, ControlChange::Selection);
-    detail::notifyParent(combo, CBN_SELENDOK);
+    if (final) {
+        detail::notifyParent(combo, CBN_SELENDOK);
+    }
     if (find(combo) != nullptr) {
         detail::notifyParent(combo, CBN_SELCHANGE);
     }
+    return true;
+}
+
+}  // namespace
+
+bool userSelectRow(HWND combo, int row) {
+    // Final at once, as with an arrow key on the closed list.
+    return chooseRow(combo, row, true);
+}
+
+bool userMoveInList(HWND combo, int row) {
+    return chooseRow(combo, row, false);
+}
+
+bool userOpenList(HWND combo) {
+    Window* window = acceptingInput(combo, WindowKind::ComboBox);
+    if (window == nullptr || window->rows.empty()) {
+        return false;
+    }
+    detail::dropList(combo, true, false);
+    return true;
+}
+
+bool userCloseList(HWND combo, bool accept) {
+    const Window* window = find(combo);
+    if (window == nullptr || !window->dropped) {
+        return false;
+    }
+    detail::dropList(combo, false, accept);
     return true;
 }
 
@@ -94,6 +128,7 @@ bool userEdit(HWND edit, std::wstring newText) {
     }
     window->text = std::move(newText);
     window->modified = true;
+    window->selectionStart = window->selectionEnd = static_cast<DWORD>(window->text.size());
     detail::notifyChange(edit, ControlChange::Text);
     detail::notifyTextChanged(edit);
     return true;

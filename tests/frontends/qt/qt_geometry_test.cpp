@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <gmock/gmock.h>
+
 #include <string>
 
 namespace {
@@ -100,29 +102,36 @@ void expectTextsFit(QWidget* dialog) {
 }
 
 // Tab from the first stop visits the stops in template order and comes back round.
-void expectTabOrderOfTemplate(QWidget* dialog, const std::vector<int>& stops) {
-    QWidget* widget = dialog->findChild<QWidget*>(QStringLiteral("control-%1").arg(stops.front()));
-    ASSERT_NE(widget, nullptr);
-    std::vector<int> visited;
-    QWidget* at = widget;
-    do {
-        if ((at->focusPolicy() & Qt::TabFocus) != 0 && at->isEnabled() && !at->isHidden() &&
-            at->objectName().startsWith(QStringLiteral("control-"))) {
-            visited.push_back(at->objectName().mid(8).toInt());
-        }
-        at = at->nextInFocusChain();
-    } while (at != widget && visited.size() < 64);
-    EXPECT_EQ(visited, stops);
+// The control that has the focus in the innermost dialog, by its id.
+int focusedId(QWidget* dialog) {
+    const QWidget* focus = dialog != nullptr ? dialog->focusWidget() : nullptr;
+    return focus != nullptr && focus->objectName().startsWith(QStringLiteral("control-"))
+               ? focus->objectName().mid(8).toInt()
+               : 0;
 }
 
 TEST_F(QtSession, DialogsKeepTheirTemplateGeometryTextsAndTabOrder) {
+    // Tab goes round the template's tab stops, a radio group entered at its checked button.
+    std::vector<int> visited;
+    auto tabRound = [&](std::size_t stops) {
+        for (std::size_t i = 0; i < stops; ++i) {
+            then([&] {
+                visited.push_back(focusedId(dialog()));
+                key(Qt::Key_Tab);
+            });
+        }
+    };
     then([&] {
         expectNoOverlap(dialog());
         expectTextsFit(dialog());
         expectWindowsGeometry(dialog(), {456, 257});
-        expectTabOrderOfTemplate(
-            dialog(), {kLinearUnits, kLinearPrecision, kAngularUnits, kAngularPrecision, 1010, kInsertUnits,
-                       kLightingUnits, IDOK, IDCANCEL, kDirection, ID_HELP});
+    });
+    tabRound(12);
+    then([&] {
+        EXPECT_THAT(visited, ::testing::ElementsAre(kLinearUnits, kLinearPrecision, kAngularUnits, 1009, 1010,
+                                                    kInsertUnits, kLightingUnits, IDOK, IDCANCEL, kDirection,
+                                                    ID_HELP, kLinearUnits));
+        visited.clear();
         // The longest samples: surveyor's angles and architectural lengths at their finest.
         pick(kAngularUnits, QStringLiteral("Surveyor's Units"));
     });
@@ -141,9 +150,10 @@ TEST_F(QtSession, DialogsKeepTheirTemplateGeometryTextsAndTabOrder) {
         expectTextsFit(dialog());
         click(kOther);  // the angle edit and Pick take the focus only now
     });
+    tabRound(6);
     then([&] {
-        // The radio group is one stop; arrows move within it.
-        expectTabOrderOfTemplate(dialog(), {kEast, kAngleEdit, kPick, IDOK, IDCANCEL});
+        // The radio group is one stop, at its checked button; arrows move within it.
+        EXPECT_THAT(visited, ::testing::ElementsAre(kOther, kAngleEdit, kPick, IDOK, IDCANCEL, kOther));
         key(Qt::Key_Escape);
     });
     then([&] { key(Qt::Key_Escape); });

@@ -60,6 +60,33 @@ TEST_F(QtSession, UnitsShowsTheSettingsArchitecturalChangesTheSampleF1HelpsAndEs
                                                            "LUNITS=2", "LUPREC=4", "LIGHTINGUNITS=2"));
 }
 
+// The keyboard's list: F4 opens it, the row follows the arrows at once, Esc closes it on the
+// row reached; the next Esc cancels the dialog, which writes the saved value back.
+TEST_F(QtSession, F4OpensAListWhoseRowFollowsTheArrowsAndEscKeepsIt) {
+    then([&] {
+        ASSERT_TRUE(control<QComboBox>(kLinearUnits)->hasFocus());
+        key(Qt::Key_F4);
+    });
+    then([&] {
+        EXPECT_TRUE(control<QComboBox>(kLinearUnits)->view()->isVisible());
+        key(Qt::Key_Down);
+    });
+    then([&] {
+        EXPECT_THAT(writesSince(0), ElementsAre("LUNITS=3"));
+        key(Qt::Key_Escape);
+    });
+    then([&] {
+        auto* units = control<QComboBox>(kLinearUnits);
+        EXPECT_FALSE(units->view()->isVisible());
+        EXPECT_EQ(units->currentText(), QStringLiteral("Engineering"));
+        EXPECT_THAT(writesSince(0), ElementsAre("LUNITS=3"));
+        key(Qt::Key_Escape);
+    });
+    command(QStringLiteral("UNITS"));
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_THAT(writesSince(0), Contains("LUNITS=2"));
+}
+
 TEST_F(QtSession, DirectionWestOkSetsTheBaseAngle) {
     then([&] { click(kDirection); });
     then([&] {
@@ -217,6 +244,38 @@ TEST_F(QtSession, TheCommandLineKeepsHistoryAndEscCancels) {
     EXPECT_EQ(transcript, QStringLiteral("Command: GETVAR LUNITS\nNext: \nCommand: half *Cancel*\ndone\n"));
     ui_->endInput();
     EXPECT_EQ(ui_->readLine(L"Command: "), std::nullopt);
+}
+
+// At the command prompt a Space ends a name that takes nothing after it, and Up walks the
+// commands typed there, while a prompt's Up walks that prompt's answers.
+TEST_F(QtSession, SpaceEndsACommandNameAndEachPromptHasItsOwnHistory) {
+    const auto endsName = [](std::wstring_view name) { return name == L"UNITS"; };
+    then([this] { QTest::keyClicks(input(), QStringLiteral("UNITS ")); });
+    then([this] {
+        QTest::keyClicks(input(), QStringLiteral("SETVAR LUPREC"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    then([this] {
+        QTest::keyClicks(input(), QStringLiteral("3"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    then([this] {
+        QTest::keyClick(input(), Qt::Key_Up);
+        EXPECT_EQ(input()->text(), QStringLiteral("SETVAR LUPREC"));
+        QTest::keyClick(input(), Qt::Key_Up);
+        EXPECT_EQ(input()->text(), QStringLiteral("UNITS"));
+        QTest::keyClick(input(), Qt::Key_Escape);
+    });
+    then([this] {
+        QTest::keyClick(input(), Qt::Key_Up);
+        EXPECT_EQ(input()->text(), QStringLiteral("3"));
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    EXPECT_EQ(ui_->readCommand(L"Command: ", endsName), L"UNITS");
+    EXPECT_EQ(ui_->readCommand(L"Command: ", endsName), L"SETVAR LUPREC");
+    EXPECT_EQ(ui_->readLine(L"New value for LUPREC <4>: "), L"3");
+    EXPECT_EQ(ui_->readCommand(L"Command: ", endsName), L"^C");
+    EXPECT_EQ(ui_->readLine(L"New value for LUPREC <3>: "), L"3");
 }
 
 }  // namespace

@@ -65,9 +65,8 @@ TEST(DrawingView, DrawsWhatTheLayersShowAndPlacesBlocks) {
         fs::remove_all(folder);
         GTEST_SKIP() << "needs ezdxf for /usr/bin/python3 (Debian package python3-ezdxf)";
     }
-    std::wstring error;
-    const auto geometry = morvane::readGeometry(drawing, error);
-    ASSERT_TRUE(geometry) << win32::toUtf8(error);
+    const auto geometry = morvane::readGeometry(drawing);
+    ASSERT_TRUE(geometry) << win32::toUtf8(geometry.why());
     const auto scene = frontend::qt::geometryScene(*geometry);
 
     // Extents: the lines, the ring at (20,0) of radius 2, and the half circle below y = -6.

@@ -239,15 +239,16 @@ TEST_F(TerminalScreen, ArrowsOnAClosedListChooseRowsAndAnOpenListChoosesOnEnter)
     press(Key::Down);
     EXPECT_EQ(selection(), 2);
     press(Key::End);
-    press(Key::Down);  // already at the last row: nothing to tell
+    press(Key::Down);  // already at the last row: told again, as Windows does
     press(Key::Home);
     // Each choice is final at once: CBN_SELENDOK, then CBN_SELCHANGE.
-    EXPECT_THAT(commands,
-                ElementsAre("130:9", "130:1", "130:9", "130:1", "130:9", "130:1", "130:9", "130:1"));
+    EXPECT_THAT(commands, ElementsAre("130:9", "130:1", "130:9", "130:1", "130:9", "130:1", "130:9", "130:1",
+                                      "130:9", "130:1"));
     EXPECT_EQ(selection(), 0);
     commands.clear();
 
-    // Open with Alt-Down: arrows move the highlight only; Esc leaves the selection.
+    // Open with Alt-Down: the selection follows the arrows at once; Esc closes the list and keeps
+    // the row reached, the choice cancelled.
     press(Key::Down, true);
     EXPECT_EQ(view.openList, control(kCombo));
     press(Key::Down);
@@ -255,20 +256,29 @@ TEST_F(TerminalScreen, ArrowsOnAClosedListChooseRowsAndAnOpenListChoosesOnEnter)
     EXPECT_THAT(draw().text(), HasSubstr(L"Fractional"));
     press(Key::Escape);
     EXPECT_EQ(view.openList, nullptr);
-    EXPECT_EQ(selection(), 0);
-    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(selection(), 2);
+    EXPECT_THAT(commands, ElementsAre("130:7", "130:1", "130:1", "130:10", "130:8"));
+    commands.clear();
 
     // Open with F4, choose with Enter; Enter on the closed list is the default button's.
     press(Key::F4);
     press(Key::Down);
     press(Key::Enter);
     EXPECT_EQ(view.openList, nullptr);
-    EXPECT_EQ(selection(), 1);
+    EXPECT_EQ(selection(), 3);
     press(Key::Enter);
     EXPECT_EQ(view.openList, nullptr);
-    EXPECT_THAT(commands, ElementsAre("130:9", "130:1", "1:0"));
+    EXPECT_THAT(commands, ElementsAre("130:7", "130:1", "130:9", "130:8", "1:0"));
 
-    // A letter jumps to the next row that starts with it.
+    // Space on a closed list does nothing.
+    commands.clear();
+    type(L" ");
+    EXPECT_EQ(view.openList, nullptr);
+    EXPECT_TRUE(commands.empty());
+
+    // A letter jumps to the next row that starts with it, one letter at a time.
+    type(L"d");
+    EXPECT_EQ(selection(), 0);
     type(L"s");
     EXPECT_EQ(selection(), 3);
 }
@@ -363,7 +373,7 @@ TEST_F(TerminalScreen, MouseClicksFocusAndActOnControls) {
     key.y = row.second;
     frontend::terminal::handleDialogKey(view, key);
     EXPECT_EQ(selection(), 3);
-    EXPECT_THAT(commands, ElementsAre("120:0", "130:9", "130:1"));
+    EXPECT_THAT(commands, ElementsAre("120:0", "130:7", "130:1", "130:9", "130:8"));
 }
 
 // The bottom line is the hint's: a list whose rows would just reach it opens upward instead,
@@ -981,11 +991,34 @@ TEST_F(TerminalMorv, ATerminalThatCannotMoveTheCursorGetsTheLineInterface) {
     TmuxSession tmux(80, 24, {"TERM=dumb"});
     ASSERT_TRUE(tmux.screenShows("cannot move the cursor")) << tmux.screen();
     tmux.typeLine("DDUNITS");
+    EXPECT_TRUE(
+        tmux.screenShows("\nDrawing Units takes dialog lines now (select, click, ok...); dump shows it.\n"))
+        << tmux.screen();
     tmux.typeLine("dump");
     EXPECT_TRUE(tmux.screenShows("1 BUTTON enabled \"OK\"")) << tmux.screen();
     tmux.typeLine("cancel");
     tmux.typeLine("QUIT");
     EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.screen();
+}
+
+// Enter on an empty command line runs the last command again, as a person at a CAD command line
+// expects; it repeats what ran, not a refused line.
+TEST_F(TerminalMorv, AnEmptyEnterAtTheCommandPromptRepeatsTheLastCommand) {
+    TmuxSession tmux(80, 24);
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeLine("GETVAR LUPREC");
+    ASSERT_TRUE(tmux.screenShows("LUPREC=4")) << tmux.screen();
+    tmux.typeLine("FROB");
+    ASSERT_TRUE(tmux.screenShows("Unknown command")) << tmux.screen();
+    tmux.typeLine("");
+    const auto twice = [&] {
+        const std::string screen = tmux.screen();
+        const auto first = screen.find("LUPREC=4");
+        return first != std::string::npos && screen.find("LUPREC=4", first + 1) != std::string::npos;
+    };
+    EXPECT_TRUE(TmuxSession::waitFor(twice)) << tmux.screen();
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote().rfind("morv exit ", 0) == 0; })) << tmux.exitNote();
 }
 
 // Keys typed one after another at the command line, each burst as a terminal sends it: none

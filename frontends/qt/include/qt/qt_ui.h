@@ -58,8 +58,13 @@ class QtUserInterface : public win32::UserInterface,
                    const std::vector<Choice>& choices) override;
     // Esc answers "^C" (a cancel); the end of the input answers nullopt.
     std::optional<std::wstring> readLine(std::wstring_view prompt) override;
+    // The same at the command prompt, where Space after a name that takes nothing ends the line
+    // and Up/Down walk the commands typed there.
+    std::optional<std::wstring> readCommand(std::wstring_view prompt,
+                                            const std::function<bool(std::wstring_view)>& endsName) override;
     void write(std::wstring_view text) override;
     bool inputPending() override;
+    bool typedByPerson() const override { return true; }
 
     void editorCommandBegan(HWND dialog) override;
     void editorCommandEnded(HWND dialog, bool restored) override;

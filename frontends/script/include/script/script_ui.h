@@ -2,6 +2,7 @@
 // actions from lines, message boxes and task dialogs read the number of a choice.
 #pragma once
 
+#include <win32/message_box.h>
 #include <win32/ui.h>
 
 #include <cstddef>
@@ -52,10 +53,16 @@ class ScriptUserInterface : public win32::UserInterface {
     // Whether the input has ended.
     bool atEnd() const { return ended_; }
 
+    // A person types the lines at a terminal that cannot show dialogs: each dialog says, as it
+    // opens, that it takes dialog lines and how to see its controls.
+    void sayWhenDialogsOpen() { sayDialogs_ = true; }
+    void dialogOpened(HWND dialog) override;
+
   private:
     std::optional<std::wstring> nextLine();
     void echoLine(std::wstring_view line);
     int choose(std::wstring_view heading, const std::vector<Choice>& choices, int fallback);
+    int chooseFrom(const std::wstring& lead, std::wstring_view text, const win32::ChoiceSet& set);
 
     void refuse(const std::wstring& reason);
 
@@ -63,6 +70,7 @@ class ScriptUserInterface : public win32::UserInterface {
     std::ostream& out_;
     bool echo_;
     bool ended_ = false;
+    bool sayDialogs_ = false;
     std::size_t lineNumber_ = 0;
     std::string line_;
     std::string source_;

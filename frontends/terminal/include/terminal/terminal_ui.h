@@ -48,6 +48,7 @@ class TerminalUserInterface : public win32::UserInterface,
     std::optional<std::wstring> readLine(std::wstring_view prompt) override;
     void write(std::wstring_view text) override;
     bool inputPending() override;
+    bool typedByPerson() const override { return true; }
 
     void editorCommandBegan(HWND dialog) override;
     void editorCommandEnded(HWND dialog, bool restored) override;

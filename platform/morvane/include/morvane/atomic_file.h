@@ -1,5 +1,6 @@
 // A file replaced whole or not at all: the new content is written beside it, flushed, and renamed
-// over it, so that a failure at any step leaves the old file as it was.
+// over it, so that a failure at any step leaves the old file as it was. The file replaced is the
+// one a link names (the link stays); its mode, owner and group go to the new file.
 #pragma once
 
 #include <morvane/file_descriptor.h>
@@ -7,6 +8,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace morvane {
 
@@ -17,7 +20,8 @@ const char* saveStepText(SaveStep step);
 
 struct FileFailure {
     SaveStep step = SaveStep::None;
-    int error = 0;  // errno
+    int error = 0;       // errno
+    std::string reason;  // instead of errno's text, for what the system did not refuse
 };
 
 class AtomicFile {
@@ -30,11 +34,18 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Creates the new file beside the target, with the mode and owner of the target, or of the
-    // file open as `modelFd` when there is no target yet (-1: the defaults).
+    // file open as `modelFd` when there is no target yet (-1: the defaults). Refuses a target that
+    // is no regular file, is read-only, or has other hard links (a rename would split them from
+    // it). Until the new file replaces the target or goes, SIGTERM and SIGHUP remove it first.
     std::optional<FileFailure> create(int modelFd = -1);
     std::optional<FileFailure> write(const char* data, std::size_t size);
     // Flushes the new file, renames it over the target and flushes the folder.
     std::optional<FileFailure> commit();
+
+    // What could not be kept (an owner or group not ours to give), said after a save.
+    const std::vector<std::string>& notes() const { return notes_; }
+    // The file replaced: the target with its links followed.
+    const std::filesystem::path& replaced() const { return target_; }
 
   private:
     std::filesystem::path target_;
@@ -43,6 +54,8 @@ class AtomicFile {
     FileDescriptor fd_;
     SaveStep failAt_;
     bool committed_ = false;
+    bool guarded_ = false;
+    std::vector<std::string> notes_;
 };
 
 }  // namespace morvane

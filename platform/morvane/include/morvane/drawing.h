@@ -54,6 +54,8 @@ WriteObserver setWriteObserver(WriteObserver observer);
 // the reason (and traces nothing) when it cannot be opened. The first failed write is reported
 // through win32::reportProblem, and the trace stops.
 Result<void> startTrace(const std::filesystem::path& file);
+// Whether `file` is the open trace file (by identity, whatever its name).
+bool isTraceFile(const std::filesystem::path& file);
 // Whether a write of the trace started last has failed.
 bool traceFailed();
 void stopTrace();

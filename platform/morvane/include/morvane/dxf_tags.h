@@ -139,6 +139,11 @@ std::optional<T> number(std::string_view text) {
     }
     return value;
 }
+// Outside text in a message: at most `most` bytes of it, in quotes, what a terminal would act on
+// or nobody could see shown visibly (\x1b, <U+FEFF>).
+std::string quotedText(std::string_view bytes, std::size_t most = 40);
+// The same without quotes or a limit.
+std::string visibleText(std::string_view bytes);
 // A handle: hexadecimal digits.
 std::optional<std::uint64_t> handle(std::string_view text);
 // A handle as files write it: upper-case hexadecimal.

@@ -215,6 +215,10 @@ double distance(const Vec3& a, const Vec3& b);
 std::optional<double> entityLength(const EntitySet& set, EntityRef ref);
 // Areas of circles, whole ellipses and closed polylines (bulges counted); nullopt otherwise.
 std::optional<double> entityArea(const EntitySet& set, EntityRef ref);
+// The distance seen from above (x and y) from a point to an entity's own shape: a line's segment,
+// a circle's or arc's rim, an ellipse, a polyline's segments and arcs, a point. Nullopt for texts
+// and inserts, which have no line to measure to.
+std::optional<double> distanceTo(const EntitySet& set, EntityRef ref, double x, double y);
 // Area enclosed by points in order, as seen along +Z (the polygon closes itself).
 double polygonArea(const std::vector<Vec3>& points);
 
@@ -227,7 +231,7 @@ inline constexpr std::uint64_t kMaxPlacedEntities = 10'000'000;
 struct PlacementCut {
     bool depth = false;  // a block nested deeper than kMaxInsertDepth
     bool budget = false;
-    std::string block;   // the block cut first
+    std::string block;  // the block cut first
 };
 
 // The box around an entity in world (an insert: around what it places). Text counts by its

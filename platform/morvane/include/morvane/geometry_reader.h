@@ -4,6 +4,7 @@
 #pragma once
 
 #include <morvane/geometry.h>
+#include <morvane/result.h>
 
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,10 @@ class GeometryReader {
     void tag(int code, std::string_view value);
     // False while every group before the next code 0 would be passed over: a caller may skip them.
     bool wantsGroups() const;
+    // After the file's `0 EOF`: what follows is no part of the drawing, and need not be given.
+    bool ended() const;
+    // Room for this many lines of model space, when the size of the file says how many to expect.
+    void reserveLines(std::size_t lines);
     // The geometry of the tags so far; the reader starts afresh.
     Geometry finish();
 
@@ -31,8 +36,8 @@ class GeometryReader {
     std::unique_ptr<State> state_;
 };
 
-// The geometry of a text drawing file. Null when the file cannot be read as tags, with `error` set
-// to "FILE:LINE: reason".
-std::unique_ptr<Geometry> readGeometry(const std::filesystem::path& file, std::wstring& error);
+// The geometry of a text drawing file, or "FILE:LINE: reason" when the file cannot be read as
+// tags.
+Result<Geometry> readGeometry(const std::filesystem::path& file);
 
 }  // namespace morvane

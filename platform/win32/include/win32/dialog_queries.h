@@ -15,6 +15,10 @@ std::wstring comboRowText(HWND combo, int row);
 // The first row whose text is exactly `text`; -1 when none is.
 int findComboRow(HWND combo, std::wstring_view text);
 
+// Rows that the list of a drop-down combo box shows when open, from the height its template gives
+// the box and its list together; 8 when the template is not known.
+int droppedListRows(HWND combo);
+
 // The names that scripts may give a dialog's controls, in the order the resource lists them: an
 // RCDATA resource with the template's id in the module the template came from, holding a 16-bit
 // control id and its NUL-ended name (letters and digits) for each, up to id 0 or the end. Empty

@@ -58,6 +58,41 @@ inline bool equalAsciiNoCase(std::wstring_view a, std::wstring_view b) {
            });
 }
 
+// Outside text (a file's bytes, a file name, a typed word) as a message may quote it: control
+// characters, which a terminal would act on, shown as \x1b, and characters nobody can see or
+// that turn the text's direction as <U+FEFF>. Everything else stays as it is.
+inline bool isInvisible(wchar_t c) {
+    const auto u = static_cast<std::uint32_t>(c);
+    return (u >= 0x80 && u <= 0x9F) || u == 0xAD || u == 0x61C || u == 0x180E ||
+           (u >= 0x200B && u <= 0x200F) || (u >= 0x2028 && u <= 0x202E) || (u >= 0x2060 && u <= 0x206F) ||
+           u == 0xFEFF || (u >= 0xFFF9 && u <= 0xFFFB) || (u >= 0xD800 && u <= 0xDFFF) ||
+           (u >= 0xE0000 && u <= 0xE007F);
+}
+inline std::wstring visibleText(std::wstring_view text) {
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    std::wstring out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) {
+        const auto u = static_cast<std::uint32_t>(c);
+        if (u < 0x20 || u == 0x7F) {
+            out += L"\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        } else if (isInvisible(c)) {
+            out += L"<U+";
+            const int digits = u > 0xFFFF ? 5 : 4;
+            for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+                out +=
+                    static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(kHex[(u >> shift) & 0xF])));
+            }
+            out += L'>';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Blanks, one set per purpose. Line blanks separate the words of a command line and stand around
 // a number typed on one; field blanks, only a space or a tab, separate the words of a dialog
 // action and the parts of a typed length or angle, where a line end is never one.

@@ -4,6 +4,7 @@
 
 #include <win32/windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,17 @@ class UserInterface {
     virtual void write(std::wstring_view text) = 0;
     // Whether more input is waiting to be read.
     virtual bool inputPending() { return false; }
+
+    // One line at the command prompt. `endsName` answers whether a command name typed there
+    // takes nothing after it, so that a Space right after it may end the line as Enter does; a
+    // front end with history keeps these lines apart from the answers to prompts.
+    virtual std::optional<std::wstring> readCommand(
+        std::wstring_view prompt, const std::function<bool(std::wstring_view)>& /*endsName*/) {
+        return readLine(prompt);
+    }
+    // Whether a person types the lines (at a terminal, in a window): an empty line at the
+    // command prompt then repeats the last command. A script's blank lines are layout.
+    virtual bool typedByPerson() const { return false; }
 };
 
 // The current interface; never null (a default one answers Cancel and reads nothing).

@@ -45,8 +45,13 @@ void setComboAddRefusal(HWND combo, std::function<bool(const std::wstring&)> ref
 // The user's actions. Each answers false, and changes nothing, when the control is disabled,
 // hidden, of another kind or the row does not exist; otherwise it acts and notifies the parent
 // as Windows does.
-bool userSelectRow(HWND combo, int row);  // CBN_SELCHANGE
-bool userClick(HWND button);              // auto buttons change state; BN_CLICKED
+bool userSelectRow(HWND combo, int row);   // CBN_SELENDOK, CBN_SELCHANGE
+bool userMoveInList(HWND combo, int row);  // in the open list: CBN_SELCHANGE, the choice not yet final
+bool userClick(HWND button);               // auto buttons change state; BN_CLICKED
+// A drop-down list opened by the mouse (CBN_DROPDOWN) and closed with the row it shows
+// (`accept`: CBN_SELENDOK) or without (CBN_SELENDCANCEL), then CBN_CLOSEUP.
+bool userOpenList(HWND combo);
+bool userCloseList(HWND combo, bool accept);
 // One keystroke's change of an edit's text (a character typed, one deleted, a paste): sets the
 // text and the modified flag, then EN_UPDATE and EN_CHANGE. A keystroke that changes nothing
 // (Delete in an empty edit) is taken and sends nothing.

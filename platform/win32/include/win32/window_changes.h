@@ -9,7 +9,9 @@
 
 namespace win32 {
 
-enum class ControlChange { Rows, Selection, Check, Text, Enabled, Shown };
+// Selection: a list's row or an edit's selected text; Focus: the keyboard focus came or went; Dropped: a list
+// opened or closed; Style: a push button took or gave up the default look.
+enum class ControlChange { Rows, Selection, Check, Text, Enabled, Shown, Focus, Dropped, Style };
 
 using ChangeListener = std::function<void(HWND window, ControlChange change)>;
 
