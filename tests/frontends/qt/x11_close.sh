@@ -7,29 +7,11 @@ set -euo pipefail
 morv=$1
 drawing=$2
 shift 2
-unset QT_QPA_PLATFORM
-openbox >/dev/null 2>&1 &
-wm=$!
-# The window manager first: a window mapped before it runs is never activated.
-for _ in $(seq 100); do
-  if xdotool search --class openbox >/dev/null 2>&1; then break; fi
-  sleep 0.1
-done
+. "$(dirname "$0")/x11_lib.sh"
+start_openbox
 "$morv" --gui "$drawing" &
 pid=$!
 trap 'kill "$pid" "$wm" 2>/dev/null || true' EXIT
-
-window() {
-  timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1
-}
-until_true() {
-  for _ in $(seq 300); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $1" >&2
-  return 1
-}
 
 name=$(basename "$drawing")
 main=$(window "^$name - Morvane\$")
@@ -48,7 +30,7 @@ for answer in "$@"; do
     yes) xdotool key Return ;;
   esac
   if [ "$answer" = cancel ]; then
-    until_true '! xdotool search --onlyvisible --name "^Morvane\$" >/dev/null'
+    until_gone '^Morvane$'
     kill -0 "$pid"
   fi
 done

@@ -7,48 +7,36 @@ set -euo pipefail
 morv=$1
 drawing=$2
 trace=$3
-unset QT_QPA_PLATFORM
-openbox >/dev/null 2>&1 &
-wm=$!
-# The window manager first: a window mapped before it runs is never activated.
-for _ in $(seq 100); do
-  if xdotool search --class openbox >/dev/null 2>&1; then break; fi
-  sleep 0.1
-done
+. "$(dirname "$0")/x11_lib.sh"
+start_openbox
 "$morv" --gui --trace "$trace" "$drawing" &
 pid=$!
 trap 'kill "$pid" "$wm" 2>/dev/null || true' EXIT
 
-window() {
-  timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1
-}
-until_true() {
-  for _ in $(seq 300); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $1" >&2
-  return 1
+# UNITS at the command prompt, then Direction... (nine stops on, Space presses it): the two
+# dialogs' windows in $units and $direction.
+open_direction() {
+  xdotool windowactivate --sync "$main"
+  xdotool type --delay 20 UNITS
+  xdotool key Return
+  units=$(window '^Drawing Units$')
+  until_active "$units"
+  xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+  direction=$(window '^Direction Control$')
+  until_active "$direction"
 }
 position() {
   xdotool getwindowgeometry "$1" | sed -n 's/ *Position: \([0-9]*,[0-9]*\).*/\1/p'
 }
 
 main=$(window ' - Morvane$')
-xdotool windowactivate --sync "$main"
-xdotool type --delay 20 UNITS
-xdotool key Return
-units=$(window '^Drawing Units$')
-until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$units" ]'
-# Nine stops to Direction...; Space presses it.
-xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Tab Tab Tab space
-direction=$(window '^Direction Control$')
+open_direction
 # Clicks on Other, then on Pick, where the template puts them (6 by 13 pixels to four by eight units).
 xdotool mousemove --window "$direction" 40 138 click 1
 sleep 0.3
 before="$(position "$units") $(position "$direction")"
 xdotool mousemove --window "$direction" 205 164 click 1
-until_true '! xdotool search --onlyvisible --name "^Direction Control\$" >/dev/null'
+until_gone '^Direction Control$'
 
 # Zoomed to the extents (1,1)-(4,5) of the line: its ends a few pixels off, where the snap finds them.
 # The view is the largest of morv's child windows.
@@ -69,7 +57,7 @@ read -r x y < <(pixel 4 5)
 xdotool mousemove --window "$view" "$x" "$y" click 1
 direction=$(window '^Direction Control$')
 # Back on top and active, the one that asked.
-until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$direction" ]'
+until_active "$direction"
 sleep 0.3
 after="$(position "$units") $(position "$direction")"
 echo "positions before $before after $after"
@@ -77,24 +65,17 @@ echo "positions before $before after $after"
 # The focus is back on Pick: Tab to OK, Enter. Then Drawing Units, its focus on Direction...:
 # Tab to Help, Tab to the first list, where Enter presses the default button, OK.
 xdotool key --delay 30 Tab Return
-until_true '! xdotool search --onlyvisible --name "^Direction Control\$" >/dev/null'
-until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$units" ]'
+until_gone '^Direction Control$'
+until_active "$units"
 xdotool key --delay 30 Tab Tab Return
-until_true '! xdotool search --onlyvisible --name "^Drawing Units\$" >/dev/null'
+until_gone '^Drawing Units$'
 # And once more, answered with Esc twice.
-xdotool windowactivate --sync "$main"
-xdotool type --delay 20 UNITS
-xdotool key Return
-units=$(window '^Drawing Units$')
-until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$units" ]'
-xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Tab Tab Tab space
-direction=$(window '^Direction Control$')
-until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$direction" ]'
+open_direction
 xdotool key Escape
-until_true '! xdotool search --onlyvisible --name "^Direction Control\$" >/dev/null'
-until_true '[ "$(xdotool getactivewindow 2>/dev/null)" = "$units" ]'
+until_gone '^Direction Control$'
+until_active "$units"
 xdotool key Escape
-until_true '! xdotool search --onlyvisible --name "^Drawing Units\$" >/dev/null'
+until_gone '^Drawing Units$'
 kill "$pid"
 trap - EXIT
 kill "$wm" 2>/dev/null || true
