@@ -7,6 +7,7 @@
 #include <win32/ui.h>
 #include <win32/windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ class TerminalUserInterface : public win32::UserInterface,
     // Ctrl-C answers "^C" (the host's input functions take it as a cancel); Ctrl-D on an empty
     // line, or a terminal that has gone, answers nullopt.
     std::optional<std::wstring> readLine(std::wstring_view prompt) override;
+    // The same at the command prompt: a Space right after a name for which `endsName` answers
+    // true ends the line, and Up and Down walk the commands typed there.
+    std::optional<std::wstring> readCommand(std::wstring_view prompt,
+                                            const std::function<bool(std::wstring_view)>& endsName) override;
     void write(std::wstring_view text) override;
     bool inputPending() override;
     bool typedByPerson() const override { return true; }
