@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 
 #include "app/drawing_commands.h"
+#include "app/geometry_commands.h"
 
 #include <host/mvhost.h>
 #include <morvane/conversions.h>
@@ -387,6 +388,14 @@ constexpr HostCommand kHostCommands[] = {
      openFile},
     {L"SAVE", L"SAVE", L"save the drawing to its file; only what changed is written", saveFile, false},
     {L"SAVEAS", L"SAVEAS FILE", L"save the drawing to another file, which it then belongs to", saveAsFile},
+    {L"DISTOF", L"DISTOF TEXT", L"read a length in any of its forms and show it in drawing units",
+     distofCommand},
+    {L"LIST", L"LIST [ALL | HANDLE...]", L"list entities of the drawing with their figures", listCommand},
+    {L"DIST", L"DIST", L"the distance, angle and deltas between two points", distCommand, false},
+    {L"ID", L"ID", L"the coordinates of a point", idCommand, false},
+    {L"AREA", L"AREA", L"the area and perimeter of corner points, or of an entity (Object)", areaCommand,
+     false},
+    {L"EXTENTS", L"EXTENTS", L"the corners of the box around all geometry", extentsCommand, false},
     {L"HELP", L"HELP [NAME]", L"this list, or one command's line and where its help is", help},
     {L"QUIT", L"QUIT", L"end the session (asks first when the drawing has unsaved changes)", quit, false},
 };

@@ -2,6 +2,8 @@
 // it open in the engine, which knows what the file holds and where.
 #include "app/drawing_commands.h"
 
+#include "app/geometry_commands.h"
+
 #include <host/mvhost.h>
 #include <morvane/drawing.h>
 #include <morvane/drawing_file.h>
@@ -266,6 +268,7 @@ bool openDrawing(const fs::path& file) {
     morvane::loadDrawingUnits((*opened)->units());
     drawingFile() = std::move(*opened);
     changesLetGo() = false;
+    loadGeometry(file);
     return true;
 }
 
@@ -364,6 +367,7 @@ void setSaveClaim(std::function<bool(const fs::path&)> claim) {
 
 void forgetDrawing() {
     drawingFile().reset();
+    forgetGeometry();
     changesLetGo() = false;
 }
 

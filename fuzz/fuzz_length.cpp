@@ -1,5 +1,6 @@
 // Lengths and angles of any double in any units and precision. A length must read back within
-// half a step of the value, and an angle must read back at all.
+// half a step of the value and through the length reader to the same text, and an angle must read
+// back at all; the bytes after the first 19 are typed as a length.
 #include <morvane/conversions.h>
 #include <win32/format.h>
 
@@ -121,6 +122,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          text.c_str());
             std::abort();
         }
+    }
+
+    // Above 2^53 inches a double is no whole number of feet and inches: feet times 12 plus the
+    // inches rounds on its own, and a length that large is no one's.
+    if (length && std::fabs(value) < 0x1p53) {
+        // The host's length reader reads the text back to a value that writes the same.
+        const auto parsed = morvane::parseLength(*length);
+        if (!parsed || morvane::formatLength(*parsed, static_cast<LinearUnitsType>(units), precision, mode) != length) {
+            std::fprintf(stderr, "\"%s\" does not read back\n", win32::toUtf8(*length).c_str());
+            std::abort();
+        }
+    }
+    // Any text typed as a length: read or refused, never a length that is not finite.
+    const std::string typed(reinterpret_cast<const char*>(data) + 19, size - 19);
+    if (const auto read = morvane::parseLength(win32::fromUtf8(typed)); read && !std::isfinite(*read)) {
+        std::abort();
     }
 
     const int angleUnits = units + 1;  // 0..6: 5 and 6 are not types

@@ -540,3 +540,52 @@ TEST(ParseAngle, FormatReadFormatGivesTheSameText) {
         }
     }
 }
+
+TEST(ParseLength, ReadsEveryFormTheFormatterWritesWhateverTheUnits) {
+    struct Case {
+        const wchar_t* typed;
+        double value;
+    };
+    const Case cases[] = {
+        {L"15.5", 15.5},          {L"-15.5", -15.5},         {L"+2", 2},
+        {L".25", 0.25},           {L"1.55E+01", 15.5},       {L"1.55e1", 15.5},
+        {L"-1.5E-03", -0.0015},   {L"1'-3.5\"", 15.5},       {L"1'3.5\"", 15.5},
+        {L"1'-3 1/2\"", 15.5},    {L"1'3-1/2\"", 15.5},      {L"-1'-3 1/2\"", -15.5},
+        {L"0'-0 1/2\"", 0.5},     {L"2'", 24},               {L"2'-0\"", 24},
+        {L"3.5\"", 3.5},          {L"15 1/2", 15.5},         {L"15-1/2", 15.5},
+        {L"-15 1/2", -15.5},      {L"1/2", 0.5},             {L"3/16\"", 0.1875},
+        {L"  1' - 3 1/2\"  ", 15.5}, {L"1'  3\"", 15},       {L"100'", 1200},
+    };
+    for (const Case& c : cases) {
+        const auto read = morvane::parseLength(c.typed);
+        ASSERT_TRUE(read) << testing::PrintToString(std::wstring(c.typed));
+        EXPECT_DOUBLE_EQ(*read, c.value) << testing::PrintToString(std::wstring(c.typed));
+    }
+    for (const wchar_t* bad : {L"", L"-", L"abc", L"1/0", L"1.5/2", L"1'-", L"1''", L"1'2'", L"\"", L"1 2",
+                               L"1 1/", L"--1", L"1e999", L"1'-3\"\"", L"15 1/2 3", L"1.5 1/2", L"1'1e2\""}) {
+        EXPECT_FALSE(morvane::parseLength(bad)) << testing::PrintToString(std::wstring(bad));
+    }
+}
+
+TEST(ParseLength, FormatReadFormatGivesTheSameText) {
+    std::vector<double> values{0.0, 0.5, 1.0, 11.999, 12.0, 15.5, 1e-9, 123456.789, 1e15, 1e100, 1e308};
+    for (double v = -500.0; v <= 500.0; v += 3.7071) {
+        values.push_back(v);
+    }
+    for (double v : values) {
+        for (int units = 1; units <= 5; ++units) {
+            for (int p = 0; p <= 8; ++p) {
+                for (int mode : {0, 1}) {
+                    for (double value : {v, -v}) {
+                        const auto first = formatLength(value, units, p, mode);
+                        ASSERT_TRUE(first);
+                        const auto read = morvane::parseLength(*first);
+                        ASSERT_TRUE(read) << testing::PrintToString(*first);
+                        ASSERT_EQ(show(formatLength(*read, units, p, mode)), *first)
+                            << "value " << value << " units " << units << " p " << p << " mode " << mode;
+                    }
+                }
+            }
+        }
+    }
+}

@@ -4,6 +4,8 @@
 #include <morvane/drawing_file.h>
 #include <win32/format.h>
 
+#include "support/drawings.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,27 +24,11 @@ using morvane::DrawingUnits;
 
 namespace {
 
-const fs::path kLibrary = "/usr/share/librecad/library";
 const char* const kPython = "/usr/bin/python3";
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<fs::path> realDrawings() {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    if (!fs::is_directory(kLibrary, ec)) {
-        return out;
-    }
-    for (const auto& e : fs::recursive_directory_iterator(kLibrary, ec)) {
-        if (e.is_regular_file() && e.path().extension() == ".dxf") {
-            out.push_back(e.path());
-        }
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 bool haveReader() {
@@ -65,9 +51,9 @@ DrawingUnits changedUnits() {
 }
 
 TEST(RealDrawings, OpenSaveUnchangedAndChangedUnits) {
-    const auto drawings = realDrawings();
+    const auto drawings = testsupport::realDrawings();
     if (drawings.empty()) {
-        GTEST_SKIP() << "no real drawings in " << kLibrary << " (Debian package librecad-data)";
+        GTEST_SKIP() << "no real drawings in " << testsupport::kRealDrawingsFolder << " (Debian package librecad-data)";
     }
     // Every save is flushed to disk: in memory where there is such a folder, so that 2,500 take seconds.
     const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();

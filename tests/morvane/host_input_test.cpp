@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -186,6 +187,91 @@ TEST_F(InputTest, OrientAsksAgainForABadOrSameSecondPoint) {
     EXPECT_DOUBLE_EQ(angle, 0.0);
     EXPECT_EQ(ui.prompts().back(), L"Angle: ");  // the base point is the first: no second prompt
     EXPECT_EQ(count(L"The second point must differ from the first."), 2);
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+class PointInputTest : public InputTest {
+  protected:
+    // Reads one point from `typed`; checks that it was taken at once.
+    std::array<double, 3> point(const wchar_t* typed) {
+        ui.line(typed);
+        std::array<double, 3> p{-1, -1, -1};
+        EXPECT_EQ(mvedGetPoint(nullptr, L"Point: ", p.data()), MVRT_NORM) << testing::PrintToString(std::wstring(typed));
+        return p;
+    }
+};
+
+TEST_F(PointInputTest, EveryFormOfPointInEveryUnitIsReadAsMeant) {
+    struct Case {
+        const wchar_t* typed;
+        int aunits;
+        double angbase;
+        int angdir;
+        std::array<double, 3> expected;  // the last point is 1,2,3 before each
+    };
+    const double s = std::sqrt(0.5);
+    const Case cases[] = {
+        {L"4,5", 0, 0, 0, {4, 5, 0}},
+        {L" 4 , 5 , 6 ", 0, 0, 0, {4, 5, 6}},
+        {L"1'-3 1/2\",2'", 0, 0, 0, {15.5, 24, 0}},
+        {L"1.5E+01,-3/4,1'", 0, 0, 0, {15, -0.75, 12}},
+        {L"@1,1", 0, 0, 0, {2, 3, 3}},
+        {L"@1,1,1", 0, 0, 0, {2, 3, 4}},
+        {L"@", 0, 0, 0, {1, 2, 3}},
+        {L"@2<90", 0, 0, 0, {1, 4, 3}},
+        {L"2<0", 0, 0, 0, {2, 0, 0}},
+        {L"@1'<45d", 0, 0, 0, {1 + 12 * s, 2 + 12 * s, 3}},
+        {L"@2<100g", 0, 0, 0, {1, 4, 3}},  // the angle's own mark wins over AUNITS
+        {L"@2<100", 2, 0, 0, {1, 4, 3}},   // grads from AUNITS
+        {L"@2<N", 4, 0, 0, {1, 4, 3}},
+        {L"@2<0", 0, kPi / 2, 0, {1, 4, 3}},  // measured from ANGBASE...
+        {L"@2<90", 0, kPi / 2, 1, {3, 2, 3}},  // ...and clockwise with ANGDIR 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.typed)));
+        ShareMVSysVar::setAUNITS(c.aunits);
+        ShareMVSysVar::setANGBASE(c.angbase);
+        ShareMVSysVar::setANGDIR(c.angdir);
+        point(L"1,2,3");
+        const auto p = point(c.typed);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(p[k], c.expected[k], 1e-12) << "coordinate " << k;
+        }
+    }
+}
+
+TEST_F(PointInputTest, AsksAgainEndsOnEnterAndCancelAndAnswersKeywords) {
+    ui.line(L"1").line(L"1,2,3,4").line(L"a,b").line(L"@1,2<3").line(L"1e999,0").line(L"2,3");
+    double p[3] = {};
+    EXPECT_EQ(mvedGetPoint(nullptr, L"Point: ", p), MVRT_NORM);
+    EXPECT_EQ(p[0], 2);
+    EXPECT_EQ(ui.prompts().size(), 6u);
+    EXPECT_EQ(count(L"Requires a point"), 5);
+
+    p[0] = 7;
+    ui.line(L"");
+    EXPECT_EQ(mvedGetPoint(nullptr, L"", p), MVRT_NONE);
+    ui.line(L"^C");
+    EXPECT_EQ(mvedGetPoint(nullptr, L"", p), MVRT_CAN);
+    EXPECT_EQ(mvedGetPoint(nullptr, L"", p), MVRT_CAN);  // the end of input
+    EXPECT_EQ(p[0], 7);
+
+    ui.line(L"x").line(L"o");
+    mvedInitGet(0, L"Object");
+    EXPECT_EQ(mvedGetPoint(nullptr, L"", p), MVRT_KWORD);
+    EXPECT_EQ(count(L"Requires a point or an option keyword."), 1);
+    wchar_t keyword[16] = {};
+    EXPECT_EQ(mvedGetInput(keyword), MVRT_NORM);
+    EXPECT_EQ(std::wstring(keyword), L"Object");
+    // The keywords were for that request only.
+    ui.line(L"o").line(L"@");
+    EXPECT_EQ(mvedGetPoint(nullptr, L"", p), MVRT_NORM);
+    EXPECT_EQ(p[0], 2);
 }
 
 }  // namespace

@@ -624,7 +624,7 @@ bool isDigit(wchar_t c) {
 
 // A number too long for the quick path, read by the standard library.
 [[gnu::noinline]] bool slowNumber(const wchar_t* from, const wchar_t* to, double& value) {
-    char buf[256];
+    char buf[kBufSize];
     if (to - from > static_cast<std::ptrdiff_t>(sizeof buf)) {
         return false;
     }
@@ -813,6 +813,88 @@ bool readAngle(std::wstring_view text, AngularUnitsType units, double& radians) 
     return r.atEnd();
 }
 
+// An unsigned amount of a length: a number, whole units with a fraction after a blank or a dash,
+// or a fraction alone. `exponent` allows the scientific form.
+bool lengthAmount(Reader& r, bool exponent, double& out) {
+    double value = 0;
+    bool whole = false;
+    if (!r.number(exponent, value, whole)) {
+        return false;
+    }
+    // The denominator after a '/': whole and not zero.
+    auto denominator = [](Reader& at, double& den) {
+        bool denWhole = false;
+        return at.take(L'/') && at.number(false, den, denWhole) && denWhole && den != 0.0;
+    };
+    double den = 0;
+    if (r.peek() == L'/') {
+        if (!whole || !denominator(r, den)) {
+            return false;
+        }
+        out = value / den;
+        return true;
+    }
+    out = value;
+    if (!whole) {
+        return true;
+    }
+    // "15 1/2" or "15-1/2": the blank or dash is the fraction's only when a fraction follows.
+    Reader ahead = r;
+    if (!ahead.take(L'-')) {
+        if (!win32::isFieldBlank(ahead.peek())) {
+            return true;
+        }
+        ahead.skipBlanks();
+    }
+    double num = 0;
+    bool numWhole = false;
+    if (!isDigit(ahead.peek()) || !ahead.number(false, num, numWhole) || !numWhole || ahead.peek() != L'/') {
+        return true;
+    }
+    if (!denominator(ahead, den)) {
+        return false;
+    }
+    out = value + num / den;
+    r = ahead;
+    return true;
+}
+
+bool readLength(std::wstring_view text, double& length) {
+    Reader r(text);
+    r.skipBlanks();
+    const bool negative = r.take(L'-');
+    if (!negative) {
+        r.take(L'+');
+    }
+    double amount = 0;
+    if (!lengthAmount(r, true, amount)) {
+        return false;
+    }
+    r.skipBlanks();
+    if (r.take(L'\'')) {
+        // Feet, then inches after an optional dash, or nothing.
+        double inches = 0;
+        r.skipBlanks();
+        const bool dash = r.take(L'-');
+        r.skipBlanks();
+        if (!r.atEnd()) {
+            if (!lengthAmount(r, false, inches)) {
+                return false;
+            }
+            r.skipBlanks();
+            r.take(L'"');
+        } else if (dash) {
+            return false;
+        }
+        amount = amount * 12.0 + inches;
+    } else {
+        r.take(L'"');
+    }
+    r.skipBlanks();
+    length = negative ? -amount : amount;
+    return r.atEnd() && std::isfinite(length);
+}
+
 // Whether `units` is one of the types; a drawing's AUNITS may hold any value.
 bool isAngularUnitsType(AngularUnitsType units) {
     switch (units) {
@@ -943,6 +1025,14 @@ std::size_t detail::formatLengthExactInto(std::span<wchar_t> out, double value, 
                                           int precision, int unitMode) {
     return viaLocal(out,
                     [&](wchar_t* at) { return writeLength(at, value, units, precision, unitMode, false); });
+}
+
+std::optional<double> parseLength(std::wstring_view text) {
+    double length = 0;
+    if (!readLength(text, length)) {
+        return std::nullopt;
+    }
+    return length;
 }
 
 std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase) {

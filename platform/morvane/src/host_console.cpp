@@ -152,6 +152,18 @@ int mvdbAngToF(const wchar_t* text, int units, double* angle) {
     return MVRT_NORM;
 }
 
+int mvdbDistToF(const wchar_t* text, int /*units*/, double* value) {
+    if (morvane::detail::hostCallFails() || text == nullptr || value == nullptr) {
+        return MVRT_ERROR;
+    }
+    const auto read = morvane::parseLength(text);
+    if (!read) {
+        return MVRT_ERROR;
+    }
+    *value = *read;
+    return MVRT_NORM;
+}
+
 int mvutPrintfArgs(const wchar_t* format, std::span<const win32::FormatArg> args) {
     if (morvane::detail::hostCallFails() || format == nullptr) {
         return 0;

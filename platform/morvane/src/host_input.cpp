@@ -2,6 +2,7 @@
 // and asks again, with a message of the host's own, until it gets an answer it can take.
 #include "host_internal.h"
 
+#include <morvane/conversions.h>
 #include <morvane/host_faults.h>
 #include <win32/text.h>
 
@@ -47,6 +48,24 @@ std::optional<std::wstring> readAnswer(const wchar_t* prompt) {
 
 void complain(std::wstring_view message) {
     win32::currentUserInterface().write(std::wstring(message) + L"\n");
+}
+
+// Asks until `take` answers a result for what was typed (it complains itself when it cannot);
+// the end of input or a cancel answers MVRT_CAN, an empty answer MVRT_NONE.
+template <class Take>
+int askUntilTaken(const wchar_t* prompt, Take&& take) {
+    while (true) {
+        const auto answer = readAnswer(prompt);
+        if (!answer) {
+            return MVRT_CAN;
+        }
+        if (answer->empty()) {
+            return MVRT_NONE;
+        }
+        if (const std::optional<int> status = take(*answer)) {
+            return *status;
+        }
+    }
 }
 
 struct Point {
@@ -157,11 +176,91 @@ double directionOf(const Point& from, const Point& to) {
     return angle >= kTwoPi ? 0.0 : angle;
 }
 
+struct Point3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// Where "@" counts from, and the keyword a request answered last.
+struct InputMemory {
+    Point3 lastPoint;
+    std::wstring keyword;
+};
+
+InputMemory& memory() {
+    static InputMemory m;
+    return m;
+}
+
+// A direction typed as an angle: read from ANGBASE, turning the way ANGDIR says.
+std::optional<double> typedDirection(std::wstring_view text) {
+    const auto units = static_cast<AngularUnitsType>(morvane::detail::intVariable(morvane::detail::Var::AUnits));
+    const auto fromBase = morvane::parseAngle(text, units, 0.0);
+    if (!fromBase) {
+        return std::nullopt;
+    }
+    const double base = morvane::detail::angBase();
+    const bool clockwise = morvane::detail::intVariable(morvane::detail::Var::AngDir) == 1;
+    return clockwise ? base - *fromBase : base + *fromBase;
+}
+
+// A point as typed; see mvedGetPoint.
+std::optional<Point3> readPoint(std::wstring_view text, const Point3& last) {
+    text = trimBlanks(text);
+    const bool relative = text.starts_with(L'@');
+    if (relative) {
+        text = trimBlanks(text.substr(1));
+        if (text.empty()) {
+            return last;
+        }
+    }
+    const Point3 from = relative ? last : Point3{};
+    if (const auto lt = text.find(L'<'); lt != std::wstring_view::npos) {
+        const auto dist = morvane::parseLength(text.substr(0, lt));
+        const auto angle = typedDirection(text.substr(lt + 1));
+        if (!dist || !angle || text.substr(0, lt).find(L',') != std::wstring_view::npos) {
+            return std::nullopt;
+        }
+        const Point3 p{from.x + *dist * std::cos(*angle), from.y + *dist * std::sin(*angle), from.z};
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            return std::nullopt;
+        }
+        return p;
+    }
+    double parts[3] = {0.0, 0.0, 0.0};
+    std::size_t n = 0;
+    while (true) {
+        const auto comma = text.find(L',');
+        if (n == 3) {
+            return std::nullopt;
+        }
+        const auto value = morvane::parseLength(text.substr(0, comma));
+        if (!value) {
+            return std::nullopt;
+        }
+        parts[n++] = *value;
+        if (comma == std::wstring_view::npos) {
+            break;
+        }
+        text.remove_prefix(comma + 1);
+    }
+    if (n < 2) {
+        return std::nullopt;
+    }
+    const Point3 p{from.x + parts[0], from.y + parts[1], (n == 3 ? parts[2] : 0.0) + (relative ? from.z : 0.0)};
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        return std::nullopt;
+    }
+    return p;
+}
+
 }  // namespace
 
 namespace morvane::detail {
 void clearPendingInput() {
     pending() = PendingRequest();
+    memory() = InputMemory();
 }
 }  // namespace morvane::detail
 
@@ -179,22 +278,17 @@ int mvedGetInt(const wchar_t* prompt, int* result) {
         return MVRT_ERROR;
     }
     takePending();
-    while (true) {
-        const auto answer = readAnswer(prompt);
-        if (!answer) {
-            return MVRT_CAN;
+    return askUntilTaken(prompt, [result](const std::wstring& answer) -> std::optional<int> {
+        const auto value = readDecimalInt32(answer);
+        if (!value) {
+            complain(L"Requires an integer value.");
+            return std::nullopt;
         }
-        if (answer->empty()) {
-            return MVRT_NONE;
+        if (result != nullptr) {
+            *result = *value;
         }
-        if (const auto value = readDecimalInt32(*answer)) {
-            if (result != nullptr) {
-                *result = *value;
-            }
-            return MVRT_NORM;
-        }
-        complain(L"Requires an integer value.");
-    }
+        return MVRT_NORM;
+    });
 }
 
 int mvedGetKword(const wchar_t* prompt, wchar_t* answer, std::size_t size) {
@@ -203,20 +297,15 @@ int mvedGetKword(const wchar_t* prompt, wchar_t* answer, std::size_t size) {
     if (fails || answer == nullptr || size == 0 || keywords.local.empty()) {
         return MVRT_ERROR;
     }
-    while (true) {
-        const auto typed = readAnswer(prompt);
-        if (!typed) {
-            return MVRT_CAN;
+    return askUntilTaken(prompt, [&](const std::wstring& typed) -> std::optional<int> {
+        const auto chosen = keywords.choose(typed);
+        if (!chosen) {
+            complain(L"Invalid option keyword.");
+            return std::nullopt;
         }
-        if (typed->empty()) {
-            return MVRT_NONE;
-        }
-        if (const auto chosen = keywords.choose(*typed)) {
-            win32::copyToBuffer(*chosen, answer, size);
-            return MVRT_NORM;
-        }
-        complain(L"Invalid option keyword.");
-    }
+        win32::copyToBuffer(*chosen, answer, size);
+        return MVRT_NORM;
+    });
 }
 
 int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result) {
@@ -277,4 +366,39 @@ int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result
         }
         return MVRT_NORM;
     }
+}
+
+int mvedGetPoint(const double* /*basePoint*/, const wchar_t* prompt, double* result) {
+    const bool fails = morvane::detail::hostCallFails();
+    const PendingRequest request = takePending();
+    if (fails) {
+        return MVRT_ERROR;
+    }
+    const Keywords keywords(request.keywords);
+    return askUntilTaken(prompt, [&](const std::wstring& typed) -> std::optional<int> {
+        if (const auto point = readPoint(typed, memory().lastPoint)) {
+            memory().lastPoint = *point;
+            if (result != nullptr) {
+                result[0] = point->x;
+                result[1] = point->y;
+                result[2] = point->z;
+            }
+            return MVRT_NORM;
+        }
+        if (const auto chosen = keywords.local.empty() ? std::nullopt : keywords.choose(typed)) {
+            memory().keyword = *chosen;
+            return MVRT_KWORD;
+        }
+        complain(keywords.local.empty() ? L"Requires a point (x,y or @dx,dy or @distance<angle)."
+                                        : L"Requires a point or an option keyword.");
+        return std::nullopt;
+    });
+}
+
+int mvedGetInput(wchar_t* buffer, std::size_t size) {
+    if (morvane::detail::hostCallFails() || buffer == nullptr || size == 0) {
+        return MVRT_ERROR;
+    }
+    win32::copyToBuffer(memory().keyword, buffer, size);
+    return MVRT_NORM;
 }

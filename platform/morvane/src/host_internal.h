@@ -32,7 +32,7 @@ namespace morvane::detail {
 std::size_t lengthText(double value, int units, int precision, std::span<wchar_t> out);
 std::size_t angleText(double angle, int units, int precision, std::span<wchar_t> out);
 std::optional<double> readAngle(const wchar_t* text, int units);
-// Forgets what mvedInitGet set for the next request.
+// Forgets what mvedInitGet set for the next request, the last keyword and the last point.
 void clearPendingInput();
 
 }  // namespace morvane::detail

@@ -15,6 +15,7 @@ constexpr int MVRT_NORM = 5100;    // a value was entered or a keyword chosen
 constexpr int MVRT_NONE = 5000;    // an empty answer: the caller's default applies
 constexpr int MVRT_ERROR = -5001;  // the request failed
 constexpr int MVRT_CAN = -5002;    // the user cancelled
+constexpr int MVRT_KWORD = -5005;  // a keyword of mvedInitGet was typed instead: mvedGetInput gives it
 
 namespace Morv {
 enum ErrorStatus : int { eOk = 0, eInvalidInput = 3, eOutOfRange = 4, eNotApplicable = 5 };
@@ -83,6 +84,10 @@ int mvdbAngToS(double angle, int units, int precision, wchar_t (&buffer)[N]) {
 // Reads an angle in `units` (-1: current AUNITS) plus ANGBASE, in radians. On failure answers
 // MVRT_ERROR and leaves `angle` untouched.
 int mvdbAngToF(const wchar_t* text, int units, double* angle);
+// Reads a length in any form mvdbRToS writes, in any units (`units` is accepted for symmetry and
+// changes nothing: a bare number is in drawing units). On failure answers MVRT_ERROR and leaves
+// `value` untouched.
+int mvdbDistToF(const wchar_t* text, int units, double* value);
 
 // Input. mvedInitGet sets the flags and keyword list ("local keywords _global keywords") of the
 // next request. Each request prints its prompt (when not null), reads the user's answer and
@@ -97,6 +102,19 @@ int mvedGetKword(const wchar_t* prompt, wchar_t (&answer)[N]) {
 }
 // An angle typed (read as mvdbAngToF reads it) or given by two points; `basePoint` may be null.
 int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result);
+// A point, into result[0..2]: "x,y" or "x,y,z" (z 0 when left out), "@dx,dy[,dz]" from the last
+// point, "distance<angle" from the origin or "@distance<angle" from the last point, or "@" for the
+// last point itself. Each coordinate is a length as mvdbDistToF reads it; the angle is read as
+// mvdbAngToF reads it and turns the way ANGDIR says. The point becomes the last point.
+// `basePoint` (may be null) is where a front end may draw a line from; it changes no reading.
+// With keywords set by mvedInitGet, a typed keyword answers MVRT_KWORD.
+int mvedGetPoint(const double* basePoint, const wchar_t* prompt, double* result);
+// The keyword of the last request that answered MVRT_KWORD, cut to the buffer.
+int mvedGetInput(wchar_t* buffer, std::size_t size);
+template <std::size_t N>
+int mvedGetInput(wchar_t (&buffer)[N]) {
+    return mvedGetInput(buffer, N);
+}
 
 // Console. mvutPrintf formats with the platform's checked formatting plus the host's
 // conversion "%.Pq M", which writes a real as mvdbRToS does with units M and precision P (at most

@@ -41,6 +41,13 @@ std::optional<std::wstring> formatAngle(double radians, AngularUnitsType units, 
 // anything else.
 std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase);
 
+// Reads a length as typed, in any of the forms formatLength writes whatever the units in force: a
+// number (with an exponent or not), whole units with a fraction ("15 1/2", "15-1/2", "1/2"), feet
+// and inches ("1'-3.5\"", "1'3-1/2\"", "1'", "3.5\""), each with a sign in front. A number
+// without a mark is in drawing units, which the feet forms count as inches. nullopt for anything
+// else, and for a length too large to be finite.
+std::optional<double> parseLength(std::wstring_view text);
+
 // Angles in drawing files are degrees: the shortest decimal degrees that read back (through
 // radiansFromDegrees) to exactly these radians, and the conversion back.
 std::string degreesText(double radians);
