@@ -83,7 +83,8 @@ int run(const Options& options) {
             scriptFile.open(*options.script, std::ios::in | std::ios::binary);
         }
         if (!scriptFile.is_open() || !scriptFile) {
-            std::cerr << "morv: cannot open the script " << options.script->string() << "\n";
+            std::cerr << "morv: cannot open the script " << win32::visibleText(options.script->native())
+                      << "\n";
             return 1;
         }
     }
@@ -142,8 +143,8 @@ int run(const Options& options) {
 
     if (options.trace) {
         if (const auto trace = morvane::startTrace(*options.trace); !trace) {
-            std::cerr << "morv: cannot open the trace file " << options.trace->string() << " ("
-                      << win32::toUtf8(trace.why()) << "); going on without it.\n";
+            std::cerr << "morv: cannot open the trace file " << win32::visibleText(options.trace->native())
+                      << " (" << win32::toUtf8(trace.why()) << "); going on without it.\n";
             status = 1;
         }
     }
@@ -172,7 +173,8 @@ int run(const Options& options) {
         if (options.log) {
             log.open(*options.log, std::ios::out | std::ios::trunc | std::ios::binary);
             if (!log) {
-                std::cerr << "morv: cannot open the log file " << options.log->string() << "\n";
+                std::cerr << "morv: cannot open the log file " << win32::visibleText(options.log->native())
+                          << "\n";
                 return 1;
             }
         }
@@ -192,7 +194,8 @@ int run(const Options& options) {
             status = 1;
         }
         if (log.is_open() && !log.flush()) {
-            std::cerr << "morv: cannot write the log file " << options.log->string() << "\n";
+            std::cerr << "morv: cannot write the log file " << win32::visibleText(options.log->native())
+                      << "\n";
             status = 1;
         }
     } else {
@@ -233,14 +236,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->script && options->trace && sameFile(*options->script, *options->trace)) {
-        std::cerr << "morv: the trace file cannot be the script " << options->script->string() << "\n"
+        std::cerr << "morv: the trace file cannot be the script "
+                  << win32::visibleText(options->script->native()) << "\n"
                   << morv::kUsage;
         return 2;
     }
     // The trace would empty a drawing before it is read.
     for (const auto& drawing : options->drawings) {
         if (options->trace && sameFile(drawing, *options->trace)) {
-            std::cerr << "morv: the trace file cannot be the drawing " << drawing.string() << "\n"
+            std::cerr << "morv: the trace file cannot be the drawing " << win32::visibleText(drawing.native())
+                      << "\n"
                       << morv::kUsage;
             return 2;
         }
@@ -248,7 +253,7 @@ int main(int argc, char** argv) {
     try {
         return run(*options);
     } catch (const std::exception& e) {
-        std::cerr << "morv: " << e.what() << "\n";
+        std::cerr << "morv: " << win32::visibleText(e.what()) << "\n";  // it may name a file
     } catch (...) {
         std::cerr << "morv: unexpected failure\n";
     }
