@@ -3,10 +3,13 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/drawing_commands.h"
+#include "app/geometry_commands.h"
 #include "app/options.h"
 #include "front_ends.h"
 
 #include <morvane/drawing.h>
+#include <morvane/drawing_file.h>
+#include <morvane/help.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <script/script_ui.h>
@@ -68,6 +71,8 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 int run(const Options& options) {
     const fs::path home = executableFolder();
     int status = 0;
+    // Beside morv in a build, in the shared data of an installed one.
+    morvane::setHelpFolders({home / "help", home.parent_path() / "share" / "morv" / "help"});
 
     std::ifstream scriptFile;
     if (options.script) {
@@ -77,7 +82,8 @@ int run(const Options& options) {
             scriptFile.open(*options.script, std::ios::in | std::ios::binary);
         }
         if (!scriptFile.is_open() || !scriptFile) {
-            std::cerr << "morv: cannot open the script " << options.script->string() << "\n";
+            std::cerr << "morv: cannot open the script " << win32::visibleText(options.script->native())
+                      << "\n";
             return 1;
         }
     }
@@ -107,6 +113,15 @@ int run(const Options& options) {
         }
         frontEnd = *loaded;
         ui = *started;
+        if (frontEnd->setDrawingSource != nullptr) {
+            frontEnd->setDrawingSource(ui, [] {
+                const morvane::DrawingFile* file = morv::drawingFileInUse();
+                return morvane::DrawingState{file != nullptr ? file->path() : fs::path(), morv::drawingChanged()};
+            });
+            morv::setDrawingShownHook([frontEnd, ui] { frontEnd->showGeometry(ui, morv::geometryInUse()); });
+            // A window asks its questions in message boxes.
+            morv::setAskInMessageBoxes(true);
+        }
     } else if (!options.script && isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
         const auto loaded = morv::loadFrontEnd(home, morvane::kTerminalFrontEndLibrary);
         if (!loaded) {
@@ -158,8 +173,8 @@ int run(const Options& options) {
 
     if (options.trace) {
         if (const auto trace = morvane::startTrace(*options.trace); !trace) {
-            std::cerr << "morv: cannot open the trace file " << options.trace->string() << " ("
-                      << win32::toUtf8(trace.why()) << "); going on without it.\n";
+            std::cerr << "morv: cannot open the trace file " << win32::visibleText(options.trace->native())
+                      << " (" << win32::toUtf8(trace.why()) << "); going on without it.\n";
             status = 1;
         }
     }
@@ -188,7 +203,8 @@ int run(const Options& options) {
         if (options.log) {
             log.open(*options.log, std::ios::out | std::ios::trunc | std::ios::binary);
             if (!log) {
-                std::cerr << "morv: cannot open the log file " << options.log->string() << "\n";
+                std::cerr << "morv: cannot open the log file " << win32::visibleText(options.log->native())
+                          << "\n";
                 return 1;
             }
         }
@@ -208,7 +224,8 @@ int run(const Options& options) {
             status = 1;
         }
         if (log.is_open() && !log.flush()) {
-            std::cerr << "morv: cannot write the log file " << options.log->string() << "\n";
+            std::cerr << "morv: cannot write the log file " << win32::visibleText(options.log->native())
+                      << "\n";
             status = 1;
         }
     } else {
@@ -252,14 +269,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->script && options->trace && sameFile(*options->script, *options->trace)) {
-        std::cerr << "morv: the trace file cannot be the script " << options->script->string() << "\n"
+        std::cerr << "morv: the trace file cannot be the script "
+                  << win32::visibleText(options->script->native()) << "\n"
                   << morv::kUsage;
         return 2;
     }
     // The trace would empty a drawing before it is read.
     for (const auto& drawing : options->drawings) {
         if (options->trace && sameFile(drawing, *options->trace)) {
-            std::cerr << "morv: the trace file cannot be the drawing " << drawing.string() << "\n"
+            std::cerr << "morv: the trace file cannot be the drawing " << win32::visibleText(drawing.native())
+                      << "\n"
                       << morv::kUsage;
             return 2;
         }
@@ -267,7 +286,7 @@ int main(int argc, char** argv) {
     try {
         return run(*options);
     } catch (const std::exception& e) {
-        std::cerr << "morv: " << e.what() << "\n";
+        std::cerr << "morv: " << win32::visibleText(e.what()) << "\n";  // it may name a file
     } catch (...) {
         std::cerr << "morv: unexpected failure\n";
     }

@@ -16,16 +16,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const std::string name = run.run_name.str();
-            const double ns = run.GetAdjustedCPUTime();
-            const double wall = run.GetAdjustedRealTime();
+            const Times times{run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") {
-                    medians_[name] = ns;
-                    wallMedians_[name] = wall;
+                    medians_[name] = times;
                 }
             } else {
-                singles_[name] = ns;
-                wallSingles_[name] = wall;
+                singles_[name] = times;
             }
         }
     }
@@ -34,9 +31,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         bool header = false;
         for (const auto& goal : bench::ratioGoals()) {
-            const double* ours = find(goal.benchmark, goal.wallClock);
-            const double* peer = find(goal.peer, goal.wallClock);
-            if (ours == nullptr || peer == nullptr || *peer <= 0.0) {
+            const Times* oursTimes = find(goal.benchmark);
+            const Times* peerTimes = find(goal.peer);
+            if (oursTimes == nullptr || peerTimes == nullptr) {
+                continue;
+            }
+            const double* ours = goal.realTime ? &oursTimes->real : &oursTimes->cpu;
+            const double* peer = goal.realTime ? &peerTimes->real : &peerTimes->cpu;
+            if (*peer <= 0.0) {
                 continue;
             }
             if (!header) {
@@ -52,22 +54,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
-    const double* find(const std::string& name, bool wallClock) const {
-        const auto& medians = wallClock ? wallMedians_ : medians_;
-        const auto& singles = wallClock ? wallSingles_ : singles_;
-        if (auto it = medians.find(name); it != medians.end()) {
+    struct Times {
+        double cpu = 0;
+        double real = 0;
+    };
+
+    const Times* find(const std::string& name) const {
+        if (auto it = medians_.find(name); it != medians_.end()) {
             return &it->second;
         }
-        if (auto it = singles.find(name); it != singles.end()) {
+        if (auto it = singles_.find(name); it != singles_.end()) {
             return &it->second;
         }
         return nullptr;
     }
 
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> singles_;
-    std::map<std::string, double> wallMedians_;
-    std::map<std::string, double> wallSingles_;
+    std::map<std::string, Times> medians_;
+    std::map<std::string, Times> singles_;
 };
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <morvane/front_end.h>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -25,6 +27,17 @@ bool failed(win32::UserInterface* ui) {
     return static_cast<QtUserInterface*>(ui)->screenshotFailed();
 }
 
+void setDrawingSource(win32::UserInterface* ui, std::function<morvane::DrawingState()> source) {
+    static_cast<QtUserInterface*>(ui)->setDrawingSource([source = std::move(source)] {
+        const morvane::DrawingState state = source();
+        return frontend::qt::DrawingInfo{state.file, state.changed};
+    });
+}
+
+void showGeometry(win32::UserInterface* ui, const morvane::Geometry* geometry) {
+    static_cast<QtUserInterface*>(ui)->showGeometry(geometry);
+}
+
 }  // namespace
 
-MV_FRONT_END(unsuitable, start, failed, morvane::deleteFrontEnd<QtUserInterface>)
+MV_FRONT_END(unsuitable, start, failed, morvane::deleteFrontEnd<QtUserInterface>, setDrawingSource, showGeometry)

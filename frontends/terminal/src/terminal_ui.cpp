@@ -28,6 +28,8 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -600,12 +602,7 @@ class TerminalKeys final : public terminal::KeySource {
 }  // namespace
 
 std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view prompt) {
-    Session& s = *session_;
-    s.leaveCurses();
-    g_interrupted = 0;
-    g_resized = 0;
-    TerminalKeys keys;
-    return s.commandLine->read(prompt, keys);
+    return readCommand(prompt, nullptr);
 }
 
 std::optional<std::wstring> TerminalUserInterface::readCommand(
@@ -615,9 +612,7 @@ std::optional<std::wstring> TerminalUserInterface::readCommand(
     g_interrupted = 0;
     g_resized = 0;
     TerminalKeys keys;
-    // The host's command prompt: a Space ends a command name that takes nothing after it, as
-    // Enter does; the command lines have a history of their own.
-    return s.commandLine->read(prompt, keys, endsName ? endsName : [](std::wstring_view) { return false; });
+    return s.commandLine->read(prompt, keys, endsName);
 }
 
 void TerminalUserInterface::write(std::wstring_view text) {
@@ -653,6 +648,21 @@ bool TerminalUserInterface::inputPending() {
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
     return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+}
+
+void TerminalUserInterface::showHelp(std::wstring_view topic, const std::filesystem::path* page) {
+    std::string text = "There is no help page for this topic.\n";
+    if (page != nullptr) {
+        std::ifstream in(*page, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::wstring wide = win32::fromUtf8(text);
+    if (!session_->cursesOn) {
+        write(wide);
+        return;
+    }
+    const std::wstring caption = L"Help: " + std::wstring(topic);
+    session_->chooseFrom(terminal::messageChoiceBox(wide, caption, MB_OK));
 }
 
 void TerminalUserInterface::editorCommandBegan(HWND /*dialog*/) {

@@ -9,6 +9,7 @@
 #include <win32/ui.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace morvane {
@@ -16,6 +17,14 @@ namespace morvane {
 inline constexpr char kTerminalFrontEndLibrary[] = "libmvfe_terminal.so";
 inline constexpr char kGraphicalFrontEndLibrary[] = "libmvfe_qt.so";
 inline constexpr char kFrontEndEntry[] = "mvFrontEnd";
+
+struct Geometry;
+
+// The drawing in use as a front end that shows it needs to know it.
+struct DrawingState {
+    std::filesystem::path file;  // empty for the built-in drawing
+    bool changed = false;        // unsaved changes
+};
 
 struct FrontEndTable {
     // Why this session cannot have the front end, one line for the user; empty when it can.
@@ -26,6 +35,10 @@ struct FrontEndTable {
     // Whether the session failed in a way that the exit status tells (a picture not written).
     bool (*failed)(win32::UserInterface* ui);
     void (*stop)(win32::UserInterface* ui);
+    // A front end that shows the drawing (null for one that does not): where it learns the
+    // drawing's file and unsaved changes, and the geometry to show when the drawing shown changes.
+    void (*setDrawingSource)(win32::UserInterface* ui, std::function<DrawingState()> source) = nullptr;
+    void (*showGeometry)(win32::UserInterface* ui, const Geometry* geometry) = nullptr;
 };
 
 // The type of kFrontEndEntry.
