@@ -315,7 +315,7 @@ FileDescriptor openTagFile(const std::filesystem::path& file, std::optional<TagE
 }
 
 std::string visibleText(std::string_view bytes) {
-    return win32::toUtf8(win32::visibleText(win32::fromUtf8(bytes)));
+    return win32::visibleText(bytes);
 }
 
 std::string quotedText(std::string_view bytes, std::size_t most) {

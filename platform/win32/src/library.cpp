@@ -393,9 +393,10 @@ void setResourceFaultHook(std::function<bool()> hook) {
     resourceFaultHook() = std::move(hook);
 }
 
+// A problem names files and quotes their bytes: what a terminal would act on is shown visibly.
 void reportProblem(const std::wstring& line) {
     if (problemReporter()) {
-        problemReporter()(line);
+        problemReporter()(visibleText(line));
     }
 }
 
