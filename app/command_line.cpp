@@ -7,6 +7,7 @@
 #include <host/mvhost.h>
 #include <morvane/conversions.h>
 #include <morvane/drawing.h>
+#include <morvane/drawing_viewer.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
@@ -150,7 +151,7 @@ void setVar(std::wstring_view rest) {
     if (!result) {
         refuse(baseAngle ? L"ANGBASE needs an angle with its unit (90d, 100g, N, 1.5708r) or a number of "
                            L"radians, not \"" +
-                               typedValue + L"\"."
+                               win32::visibleText(typedValue) + L"\"."
                          : result.why());
         return;
     }
@@ -277,7 +278,7 @@ bool guarded(std::wstring_view what, Work&& work) {
         work();
         return true;
     } catch (const std::exception& e) {
-        refuse(std::wstring(what) + L" failed: " + win32::fromUtf8(e.what()));
+        refuse(std::wstring(what) + L" failed: " + win32::visibleText(win32::fromUtf8(e.what())));
     } catch (...) {
         refuse(std::wstring(what) + L" failed with an unknown exception.");
     }
@@ -358,6 +359,22 @@ void appUnload(std::wstring_view rest) {
     result ? say(*result) : refuse(result.why());
 }
 
+// ZOOM [EXTENTS]: the whole drawing in view, where a window shows it.
+void zoom(std::wstring_view rest) {
+    const auto args = words(rest);
+    const bool extents = args.empty() || (args.size() == 1 && (win32::upperCase(args[0]) == L"EXTENTS" ||
+                                                                win32::upperCase(args[0]) == L"E"));
+    if (!extents) {
+        refuse(L"Usage: ZOOM [EXTENTS]");
+        return;
+    }
+    if (auto* viewer = dynamic_cast<morvane::DrawingViewer*>(&win32::currentUserInterface())) {
+        viewer->zoomExtents();
+    } else {
+        say(L"ZOOM: no window shows the drawing here.");
+    }
+}
+
 // The host's own commands: the line dispatches through this table and HELP lists it, so a new
 // command is one entry here.
 struct HostCommand {
@@ -396,6 +413,7 @@ constexpr HostCommand kHostCommands[] = {
     {L"AREA", L"AREA", L"the area and perimeter of corner points, or of an entity (Object)", areaCommand,
      false},
     {L"EXTENTS", L"EXTENTS", L"the corners of the box around all geometry", extentsCommand, false},
+    {L"ZOOM", L"ZOOM [EXTENTS]", L"show the whole drawing in the drawing window", zoom},
     {L"HELP", L"HELP [NAME]", L"this list, or one command's line and where its help is", help},
     {L"QUIT", L"QUIT", L"end the session (asks first when the drawing has unsaved changes)", quit, false},
 };
@@ -503,7 +521,7 @@ void help(std::wstring_view rest) {
             win32::currentUserInterface().write(moduleCommandRow(*found, width) + L"  a command of " +
                                                 found->group + L"; it takes nothing after its name\n");
         } else {
-            refuse(L"There is no command " + wanted + L": HELP lists them.");
+            refuse(L"There is no command " + win32::visibleText(wanted) + L": HELP lists them.");
         }
         return;
     }

@@ -3,9 +3,12 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/drawing_commands.h"
+#include "app/geometry_commands.h"
 #include "app/options.h"
 
 #include <morvane/drawing.h>
+#include <morvane/drawing_file.h>
+#include <morvane/help.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <qt/qt_ui.h>
@@ -69,6 +72,8 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 int run(const Options& options) {
     const fs::path home = executableFolder();
     int status = 0;
+    // Beside morv in a build, in the shared data of an installed one.
+    morvane::setHelpFolders({home / "help", home.parent_path() / "share" / "morv" / "help"});
 
     std::ifstream scriptFile;
     if (options.script) {
@@ -78,7 +83,8 @@ int run(const Options& options) {
             scriptFile.open(*options.script, std::ios::in | std::ios::binary);
         }
         if (!scriptFile.is_open() || !scriptFile) {
-            std::cerr << "morv: cannot open the script " << options.script->string() << "\n";
+            std::cerr << "morv: cannot open the script " << win32::visibleText(options.script->native())
+                      << "\n";
             return 1;
         }
     }
@@ -103,6 +109,13 @@ int run(const Options& options) {
         }
         gui = std::move(*started);
         ui = gui.get();
+        gui->setDrawingSource([] {
+            const morvane::DrawingFile* file = morv::drawingFileInUse();
+            return frontend::qt::DrawingInfo{file != nullptr ? file->path() : fs::path(), morv::drawingChanged()};
+        });
+        morv::setDrawingShownHook([ui = gui.get()] { ui->showGeometry(morv::geometryInUse()); });
+        // A window asks its questions in message boxes.
+        morv::setAskInMessageBoxes(true);
     } else if (atTerminal && !unsuitable) {
         ui = &terminal.emplace();
     } else {
@@ -130,8 +143,8 @@ int run(const Options& options) {
 
     if (options.trace) {
         if (const auto trace = morvane::startTrace(*options.trace); !trace) {
-            std::cerr << "morv: cannot open the trace file " << options.trace->string() << " ("
-                      << win32::toUtf8(trace.why()) << "); going on without it.\n";
+            std::cerr << "morv: cannot open the trace file " << win32::visibleText(options.trace->native())
+                      << " (" << win32::toUtf8(trace.why()) << "); going on without it.\n";
             status = 1;
         }
     }
@@ -160,7 +173,8 @@ int run(const Options& options) {
         if (options.log) {
             log.open(*options.log, std::ios::out | std::ios::trunc | std::ios::binary);
             if (!log) {
-                std::cerr << "morv: cannot open the log file " << options.log->string() << "\n";
+                std::cerr << "morv: cannot open the log file " << win32::visibleText(options.log->native())
+                          << "\n";
                 return 1;
             }
         }
@@ -180,7 +194,8 @@ int run(const Options& options) {
             status = 1;
         }
         if (log.is_open() && !log.flush()) {
-            std::cerr << "morv: cannot write the log file " << options.log->string() << "\n";
+            std::cerr << "morv: cannot write the log file " << win32::visibleText(options.log->native())
+                      << "\n";
             status = 1;
         }
     } else {
@@ -221,14 +236,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->script && options->trace && sameFile(*options->script, *options->trace)) {
-        std::cerr << "morv: the trace file cannot be the script " << options->script->string() << "\n"
+        std::cerr << "morv: the trace file cannot be the script "
+                  << win32::visibleText(options->script->native()) << "\n"
                   << morv::kUsage;
         return 2;
     }
     // The trace would empty a drawing before it is read.
     for (const auto& drawing : options->drawings) {
         if (options->trace && sameFile(drawing, *options->trace)) {
-            std::cerr << "morv: the trace file cannot be the drawing " << drawing.string() << "\n"
+            std::cerr << "morv: the trace file cannot be the drawing " << win32::visibleText(drawing.native())
+                      << "\n"
                       << morv::kUsage;
             return 2;
         }
@@ -236,7 +253,7 @@ int main(int argc, char** argv) {
     try {
         return run(*options);
     } catch (const std::exception& e) {
-        std::cerr << "morv: " << e.what() << "\n";
+        std::cerr << "morv: " << win32::visibleText(e.what()) << "\n";  // it may name a file
     } catch (...) {
         std::cerr << "morv: unexpected failure\n";
     }

@@ -1,6 +1,8 @@
 // morv's options: each takes its value from the next word; anything not an option is a drawing.
 #include "app/options.h"
 
+#include <win32/format.h>
+
 #include <charconv>
 #include <string_view>
 #include <system_error>
@@ -83,7 +85,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
         } else if (!arg.empty() && arg.front() != '-') {
             options.drawings.emplace_back(arg);
         } else {
-            err << "morv: unknown option " << (arg.empty() ? "\"\"" : arg) << "\n" << kUsage;
+            err << "morv: unknown option " << (arg.empty() ? "\"\"" : win32::visibleText(arg)) << "\n"
+                << kUsage;
             return std::nullopt;
         }
     }
@@ -101,7 +104,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
         std::error_code error;
         const fs::path& drawing = options.drawings.front();
         if (!fs::is_regular_file(drawing, error)) {
-            err << "morv: " << drawing.string()
+            err << "morv: " << win32::visibleText(drawing.native())
                 << (fs::exists(drawing, error) ? " is not a regular file\n" : " does not exist\n") << kUsage;
             return std::nullopt;
         }

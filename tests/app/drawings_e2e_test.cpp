@@ -6,9 +6,13 @@
 #include "morv_test_support.h"
 #include "support/temp_folder.h"
 
+#include <win32/format.h>
+#include <win32/text.h>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +221,18 @@ TEST_F(DrawingsEndToEndTest, ABatchInSeveralProcessesReportsInTheOrderGiven) {
     EXPECT_EQ(morvtest::occurrences(readFile(folder_ / "trace.txt"), "LUNITS=4\n"), 7u);
 }
 
+// What a terminal would act on (a control byte but the line end) or nobody could see (a byte order
+// mark, a turn of direction, a C1 control), as it stands in `output`.
+void expectOnlyVisible(const std::string& output, const std::string& what) {
+    const std::wstring text = win32::fromUtf8(output);
+    const auto raw = std::find_if(text.begin(), text.end(), [](wchar_t c) {
+        return (c < 0x20 && c != L'\n') || c == 0x7F || win32::isInvisible(c);
+    });
+    if (raw != text.end()) {
+        ADD_FAILURE() << what << ": U+" << std::hex << static_cast<unsigned>(*raw) << " in\n" << output;
+    }
+}
+
 // A drawing made of terminal control sequences: its bytes reach the output only visibly.
 TEST_F(DrawingsEndToEndTest, AHostileDrawingWritesNoControlByte) {
     const std::string hostile =
@@ -230,9 +246,74 @@ TEST_F(DrawingsEndToEndTest, AHostileDrawingWritesNoControlByte) {
     EXPECT_THAT(session.output, HasSubstr("evil.dxf:1: "));
     EXPECT_THAT(session.output, HasSubstr("\\x1b[2Jevil.dxf"));
     EXPECT_THAT(session.output, HasSubstr("<U+FEFF>1"));
-    for (const char c : session.output) {
-        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "byte " << int(c) << " in\n"
-                                                                        << session.output;
+    expectOnlyVisible(session.output, "the hostile drawing");
+}
+
+// Outside text reaches the output by many routes: arguments, typed words of commands and dialog
+// lines, answers, the echo, module and library files, the script's name and the batch's lines.
+// Each route shows it visibly, and does show it.
+TEST_F(DrawingsEndToEndTest, OutsideTextOfEveryRouteIsShownVisibly) {
+    // Escapes can come only in names (a line holding one is refused before anything reads it);
+    // invisible characters also in lines.
+    const std::string escapes = "\x1b]0;owned\x07\x1b[2J";
+    const std::string invisible = "\xEF\xBB\xBF\xE2\x80\xAE\xC2\x9B";
+    const std::string hostile = escapes + invisible;
+    const std::string shownEscapes = "\\x1b]0;owned\\x07\\x1b[2J";
+    const std::string shownInvisible = "<U+FEFF><U+202E><U+009B>";
+    const std::string shown = shownEscapes + shownInvisible;
+    put("a.dxf", plan(2));
+    put(hostile + "s.scr", "FROB\n");
+    put("b.dxf", plan(2));
+    put("both.scr", "SETVAR LUPREC 2\nSAVE\nSAVEAS " + invisible + "out.dxf\n");
+    put("both2.scr", "SETVAR LUPREC 2\nSAVE\nSAVEAS " + invisible + "out2.dxf\n");
+    const fs::path library = folder_ / (hostile + "lib");
+    fs::create_directories(library);
+    fs::copy_file(fs::path(MV_BIN_DIR) / "units.mvx", library / "unitsRes.dll");
+    fs::create_directories(folder_ / (invisible + "mod"));
+    fs::copy_file(fs::path(MV_BIN_DIR) / "units.mvx", folder_ / (invisible + "mod") / "units.mvx");
+
+    const struct {
+        const char* route;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string says;
+    } cases[] = {
+        {"an unknown option", {"--frob" + hostile}, "", "unknown option --frob" + shown},
+        {"a missing drawing", {hostile + ".dxf"}, "", shown + ".dxf does not exist"},
+        {"a missing script", {"--script", hostile + ".scr"}, "", "cannot open the script " + shown},
+        {"a missing module", {"--module", hostile + ".mvx"}, "QUIT\n", shown + ".mvx: no such file"},
+        {"a library that is code",
+         {"--library-path", hostile + "lib"},
+         "1\nQUIT\n",
+         shown + "lib/unitsRes.dll refused"},
+        {"the script's name", {"--script", hostile + "s.scr"}, "", shown + "s.scr:1: Unknown command"},
+        {"the batch's lines",
+         {"--script", hostile + "s.scr", "a.dxf", hostile + ".dxf"},
+         "",
+         shown + ".dxf: failed: "},
+        {"a file saved as, in a process of its own",
+         {"--script", "both2.scr", "--jobs", "2", "b.dxf", "nosuch.dxf"},
+         "",
+         "b.dxf: saved, and as " + shownInvisible + "out2.dxf"},
+        {"a file saved as",
+         {"--script", "both.scr", "a.dxf"},
+         "",
+         "a.dxf: saved, and as " + shownInvisible + "out.dxf"},
+        {"typed words",
+         {"--no-module"},
+         "HELP " + invisible + "\nSETVAR ANGBASE " + invisible + "\nAPPUNLOAD " + invisible + "\nAPPLOAD " +
+             invisible + "mod/units.mvx\nQUIT\n",
+         "Loaded units from " + fs::canonical(folder_).string() + "/" + shownInvisible + "mod/units.mvx"},
+        {"dialog lines and answers",
+         {},
+         "DDUNITS\n" + invisible + "frob\nselect " + invisible + " x\nselect 1002 " + invisible +
+             "\ncancel\nINSUNITSWARN\n" + invisible + "1\nQUIT\n",
+         "has no row \"" + shownInvisible + "\""},
+    };
+    for (const auto& c : cases) {
+        const auto session = run(c.arguments, c.input);
+        EXPECT_THAT(session.output, HasSubstr(c.says)) << c.route;
+        expectOnlyVisible(session.output, c.route);
     }
 }
 

@@ -28,6 +28,8 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -646,6 +648,21 @@ bool TerminalUserInterface::inputPending() {
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
     return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+}
+
+void TerminalUserInterface::showHelp(std::wstring_view topic, const std::filesystem::path* page) {
+    std::string text = "There is no help page for this topic.\n";
+    if (page != nullptr) {
+        std::ifstream in(*page, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::wstring wide = win32::fromUtf8(text);
+    if (!session_->cursesOn) {
+        write(wide);
+        return;
+    }
+    const std::wstring caption = L"Help: " + std::wstring(topic);
+    session_->chooseFrom(terminal::messageChoiceBox(wide, caption, MB_OK));
 }
 
 void TerminalUserInterface::editorCommandBegan(HWND /*dialog*/) {

@@ -74,7 +74,7 @@ win32::DialogTemplate ownTemplate(bool withHelp = true) {
                 {8, 16, 60, 8}),
         control(L"Button", kBeta, kShown | BS_AUTORADIOBUTTON, L"Beta", {8, 24, 60, 8}),
         control(L"Button", kGamma, kShown | BS_AUTORADIOBUTTON | WS_DISABLED, L"Gamma", {8, 32, 60, 8}),
-        control(L"Static", -1, kShown | WS_GROUP, L"Type:", {104, 8, 40, 8}),
+        control(L"Static", -1, kShown | WS_GROUP, L"T&ype:", {104, 8, 40, 8}),
         control(L"ComboBox", kCombo, kShown | CBS_DROPDOWNLIST | WS_TABSTOP, L"", {104, 16, 80, 60}),
         control(L"Button", kCheck, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, L"Clockwise", {104, 32, 80, 8}),
         control(L"Edit", kEdit, kShown | WS_BORDER | WS_TABSTOP, L"0", {8, 56, 60, 8}),
@@ -180,6 +180,9 @@ TEST_F(TerminalScreen, DrawsTheTemplateAtTheScaleOfDialogUnits) {
     EXPECT_EQ(cellOf(canvas, L"(*) Alpha"), std::make_pair(left + 2, top + 2));
     EXPECT_EQ(cellOf(canvas, L"( ) Beta"), std::make_pair(left + 2, top + 3));
     EXPECT_EQ(cellOf(canvas, L"Type:"), std::make_pair(left + 26, top + 1));
+    // The label's mnemonic is underlined, the letters around it are not.
+    EXPECT_NE(canvas.at(left + 27, top + 1).attributes & frontend::terminal::kUnderline, 0U);
+    EXPECT_EQ(canvas.at(left + 26, top + 1).attributes & frontend::terminal::kUnderline, 0U);
     EXPECT_EQ(cellOf(canvas, L"[Decimal"), std::make_pair(left + 26, top + 2));
     EXPECT_EQ(cellOf(canvas, L"[ ] Clockwise"), std::make_pair(left + 26, top + 4));
     // The group box frames its radio buttons, its caption in the top line.
@@ -1213,16 +1216,18 @@ TEST_F(TerminalMorv, EnterIsOkF1GivesHelpAndAResizeLeavesOnePrompt) {
     ASSERT_TRUE(tmux.screenLoses("Sample Output")) << tmux.screen();
     EXPECT_THAT(tmux.trace(), Not(HasSubstr("LIGHTINGUNITS=")));
 
-    // The Direction Control dialog has no Help button; F1 asks it all the same, and the topic
-    // goes at the next key.
+    // The Direction Control dialog has no Help button; F1 asks it all the same, and its page
+    // shows in a box of its own until Enter.
     tmux.typeLine("UNITS");
     ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
     tmux.keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Space"});
     ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
     tmux.keys({"F1"});
-    ASSERT_TRUE(tmux.screenShows("Help topic: UNIT/direction_control_dialog")) << tmux.screen();
-    tmux.keys({"Tab"});
-    EXPECT_TRUE(tmux.screenLoses("Help topic"));
+    ASSERT_TRUE(tmux.screenShows("Help: UNIT/direction_control_dialog")) << tmux.screen();
+    EXPECT_TRUE(tmux.screenShows("Sets the base angle")) << tmux.screen();
+    tmux.keys({"Enter"});
+    EXPECT_TRUE(tmux.screenLoses("Help: UNIT"));
+    ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
 
     tmux.resize(90, 30);
     tmux.keys({"Escape"});

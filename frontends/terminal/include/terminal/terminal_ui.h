@@ -3,6 +3,7 @@
 #pragma once
 
 #include <morvane/editor_command.h>
+#include <morvane/help.h>
 #include <win32/ui.h>
 #include <win32/windows.h>
 
@@ -20,7 +21,9 @@ namespace frontend::terminal {
 // the host writes while a dialog is up shows on the bottom line and goes to the command line
 // when the dialogs are gone. One instance at a time: it owns the terminal and the SIGINT and
 // SIGWINCH handlers while it lives.
-class TerminalUserInterface : public win32::UserInterface, public morvane::EditorCommandListener {
+class TerminalUserInterface : public win32::UserInterface,
+                              public morvane::EditorCommandListener,
+                              public morvane::HelpViewer {
   public:
     TerminalUserInterface();
     ~TerminalUserInterface() override;
@@ -54,6 +57,8 @@ class TerminalUserInterface : public win32::UserInterface, public morvane::Edito
 
     void editorCommandBegan(HWND dialog) override;
     void editorCommandEnded(HWND dialog, bool restored) override;
+    // Over a dialog, the page in a box of its own that Enter or Esc closes; else its text.
+    void showHelp(std::wstring_view topic, const std::filesystem::path* page) override;
 
   private:
     struct Session;
