@@ -62,10 +62,46 @@ bool sameOutput(int a, int b) {
     return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-// The trace would empty the script before a line of it is read.
+// The same file, also through a link or another name; two names of which neither exists yet are
+// the same when they lead to one place.
 bool sameFile(const fs::path& a, const fs::path& b) {
     std::error_code error;
-    return fs::equivalent(a, b, error) && !error;
+    if (fs::exists(a, error) || fs::exists(b, error)) {
+        return fs::equivalent(a, b, error) && !error;
+    }
+    const fs::path x = fs::weakly_canonical(fs::absolute(a, error), error);
+    const fs::path y = fs::weakly_canonical(fs::absolute(b, error), error);
+    return !error && x == y;
+}
+
+// The trace and the log start their files anew: one that is the script or a drawing would empty
+// it before it is read, and two on one file would write over each other. Why not, or nothing.
+std::optional<std::string> outputOverInput(const Options& options) {
+    const struct {
+        const char* name;
+        const std::optional<fs::path>& file;
+    } outputs[] = {{"trace file", options.trace}, {"log file", options.log}};
+    for (const auto& output : outputs) {
+        if (!output.file) {
+            continue;
+        }
+        const auto refused = [&](const char* what, const fs::path& file) {
+            return std::string("the ") + output.name + " cannot be the " + what + " " +
+                   win32::visibleText(file.native());
+        };
+        if (options.script && sameFile(*options.script, *output.file)) {
+            return refused("script", *options.script);
+        }
+        for (const auto& drawing : options.drawings) {
+            if (sameFile(drawing, *output.file)) {
+                return refused("drawing", drawing);
+            }
+        }
+        if (&output.file != &options.trace && options.trace && sameFile(*options.trace, *output.file)) {
+            return refused("trace file", *options.trace);
+        }
+    }
+    return std::nullopt;
 }
 
 int run(const Options& options) {
@@ -268,20 +304,9 @@ int main(int argc, char** argv) {
         std::cout << morv::kVersion;
         return 0;
     }
-    if (options->script && options->trace && sameFile(*options->script, *options->trace)) {
-        std::cerr << "morv: the trace file cannot be the script "
-                  << win32::visibleText(options->script->native()) << "\n"
-                  << morv::kUsage;
+    if (const auto refused = outputOverInput(*options)) {
+        std::cerr << "morv: " << *refused << "\n" << morv::kUsage;
         return 2;
-    }
-    // The trace would empty a drawing before it is read.
-    for (const auto& drawing : options->drawings) {
-        if (options->trace && sameFile(drawing, *options->trace)) {
-            std::cerr << "morv: the trace file cannot be the drawing " << win32::visibleText(drawing.native())
-                      << "\n"
-                      << morv::kUsage;
-            return 2;
-        }
     }
     try {
         return run(*options);

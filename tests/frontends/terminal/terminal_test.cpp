@@ -698,6 +698,20 @@ TEST_F(TerminalCommandLine, EscAndCtrlCCancelAndASequenceEndsACommandInProgress)
     }
 }
 
+// A search's text is drawn as its prompt, in time that grows with the square of its length: a
+// search for a long text (Ctrl-Y takes the rest of the line into it) is given up, the line as it
+// was.
+TEST_F(TerminalCommandLine, ASearchForALongTextIsGivenUp) {
+    std::string keys = "ab";
+    std::wstring line = L"ab";
+    for (int i = 0; i < 10; ++i) {
+        keys += "\x01\x0B\x19\x19";  // the line doubled
+        line += line;
+    }
+    TypedKeys typed(keys + "\x01\x12\x19" + "x\r");
+    EXPECT_EQ(commandLine.read(L"Answer: ", typed), L"x" + line);
+}
+
 // In a locale of UTF-8 a byte that begins no character is no key: readline would take the next
 // byte as part of it, and its moves by words step on the spot over it.
 TEST_F(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
