@@ -7,6 +7,7 @@
 #include <host/mvhost.h>
 #include <morvane/conversions.h>
 #include <morvane/drawing.h>
+#include <morvane/drawing_viewer.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
@@ -358,6 +359,22 @@ void appUnload(std::wstring_view rest) {
     result ? say(*result) : refuse(result.why());
 }
 
+// ZOOM [EXTENTS]: the whole drawing in view, where a window shows it.
+void zoom(std::wstring_view rest) {
+    const auto args = words(rest);
+    const bool extents = args.empty() || (args.size() == 1 && (win32::upperCase(args[0]) == L"EXTENTS" ||
+                                                                win32::upperCase(args[0]) == L"E"));
+    if (!extents) {
+        refuse(L"Usage: ZOOM [EXTENTS]");
+        return;
+    }
+    if (auto* viewer = dynamic_cast<morvane::DrawingViewer*>(&win32::currentUserInterface())) {
+        viewer->zoomExtents();
+    } else {
+        say(L"ZOOM: no window shows the drawing here.");
+    }
+}
+
 // The host's own commands: the line dispatches through this table and HELP lists it, so a new
 // command is one entry here.
 struct HostCommand {
@@ -396,6 +413,7 @@ constexpr HostCommand kHostCommands[] = {
     {L"AREA", L"AREA", L"the area and perimeter of corner points, or of an entity (Object)", areaCommand,
      false},
     {L"EXTENTS", L"EXTENTS", L"the corners of the box around all geometry", extentsCommand, false},
+    {L"ZOOM", L"ZOOM [EXTENTS]", L"show the whole drawing in the drawing window", zoom},
     {L"HELP", L"HELP [NAME]", L"this list, or one command's line and where its help is", help},
     {L"QUIT", L"QUIT", L"end the session (asks first when the drawing has unsaved changes)", quit, false},
 };

@@ -34,6 +34,16 @@ std::unique_ptr<morvane::DrawingFile>& drawingFile() {
     return file;
 }
 
+std::function<void()>& shownHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+bool& askInBoxes() {
+    static bool inBoxes = false;
+    return inBoxes;
+}
+
 // The person answered No (or the input ended) for the changes now in the drawing: the end of the
 // session need not say it again.
 bool& changesLetGo() {
@@ -275,6 +285,9 @@ bool openDrawing(const fs::path& file) {
     drawingFile() = std::move(*opened);
     changesLetGo() = false;
     loadGeometry(file);
+    if (shownHook()) {
+        shownHook()();
+    }
     return true;
 }
 
@@ -328,6 +341,18 @@ bool mayCloseDrawing() {
         return true;
     }
     const std::wstring name = shown(drawingFile()->path());
+    if (askInBoxes()) {
+        const int answer = win32::currentUserInterface().messageBox(L"Save the changes to " + name + L"?",
+                                                                    L"Morvane", MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDYES) {
+            return saveTo(std::nullopt);
+        }
+        if (answer == IDNO) {
+            changesLetGo() = true;
+            return true;
+        }
+        return false;
+    }
     EndOfInputWatch watch(win32::currentUserInterface());
     int status = 0;
     wchar_t answer[16] = {};
@@ -350,6 +375,14 @@ bool mayCloseDrawing() {
         return true;
     }
     return false;
+}
+
+void setDrawingShownHook(std::function<void()> hook) {
+    shownHook() = std::move(hook);
+}
+
+void setAskInMessageBoxes(bool inBoxes) {
+    askInBoxes() = inBoxes;
 }
 
 void endDrawingSession() {
@@ -379,6 +412,9 @@ void forgetDrawing() {
     drawingFile().reset();
     forgetGeometry();
     changesLetGo() = false;
+    if (shownHook()) {
+        shownHook()();
+    }
 }
 
 }  // namespace morv

@@ -3,9 +3,12 @@
 #include "app/batch.h"
 #include "app/command_line.h"
 #include "app/drawing_commands.h"
+#include "app/geometry_commands.h"
 #include "app/options.h"
 
 #include <morvane/drawing.h>
+#include <morvane/drawing_file.h>
+#include <morvane/help.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <qt/qt_ui.h>
@@ -105,6 +108,8 @@ std::optional<std::string> outputOverInput(const Options& options) {
 int run(const Options& options) {
     const fs::path home = executableFolder();
     int status = 0;
+    // Beside morv in a build, in the shared data of an installed one.
+    morvane::setHelpFolders({home / "help", home.parent_path() / "share" / "morv" / "help"});
 
     std::ifstream scriptFile;
     if (options.script) {
@@ -140,6 +145,13 @@ int run(const Options& options) {
         }
         gui = std::move(*started);
         ui = gui.get();
+        gui->setDrawingSource([] {
+            const morvane::DrawingFile* file = morv::drawingFileInUse();
+            return frontend::qt::DrawingInfo{file != nullptr ? file->path() : fs::path(), morv::drawingChanged()};
+        });
+        morv::setDrawingShownHook([ui = gui.get()] { ui->showGeometry(morv::geometryInUse()); });
+        // A window asks its questions in message boxes.
+        morv::setAskInMessageBoxes(true);
     } else if (atTerminal && !unsuitable) {
         ui = &terminal.emplace();
     } else {

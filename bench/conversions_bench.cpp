@@ -136,6 +136,27 @@ void BM_ParseAngle(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAngle)->ArgName("form")->DenseRange(0, 4);
 
+// A length as typed in the architectural form, beside the plain number of inches in it.
+void BM_ParseLength(benchmark::State& state) {
+    const std::wstring_view text = L"4'-3 1/2\"";
+    for (auto _ : state) {
+        auto v = morvane::parseLength(text);
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_ParseLength);
+
+void BM_FromCharsInches(benchmark::State& state) {
+    const std::string_view text = "51.5";
+    for (auto _ : state) {
+        double v = 0;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+        benchmark::DoNotOptimize(r.ptr);
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_FromCharsInches);
+
 // A number as the host reads one typed at a prompt.
 void BM_ReadDecimalReal(benchmark::State& state) {
     const std::wstring_view text = L"45.5042";
@@ -170,6 +191,7 @@ constexpr Goal kGoals[] = {
     {"reading radians", "BM_ParseAngle/form:3", "BM_FromChars/form:3", 1.5},
     {"reading surveyor", "BM_ParseAngle/form:4", "BM_FromChars/form:4", 1.5},
     {"reading a number", "BM_ReadDecimalReal", "BM_FromChars/form:0", 1.5},
+    {"reading an architectural length", "BM_ParseLength", "BM_FromCharsInches", 1.5},
 };
 
 const bool kGoalsAdded = [] {

@@ -2,6 +2,7 @@
 // flushing the copy (like with like: both reach the disk), and an independent reader's load and
 // save of a smaller drawing of the same kind for scale. MV_BENCH_DRAWING_MB sets the size (100).
 #include "big_drawing.h"
+#include "ratio_report.h"
 
 #include <morvane/drawing_file.h>
 
@@ -67,6 +68,20 @@ void BM_OpenAndSaveOneChange(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
 }
 
+// Opening alone, from the page cache once the first run has read it.
+void BM_Open(benchmark::State& state) {
+    const fs::path& file = bigDrawing();
+    for (auto _ : state) {
+        auto opened = morvane::DrawingFile::open(file);
+        if (!opened) {
+            state.SkipWithError("the drawing does not open");
+            break;
+        }
+        benchmark::DoNotOptimize(opened);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
+}
+
 // The independent reader is far slower: a smaller drawing, once; compare by bytes per second.
 void BM_IndependentReaderLoadSave(benchmark::State& state) {
     const fs::path file = bigDrawing().parent_path() / "small.dxf";
@@ -93,4 +108,11 @@ void BM_IndependentReaderLoadSave(benchmark::State& state) {
 
 BENCHMARK(BM_CopyAndFlush)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndSaveOneChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+// A save as fast as a copy: opening and saving with one change against copying and flushing.
+const bool kSaveGoal = bench::addRatioGoal({"open+save / flushed copy", "BM_OpenAndSaveOneChange/real_time",
+                                            "BM_CopyAndFlush/real_time", 1.2, true});
+}  // namespace
 BENCHMARK(BM_IndependentReaderLoadSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

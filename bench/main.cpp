@@ -16,13 +16,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const std::string name = run.run_name.str();
-            const double ns = run.GetAdjustedCPUTime();
+            const Times times{run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median") {
-                    medians_[name] = ns;
+                    medians_[name] = times;
                 }
             } else {
-                singles_[name] = ns;
+                singles_[name] = times;
             }
         }
     }
@@ -31,9 +31,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         bool header = false;
         for (const auto& goal : bench::ratioGoals()) {
-            const double* ours = find(goal.benchmark);
-            const double* peer = find(goal.peer);
-            if (ours == nullptr || peer == nullptr || *peer <= 0.0) {
+            const Times* oursTimes = find(goal.benchmark);
+            const Times* peerTimes = find(goal.peer);
+            if (oursTimes == nullptr || peerTimes == nullptr) {
+                continue;
+            }
+            const double* ours = goal.realTime ? &oursTimes->real : &oursTimes->cpu;
+            const double* peer = goal.realTime ? &peerTimes->real : &peerTimes->cpu;
+            if (*peer <= 0.0) {
                 continue;
             }
             if (!header) {
@@ -49,7 +54,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
-    const double* find(const std::string& name) const {
+    struct Times {
+        double cpu = 0;
+        double real = 0;
+    };
+
+    const Times* find(const std::string& name) const {
         if (auto it = medians_.find(name); it != medians_.end()) {
             return &it->second;
         }
@@ -59,8 +69,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return nullptr;
     }
 
-    std::map<std::string, double> medians_;
-    std::map<std::string, double> singles_;
+    std::map<std::string, Times> medians_;
+    std::map<std::string, Times> singles_;
 };
 
 }  // namespace

@@ -12,7 +12,8 @@ struct RatioGoal {
     std::string label;      // what is compared, as the table shows it
     std::string benchmark;  // its full name, arguments included
     std::string peer;
-    double bound;  // at most this many times the peer's time
+    double bound;           // at most this many times the peer's time
+    bool realTime = false;  // compare wall-clock times (what a file's flush takes), not CPU times
 };
 
 inline std::vector<RatioGoal>& ratioGoals() {

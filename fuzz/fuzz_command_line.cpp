@@ -1,6 +1,7 @@
-// The command line as a person at a terminal has it: the key filter in front of readline's
-// callback interface, fed the bytes line after line until they are used up. A byte 0xFF is a
-// pause between bursts of keys (so that Esc at its end is Esc alone); 0xFF 0xFF is the byte.
+// The command line as a person at a terminal has it: the session's command line (the key filter
+// in front of readline()), fed the bytes line after line until they are used up, at the command
+// prompt and at a question's. A byte 0xFF is a pause between bursts of keys (so that Esc at its
+// end is Esc alone); 0xFF 0xFF is the byte, 0xFF 0xFE Ctrl-C's signal, 0xFF 0xFD a resize.
 #include "command_line.h"
 
 #include <clocale>
@@ -9,14 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-// readline's headers expect <stdio.h> before them.
-#include <readline/history.h>
-#include <readline/readline.h>
-
-// readline offers no way to empty its kill ring or forget its keyboard macro; these let each
-// input start from the same state, so that a finding replays.
-extern "C" int _rl_last_command_was_kill;
-extern "C" void _rl_kill_kbd_macro();
+#include <string_view>
 
 namespace {
 
@@ -32,9 +26,18 @@ class Bursts final : public KeySource {
             if (byte != 0xFF) {
                 return byte;
             }
-            if (at_ < size_ && data_[at_] == 0xFF) {
-                ++at_;
-                return byte;
+            switch (at_ < size_ ? data_[at_] : 0) {
+                case 0xFF:
+                    ++at_;
+                    return byte;
+                case 0xFE:
+                    ++at_;
+                    return kInterrupted;
+                case 0xFD:
+                    ++at_;
+                    return kResized;
+                default:
+                    break;  // a pause
             }
         }
         return EOF;
@@ -42,8 +45,11 @@ class Bursts final : public KeySource {
 
     int follow(int /*milliseconds*/) override {
         if (at_ < size_ && data_[at_] == 0xFF && !(at_ + 1 < size_ && data_[at_ + 1] == 0xFF)) {
-            ++at_;
-            return EOF;  // the pause: nothing followed within the moment
+            // A signal ends the wait as the pause does, and comes with the next key.
+            if (!(at_ + 1 < size_ && (data_[at_ + 1] == 0xFE || data_[at_ + 1] == 0xFD))) {
+                ++at_;
+            }
+            return EOF;  // nothing followed within the moment
         }
         return next();
     }
@@ -57,16 +63,22 @@ class Bursts final : public KeySource {
     std::size_t at_ = 0;
 };
 
-// The kill ring, filled with the same short kills whatever it held (it keeps ten).
-void resetKillRing() {
+// readline keeps a kill ring and the last search strings from line to line, beyond the reach of
+// its interface: keys fill them alike before each input, so that a finding replays. Ten kills
+// (the ring's size), an incremental search and a whole-line search for "x".
+const std::string kSameStart = [] {
+    std::string keys;
     for (int i = 0; i < 10; ++i) {
-        rl_replace_line("x", 1);
-        _rl_last_command_was_kill = 0;
-        rl_kill_text(0, rl_end);
+        keys += "x\x01\x0B";  // x, Ctrl-A, Ctrl-K
     }
-    rl_replace_line("", 1);
-    _rl_last_command_was_kill = 0;
-}
+    keys += "\x12x\n";   // Ctrl-R x, Ctrl-J
+    keys += "\x1Bpx\r";  // Meta-p x, Enter
+    keys += "\r";
+    return keys;
+}();
+
+std::FILE* g_in = nullptr;
+std::FILE* g_out = nullptr;
 
 }  // namespace
 
@@ -77,21 +89,35 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     setenv("LINES", "24", 1);
     const char* locale = std::getenv("MV_FUZZ_LOCALE");
     std::setlocale(LC_CTYPE, locale != nullptr ? locale : "C.UTF-8");
-    std::FILE* in = std::fopen("/dev/null", "r");
-    std::FILE* out = std::fopen("/dev/null", "w");
-    if (in == nullptr || out == nullptr) {
+    g_in = std::fopen("/dev/null", "r");
+    g_out = std::fopen("/dev/null", "w");
+    if (g_in == nullptr || g_out == nullptr) {
         std::abort();
     }
-    frontend::terminal::setUpCommandLine(in, out);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    frontend::terminal::CommandLine commandLine(g_in, g_out);
+    {
+        Bursts start(reinterpret_cast<const std::uint8_t*>(kSameStart.data()), kSameStart.size());
+        while (!start.usedUp()) {
+            commandLine.read(L"Start: ", start);
+        }
+    }
     Bursts keys(data, size);
-    std::string lastHistory;
-    while (!keys.usedUp()) {
+    // Mostly commands, every third line an answer to a question (with a default, after a line of
+    // its own), as in a session.
+    static const wchar_t* const kPrompts[] = {L"Command: ", L"Command: ", L"Angle:\nBase angle <0>: "};
+    // A host whose commands of odd length take nothing after their name.
+    const frontend::terminal::CommandLine::EndsName takesNothing = [](std::wstring_view name) {
+        return name.size() % 2 == 1;
+    };
+    const frontend::terminal::CommandLine::EndsName atQuestion;
+    for (std::size_t lines = 0; !keys.usedUp(); ++lines) {
         const std::size_t before = keys.at();
-        const auto line = frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory);
+        const auto line =
+            commandLine.read(kPrompts[lines % 3], keys, lines % 3 == 2 ? atQuestion : takesNothing);
         if (line && line->size() > static_cast<std::size_t>(frontend::terminal::kLongestCommandLine)) {
             std::fprintf(stderr, "a line of %zu characters\n", line->size());
             std::abort();
@@ -101,9 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();  // would spin for ever in a session
         }
     }
-    clear_history();
-    _rl_kill_kbd_macro();
-    resetKillRing();
-    rl_emacs_editing_mode(1, 0);
     return 0;
 }

@@ -76,7 +76,12 @@ enum class SampleData { None, Position, DmsMap };
 
 UnitsListRows rowsOfSamples(PrecisionSampleTable table, SampleData data) {
     UnitsListRows rows;
-    for (int position = 0; table != nullptr && table[position] != nullptr; ++position) {
+    int count = 0;
+    while (table != nullptr && table[count] != nullptr) {
+        ++count;
+    }
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int position = 0; position < count; ++position) {
         std::optional<std::int32_t> itemData;
         if (data == SampleData::Position) {
             itemData = position;
@@ -100,10 +105,15 @@ double unitsPi() {
 
 UnitsListRows rowsOf(const UnitsListEntry* entries) {
     UnitsListRows rows;
+    std::size_t count = 0;
+    while (entries[count].stringId != 0) {
+        ++count;
+    }
+    rows.reserve(count);
     for (const UnitsListEntry* entry = entries; entry->stringId != 0; ++entry) {
         CString text;
         if (text.LoadString(static_cast<UINT>(entry->stringId))) {
-            rows.push_back({text, entry->value});
+            rows.push_back({std::move(text), entry->value});
         }
     }
     return rows;
@@ -111,6 +121,7 @@ UnitsListRows rowsOf(const UnitsListEntry* entries) {
 
 UnitsListRows insertionUnitsRows() {
     UnitsListRows rows;
+    rows.reserve(static_cast<std::size_t>(kLastInsertionUnits - kFirstInsertionUnits + 1));
     for (int value = kFirstInsertionUnits; value <= kLastInsertionUnits; ++value) {
         const MvString* name = mvedGetUnitsValueString(static_cast<MvDb::UnitsValue>(value));
         if (name != nullptr && name->kwszPtr() != nullptr) {

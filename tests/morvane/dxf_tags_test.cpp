@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,80 @@ TEST(DxfTags, FaultsEndThePairsWithTheirLine) {
         EXPECT_EQ(reader.error()->line, c.line) << c.bytes;
         EXPECT_NE(reader.error()->reason.find(c.reason), std::string::npos) << reader.error()->reason;
     }
+}
+
+// Passing pairs without reading them stops exactly where reading them one by one would: at a
+// code 0 (with objects passed, at one that starts, ends or closes a part), at a code line of any
+// other form, at the end. Random pairs of many forms, through a file larger than the reader's
+// buffer, so that pairs also straddle its refills and the 64-byte blocks of the scan.
+TEST(DxfTags, SkippedPairsEndWhereReadPairsWould) {
+    const char* const codes[] = {"  0", "  8", " 10", "330", "1001", "\t5", " 0 ",      "00",
+                                 "7  ", "-5",  "+8",  "+10", "\t10", " 1 ", "000000000"};
+    const char* const words[] = {"LINE", "SECTION", " ENDSEC ", "EOF", "", "SECTIONS", "E", "S"};
+    std::mt19937 rng(64);
+    std::string bytes;
+    while (bytes.size() < (std::size_t{3} << 20)) {
+        // Plain codes far more often than the rest, as in a real file.
+        const std::size_t c = rng() % 4 != 0 ? rng() % 4 : rng() % std::size(codes);
+        const char* ending = rng() % 8 == 0 ? "\r\n" : "\n";
+        bytes += codes[c];
+        bytes += ending;
+        if (rng() % 2 == 0) {
+            bytes += words[rng() % std::size(words)];
+        } else {
+            bytes += std::string(rng() % (rng() % 16 == 0 ? 200 : 12), 'v');
+        }
+        bytes += ending;
+    }
+    const fs::path file = fs::temp_directory_path() / ("skip_" + std::to_string(::getpid()) + ".dxf");
+    std::ofstream(file, std::ios::binary) << bytes;
+    std::optional<dxf::TagError> error;
+    const auto fastFd = dxf::openTagFile(file, error);
+    const auto slowFd = dxf::openTagFile(file, error);
+    fs::remove(file);
+    ASSERT_TRUE(fastFd.valid() && slowFd.valid());
+
+    const auto plain = [](std::string_view t) {
+        std::size_t i = 0;
+        while (i < t.size() && t[i] == ' ') {
+            ++i;
+        }
+        const std::size_t digits = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            ++i;
+        }
+        const bool number = i > digits && i - digits <= 9;
+        while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r')) {
+            ++i;
+        }
+        return number && i == t.size();
+    };
+    dxf::TagReader fast(fastFd.get());
+    dxf::TagReader slow(slowFd.get());
+    dxf::Tag f, s;
+    int round = 0;
+    for (;; ++round) {
+        const bool alsoObjects = round % 3 != 0;
+        fast.skipOtherPairs(alsoObjects);
+        bool more = false;
+        while ((more = slow.next(s))) {
+            const std::string_view v = dxf::trimmed(s.value.text);
+            const bool structure = v == "SECTION" || v == "ENDSEC" || v == "EOF";
+            if (!plain(s.codeLine.text) || (s.code == 0 && (!alsoObjects || structure))) {
+                break;
+            }
+        }
+        ASSERT_EQ(fast.next(f), more) << "round " << round;
+        if (!more) {
+            break;
+        }
+        ASSERT_EQ(f.codeLine.number, s.codeLine.number) << "round " << round;
+        ASSERT_EQ(f.codeLine.offset, s.codeLine.offset);
+        ASSERT_EQ(f.value.text, s.value.text);
+    }
+    EXPECT_FALSE(fast.error().has_value()) << (fast.error() ? fast.error()->reason : std::string());
+    EXPECT_GT(round, 10000) << "the pairs reach the end of the file";
+    EXPECT_GT(f.codeLine.offset, bytes.size() - 300);
 }
 
 }  // namespace

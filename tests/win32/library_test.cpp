@@ -63,6 +63,32 @@ TEST_F(Loader, SameFileAnswersSameHandleAndCountsReferences) {
     FreeLibrary(again);
 }
 
+// A template is decoded once per load of its library: every dialog shares it, a dialog still
+// open keeps it past the library, and the library loaded again decodes it anew.
+TEST_F(Loader, DialogTemplatesAreDecodedOnceAndSharedWhileTheLibraryStays) {
+    fs::copy_file(kLibrary, dir_ / "unitsRes.dll");
+    HMODULE module = load(dir_ / "unitsRes.dll");
+    ASSERT_NE(module, nullptr);
+    const auto first = win32::sharedDialogTemplate(module, 500);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(win32::sharedDialogTemplate(module, 500), first);
+    EXPECT_EQ(win32::sharedDialogTemplate(module, 9999), nullptr);
+    const auto copy = win32::loadDialogTemplate(module, 500);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->items.size(), first->items.size());
+    EXPECT_EQ(copy->title, first->title);
+
+    const std::wstring title = first->title;
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(win32::sharedDialogTemplate(module, 500), nullptr);
+    EXPECT_EQ(first->title, title) << "the shared template outlives its library";
+    HMODULE again = load(dir_ / "unitsRes.dll");
+    const auto fresh = win32::sharedDialogTemplate(again, 500);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, first);
+    FreeLibrary(again);
+}
+
 TEST_F(Loader, BareNamesAreSearchedInOrderAndPathsTakenAsGiven) {
     const auto defaults = win32::librarySearchPath();
     ASSERT_EQ(defaults.size(), 1u);

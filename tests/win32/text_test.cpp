@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <random>
+#include <string>
+
 namespace {
 
 TEST(Text, CaseFoldingForOutsideNamesAndForAsciiWords) {
@@ -45,10 +51,34 @@ TEST(Text, DecimalReadersTakeOnlyPlainDecimalNumbers) {
         {L" 1", std::nullopt, std::nullopt},
         {L"1\u0661", std::nullopt, std::nullopt},
         {L"", std::nullopt, std::nullopt},
+        {L"-", std::nullopt, std::nullopt},
+        {L"1.2.3", std::nullopt, std::nullopt},
+        {L"+.5", std::nullopt, 0.5},
+        {L"1.", std::nullopt, 1.0},
+        {L"-0.1", std::nullopt, -0.1},
+        {L"2.675", std::nullopt, 2.675},
+        {L"123456789012.345", std::nullopt, 123456789012.345},
+        {L"0.1234567890123456789", std::nullopt, 0.1234567890123456789},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(win32::readDecimalInt32(c.text), c.integer);
-        EXPECT_EQ(win32::readDecimalReal(c.text), c.real);
+        EXPECT_EQ(win32::readDecimalReal(c.text), c.real) << testing::PrintToString(c.text);
+    }
+    // A plain number is read without from_chars; it must give from_chars's double all the same.
+    std::mt19937_64 rng(15);
+    for (int i = 0; i < 200000; ++i) {
+        std::string narrow = rng() % 4 == 0 ? "-" : "";
+        const int digits = 1 + static_cast<int>(rng() % 15);
+        const int point = static_cast<int>(rng() % static_cast<std::uint64_t>(digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            narrow += d == point && d > 0 ? "." : "";
+            narrow += static_cast<char>('0' + rng() % 10);
+        }
+        double expected = 0;
+        std::from_chars(narrow.data(), narrow.data() + narrow.size(), expected);
+        const auto read = win32::readDecimalReal(std::wstring(narrow.begin(), narrow.end()));
+        ASSERT_TRUE(read) << narrow;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << narrow;
     }
 }
 

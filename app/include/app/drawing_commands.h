@@ -28,6 +28,11 @@ bool drawingChanged();
 // Before the drawing goes (QUIT, OPEN): asks whether to save unsaved changes. Answers false when
 // the person cancelled, or when saving failed; the drawing then stays.
 bool mayCloseDrawing();
+// Called whenever another drawing comes into use (a window shows its geometry).
+void setDrawingShownHook(std::function<void()> hook);
+
+// Whether that question is a message box (in windows) or a prompt on the command line.
+void setAskInMessageBoxes(bool inBoxes);
 // The session ends without a question (the input has ended): says what was not saved.
 void endDrawingSession();
 // The files saved since the last take (SAVE: the drawing's own; SAVEAS: the one named).

@@ -1,7 +1,5 @@
 #include "command_window.h"
-#include "pick_view.h"
 
-#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,28 +11,28 @@
 
 namespace frontend::qt {
 
-CommandWindow::CommandWindow()
-    : output_(new QPlainTextEdit), pickView_(new PickView), prompt_(new QLabel), input_(new QLineEdit) {
-    setWindowTitle(QStringLiteral("Morvane"));
-    setObjectName(QStringLiteral("command-window"));
-    auto* central = new QWidget;
-    auto* column = new QVBoxLayout(central);
+CommandWindow::CommandWindow() : output_(new QPlainTextEdit), prompt_(new QLabel), input_(new QLineEdit) {
+    setObjectName(QStringLiteral("command-line"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 2, 4, 2);
     output_->setReadOnly(true);
     output_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    output_->setFocusPolicy(Qt::ClickFocus);
+    // Tables (HELP, the -UNITS reports) keep their columns; a long line scrolls instead.
+    output_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The output can be read and selected with the mouse, but the keys stay with the input line.
+    output_->setFocusPolicy(Qt::NoFocus);
+    output_->viewport()->setFocusProxy(input_);
     output_->setObjectName(QStringLiteral("output"));
     column->addWidget(output_, 1);
-    pickView_->hide();
-    pickView_->onPoint = [this](const QString& point) { enter(point, false); };
-    column->addWidget(pickView_);
     auto* row = new QHBoxLayout;
     prompt_->setObjectName(QStringLiteral("prompt"));
+    prompt_->setFont(output_->font());
     input_->setObjectName(QStringLiteral("input"));
+    input_->setFont(output_->font());
     row->addWidget(prompt_);
     row->addWidget(input_, 1);
     column->addLayout(row);
-    setCentralWidget(central);
-    resize(720, 420);
+    setFocusProxy(input_);
 
     input_->installEventFilter(this);
     connect(input_, &QLineEdit::returnPressed, this, [this] { enter(input_->text(), false); });
@@ -46,6 +44,7 @@ void CommandWindow::append(const QString& text) {
     cursor.insertText(text);
     output_->setTextCursor(cursor);
     output_->verticalScrollBar()->setValue(output_->verticalScrollBar()->maximum());
+    output_->horizontalScrollBar()->setValue(0);
 }
 
 void CommandWindow::setPrompt(const QString& prompt, std::function<bool(std::wstring_view)> endsName) {
@@ -65,13 +64,8 @@ void CommandWindow::setPrompt(const QString& prompt, std::function<bool(std::wst
     input_->setFocus(Qt::OtherFocusReason);
 }
 
-void CommandWindow::beginPick() {
-    pickView_->start();
-    pickView_->show();
-}
-
-void CommandWindow::endPick() {
-    pickView_->hide();
+QString CommandWindow::prompt() const {
+    return prompt_->text();
 }
 
 std::wstring CommandWindow::takeLine() {
@@ -85,9 +79,6 @@ void CommandWindow::enter(const QString& line, bool cancelled) {
     append(prompt_->text() + (cancelled ? line + QStringLiteral(" *Cancel*") : line) + QLatin1Char('\n'));
     prompt_->clear();
     input_->clear();
-    if (pickView_->isVisible()) {
-        pickView_->answered(cancelled ? QStringLiteral("^C") : line);
-    }
     if (cancelled) {
         lines_.push_back(L"^C");
         return;
@@ -103,7 +94,7 @@ void CommandWindow::enter(const QString& line, bool cancelled) {
 
 bool CommandWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched != input_ || event->type() != QEvent::KeyPress) {
-        return QMainWindow::eventFilter(watched, event);
+        return QWidget::eventFilter(watched, event);
     }
     const auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
@@ -119,7 +110,7 @@ bool CommandWindow::eventFilter(QObject* watched, QEvent* event) {
                 enter(input_->text(), false);
                 return true;
             }
-            return QMainWindow::eventFilter(watched, event);
+            return QWidget::eventFilter(watched, event);
         case Qt::Key_Up: {
             const std::vector<QString>& lines = history();
             if (historyAt_ > 0) {
@@ -139,14 +130,7 @@ bool CommandWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         default:
-            return QMainWindow::eventFilter(watched, event);
-    }
-}
-
-void CommandWindow::closeEvent(QCloseEvent* event) {
-    event->accept();
-    if (onClose) {
-        onClose();
+            return QWidget::eventFilter(watched, event);
     }
 }
 

@@ -1,8 +1,8 @@
-// The main window: what the host has written so far, the current prompt, and the input line with
-// its history.
+// The command line: what the host has written so far, the current prompt, and the input line
+// with its history. It sits docked below the drawing in the main window.
 #pragma once
 
-#include <QMainWindow>
+#include <QWidget>
 
 #include <deque>
 #include <functional>
@@ -17,9 +17,7 @@ class QPlainTextEdit;
 
 namespace frontend::qt {
 
-class PickView;
-
-class CommandWindow : public QMainWindow {
+class CommandWindow : public QWidget {
   public:
     CommandWindow();
 
@@ -28,32 +26,22 @@ class CommandWindow : public QMainWindow {
     // for which it answers true ends the line as Enter does. Each prompt has its own history, and
     // the command prompt one of the commands typed there.
     void setPrompt(const QString& prompt, std::function<bool(std::wstring_view)> endsName = nullptr);
+    QString prompt() const;
 
     // Lines the person has entered and the host has not read yet; Esc enters "^C".
     bool hasLine() const { return !lines_.empty(); }
     std::wstring takeLine();
-
-    // While a dialog steps aside for a pick, a view of the drawing takes clicks as points; they
-    // are entered as the text a person would type.
-    void beginPick();
-    void endPick();
-    PickView* pickView() const { return pickView_; }
-
-    // Called when the person closes the window: the input has ended.
-    std::function<void()> onClose;
+    // Enters a line as if it had been typed at the prompt (a click in the drawing, a menu).
+    void enter(const QString& line, bool cancelled = false);
 
     QLineEdit* input() const { return input_; }
     QPlainTextEdit* output() const { return output_; }
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void enter(const QString& line, bool cancelled);
-
     QPlainTextEdit* output_;
-    PickView* pickView_;
     QLabel* prompt_;
     QLineEdit* input_;
     std::deque<std::wstring> lines_;

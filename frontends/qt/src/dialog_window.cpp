@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +34,7 @@ namespace {
 
 // The closed part of a drop-down list, and the height of one-line edits: the template's height
 // of a combo box is that of its open list.
-constexpr int kComboHeight = 12;
+constexpr int kComboFieldPixels = 21;
 
 int mulDiv(int value, int numerator, int denominator) {
     const long long product = static_cast<long long>(value) * numerator;
@@ -65,6 +69,49 @@ void setRows(QComboBox& combo, HWND control) {
         combo.addItem(toQt(win32::comboRowText(control, row)));
     }
 }
+
+// A group box as Windows draws one: the title on the frame's top line, which runs half a text
+// line below the box's top, an etched frame, nothing filled.
+class EtchedGroupBox : public QGroupBox {
+  public:
+    EtchedGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const int top = metrics.height() / 2;
+        const QRect frame = rect().adjusted(0, top, -1, -1);
+        const QColor dark = palette().color(QPalette::Dark);
+        const QColor light = palette().color(QPalette::Light);
+        painter.setPen(dark);
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+        painter.setPen(light);
+        painter.drawRect(frame.adjusted(1, 1, 0, 0));
+        const QString text = title();
+        if (text.isEmpty()) {
+            return;
+        }
+        const int left = metrics.averageCharWidth() + 2;
+        QRect room(left, 0, metrics.horizontalAdvance(text, Qt::TextShowMnemonic) + 4, metrics.height());
+        painter.fillRect(room, palette().color(QPalette::Window));
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        style()->drawItemText(&painter, room.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                              palette(), isEnabled(), text);
+    }
+};
+
+// Rows of an open list at the height the dialog's units give a text line.
+class RowHeight : public QStyledItemDelegate {
+  public:
+    RowHeight(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+  private:
+    int height_;
+};
 
 // Qt's key as the dialog manager names it; nullopt for a key it has no name for.
 std::optional<win32::DialogKey> dialogKeyOf(const QKeyEvent& event) {
@@ -139,25 +186,55 @@ class ListBox : public QComboBox {
 }  // namespace
 
 QRect DialogUnits::toPixels(int x, int y, int cx, int cy) const {
-    return {mulDiv(x, baseX, 4), mulDiv(y, baseY, 8), mulDiv(cx, baseX, 4), mulDiv(cy, baseY, 8)};
+    // The corners are mapped, as a dialog rectangle is, so that a control flush with its frame's
+    // edge stays flush after rounding.
+    const int left = mulDiv(x, baseX, 4);
+    const int top = mulDiv(y, baseY, 8);
+    return {left, top, mulDiv(x + cx, baseX, 4) - left, mulDiv(y + cy, baseY, 8) - top};
+}
+
+namespace {
+
+int templatePoints(const win32::DialogTemplate& dialogTemplate) {
+    return dialogTemplate.pointSize > 0 ? dialogTemplate.pointSize : 8;
+}
+
+// The average character width by Windows' rule: the 52 letters' width / 26, plus one, halved.
+int averageWidth(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return (letters / 26 + 1) / 2;
+}
+
+}  // namespace
+
+DialogUnits templateUnits(const win32::DialogTemplate& dialogTemplate) {
+    // Windows' dialog font at 8 points and 96 dpi gives 6 by 13 pixels; other sizes in proportion.
+    const int points = templatePoints(dialogTemplate);
+    return {mulDiv(6, points, 8), mulDiv(13, points, 8)};
 }
 
 QFont dialogFont(const win32::DialogTemplate& dialogTemplate) {
     // The template names a Windows face; the application's sans face stands in for it, at the
-    // template's size on a 96 dpi screen, so that pictures come out alike everywhere.
+    // largest size whose average width is no more than the Windows face's, so that texts fit the
+    // controls that a dialog of Windows' size gives them.
     QFont font = QApplication::font();
-    const int points = dialogTemplate.pointSize > 0 ? dialogTemplate.pointSize : 8;
-    font.setPixelSize(mulDiv(points, 96, 72));
+    const int points = templatePoints(dialogTemplate);
     font.setBold(dialogTemplate.weight >= 600);
     font.setItalic(dialogTemplate.italic != 0);
+    const int wanted = templateUnits(dialogTemplate).baseX;
+    for (int pixels = mulDiv(points, 96, 72); pixels > 4; --pixels) {
+        font.setPixelSize(pixels);
+        if (averageWidth(font) <= wanted) {
+            break;
+        }
+    }
     return font;
 }
 
 DialogUnits dialogUnits(const QFont& font) {
-    const QFontMetrics metrics(font);
-    const int letters =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return {(letters / 26 + 1) / 2, metrics.height()};
+    return {averageWidth(font), QFontMetrics(font).height()};
 }
 
 void pressEscape(HWND dialog) {
@@ -171,12 +248,14 @@ DialogWindow::DialogWindow(HWND dialog, QWidget* parent, Enqueue enqueue)
     const win32::DialogTemplate* dialogTemplate = win32::dialogTemplateOf(dialog);
     setObjectName(QStringLiteral("dialog-%1").arg(templateId()));
     setWindowTitle(toQt(win32::windowText(dialog)));
-    setModal(true);
+    // Modal to the windows under it; a dialog has a close box but no minimise or maximise box.
+    setWindowModality(Qt::WindowModal);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     if (dialogTemplate == nullptr) {
         return;
     }
     setFont(dialogFont(*dialogTemplate));
-    const DialogUnits units = dialogUnits(font());
+    const DialogUnits units = templateUnits(*dialogTemplate);
     setFixedSize(units.toPixels(0, 0, dialogTemplate->cx, dialogTemplate->cy).size());
 
     // The dialog manager moves the focus; Qt only takes it from the mouse.
@@ -194,9 +273,26 @@ DialogWindow::DialogWindow(HWND dialog, QWidget* parent, Enqueue enqueue)
         }
     }
     applyAll();
+    // After the texts: a label shows its mnemonic underlined only once it has a buddy.
+    // A label's mnemonic moves to the next control that takes the focus, as in a dialog box.
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        auto* label = qobject_cast<QLabel*>(controls_[i].second);
+        constexpr DWORD kNoPrefix = 0x0080;  // SS_NOPREFIX: the '&' is a plain one
+        if (label == nullptr || !label->text().contains(QLatin1Char('&')) ||
+            (win32::windowStyle(controls_[i].first) & kNoPrefix) != 0) {
+            continue;
+        }
+        for (std::size_t j = i + 1; j < controls_.size(); ++j) {
+            if ((win32::windowStyle(controls_[j].first) & WS_TABSTOP) != 0) {
+                label->setBuddy(controls_[j].second);
+                break;
+            }
+        }
+    }
     if (QWidget* focus = widgetFor(win32::dialogFocus(dialog))) {
         const bool was = std::exchange(applyingFocus_, true);
-        focus->setFocus(Qt::OtherFocusReason);
+        // Shown as keyboard focus, so that the focused list's text is highlighted from the start.
+        focus->setFocus(Qt::TabFocusReason);
         applyingFocus_ = was;
     }
 }
@@ -216,7 +312,7 @@ QWidget* DialogWindow::makeControl(HWND control, const win32::DialogItemTemplate
         case win32::WindowKind::Button: {
             const DWORD type = style & BS_TYPEMASK;
             if (type == BS_GROUPBOX) {
-                auto* box = new QGroupBox(text, this);
+                auto* box = new EtchedGroupBox(text, this);
                 box->setFocusPolicy(Qt::NoFocus);
                 widget = box;
             } else if (isCheckType(type)) {
@@ -259,13 +355,23 @@ QWidget* DialogWindow::makeControl(HWND control, const win32::DialogItemTemplate
                 });
             });
             combo->setEditable((style & 0x3) == CBS_DROPDOWN);
-            rect.setHeight(std::min(rect.height(), units.toPixels(0, 0, 0, kComboHeight).height()));
+            // The template's height is the open list's; the field is 21 pixels at Windows' size.
+            const int field = mulDiv(kComboFieldPixels, units.baseY, 13);
+            const int row = units.baseY;
+            combo->setMaxVisibleItems(std::max(1, (rect.height() - field) / row));
+            rect.setHeight(std::min(rect.height(), field));
+            // The list drops below its field, as wide as the field.
+            combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+            combo->setItemDelegate(new RowHeight(row, combo));
+            combo->view()->setFixedWidth(rect.width());
             widget = combo;
             break;
         }
         case win32::WindowKind::Edit: {
             auto* edit = new QLineEdit(this);
-            edit->setFrame((style & WS_BORDER) != 0);
+            // The model turns WS_BORDER into a sunken client edge, as Windows does.
+            edit->setFrame((style & WS_BORDER) != 0 ||
+                           (static_cast<DWORD>(GetWindowLongW(control, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE) != 0);
             widget = edit;
             break;
         }
@@ -343,7 +449,11 @@ void DialogWindow::apply(HWND window, win32::ControlChange change) {
         // runs the model disables this one; the nested window's modality already keeps input
         // away, and greying every control would only hide the settings.
         if (change == ControlChange::Shown) {
-            setVisible(IsWindowVisible(dialog_) != FALSE);
+            const bool visible = IsWindowVisible(dialog_) != FALSE;
+            if (!visible && isVisible()) {
+                focusBeforeHiding_ = focusWidget();
+            }
+            setVisible(visible);
         } else if (change == ControlChange::Text) {
             setWindowTitle(toQt(win32::windowText(dialog_)));
         }

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -24,7 +25,10 @@ struct DialogUnits {
     int baseY = 0;
     QRect toPixels(int x, int y, int cx, int cy) const;
 };
+// The units that give a dialog the size Windows gives it at 96 dpi, and the font whose text fits.
+DialogUnits templateUnits(const win32::DialogTemplate& dialogTemplate);
 QFont dialogFont(const win32::DialogTemplate& dialogTemplate);
+// The units by Windows' rule for a font.
 DialogUnits dialogUnits(const QFont& font);
 
 // Esc, as the dialog manager takes it (also the close box's answer).
@@ -41,6 +45,9 @@ class DialogWindow : public QDialog {
     int templateId() const;
     QWidget* widgetFor(HWND control) const;
     const std::vector<std::pair<HWND, QWidget*>>& controls() const { return controls_; }
+
+    // The control that had the focus when the model last hid the dialog.
+    QWidget* focusBeforeHiding() const { return focusBeforeHiding_; }
 
     // Shows one change of the model on its widget, raising no signal.
     void apply(HWND window, win32::ControlChange change);
@@ -63,6 +70,7 @@ class DialogWindow : public QDialog {
     HWND dialog_;
     Enqueue enqueue_;
     std::vector<std::pair<HWND, QWidget*>> controls_;
+    QPointer<QWidget> focusBeforeHiding_;
     bool applyingFocus_ = false;  // the focus being shown from the model
 };
 

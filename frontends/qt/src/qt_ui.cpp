@@ -1,9 +1,15 @@
 #include "command_window.h"
 #include "dialog_window.h"
-#include "pick_view.h"
+#include "drawing_view.h"
+#include "help_window.h"
+#include "main_window.h"
+#include "screenshot_tour.h"
 
+#include <morvane/conversions.h>
+#include <morvane/drawing.h>
+#include <morvane/drawing_file.h>
 #include <morvane/host_state.h>
-#include <morvane/registry.h>
+#include <morvane/point_request.h>
 #include <qt/qt_ui.h>
 #include <win32/message_box.h>
 #include <win32/window.h>
@@ -11,23 +17,27 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleFactory>
 
+#include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <deque>
+#include <iostream>
 #include <map>
-#include <set>
+#include <numbers>
 #include <utility>
 
 namespace frontend::qt {
 namespace {
 
 namespace fs = std::filesystem;
+
+const QString kHostName = QStringLiteral("Morvane");
 
 QString toQt(std::wstring_view text) {
     return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -53,41 +63,19 @@ QMessageBox::Icon iconOf(win32::MessageIcon icon) {
     }
 }
 
-// A file name from a caption: "Drawing Units" becomes "drawing-units".
-std::string slugOf(const QString& caption, int templateId) {
-    std::string slug;
-    for (const QChar c : caption.toLower()) {
-        if (c.isLetterOrNumber() && c.unicode() < 0x80) {
-            slug.push_back(static_cast<char>(c.unicode()));
-        } else if (!slug.empty() && slug.back() != '-') {
-            slug.push_back('-');
-        }
-    }
-    while (!slug.empty() && slug.back() == '-') {
-        slug.pop_back();
-    }
-    return slug.empty() ? "dialog-" + std::to_string(templateId) : slug;
+// A length and an angle as the drawing writes them now; "?" where the settings give none.
+QString lengthText(double value, const morvane::DrawingUnits& units) {
+    const auto text = morvane::formatLength(value, static_cast<LinearUnitsType>(units.lunits), units.luprec,
+                                            units.unitmode);
+    return text ? toQt(*text) : QStringLiteral("?");
 }
 
-// The dialog as a person sees it: its client area under a title bar with the caption, in a frame.
-QImage framedPicture(DialogWindow& dialog) {
-    const QImage client = dialog.grab().toImage();
-    const QFontMetrics metrics(dialog.font());
-    const int border = 1;
-    const int bar = metrics.height() + 10;
-    QImage picture(client.width() + 2 * border, client.height() + bar + border, QImage::Format_RGB32);
-    const QPalette palette = dialog.palette();
-    picture.fill(palette.color(QPalette::Dark));
-    QPainter painter(&picture);
-    painter.fillRect(border, border, client.width(), bar - border, palette.color(QPalette::Highlight));
-    painter.setPen(palette.color(QPalette::HighlightedText));
-    QFont bold = dialog.font();
-    bold.setBold(true);
-    painter.setFont(bold);
-    painter.drawText(QRect(border + 8, border, client.width() - 16, bar - border),
-                     Qt::AlignVCenter | Qt::AlignLeft, dialog.windowTitle());
-    painter.drawImage(border, bar, client);
-    return picture;
+QString angleText(double radians, const morvane::DrawingUnits& units) {
+    // Shown as the drawing measures angles: from the base angle, clockwise when ANGDIR says so.
+    const double shown = units.angdir == 1 ? 2.0 * units.angbase - radians : radians;
+    const auto text = morvane::formatAngle(shown, static_cast<AngularUnitsType>(units.aunits), units.auprec,
+                                           units.unitmode, units.angbase);
+    return text ? toQt(*text) : QStringLiteral("?");
 }
 
 }  // namespace
@@ -107,28 +95,30 @@ struct QtUserInterface::Impl {
         HWND dialog;
         std::function<void()> act;
     };
-    // The screenshot tour: the commands still to run, the templates already pictured, and the
-    // buttons already tried in each open dialog.
-    struct Tour {
-        fs::path folder;
-        bool started = false;
-        std::deque<std::wstring> commands;
-        std::set<int> pictured;
-        std::map<HWND, std::set<HWND>> tried;
-        std::set<HWND> touring;  // dialogs whose buttons the tour tries
-        std::vector<fs::path> written;
-        bool failed = false;  // a picture could not be written
+    // A dialog that stepped aside for a pick, and where it was.
+    struct SteppedAside {
+        DialogWindow* window;
+        QPoint position;
+        QWidget* focus;
     };
 
     std::unique_ptr<QApplication> application;  // first: it outlives every widget
-    std::unique_ptr<CommandWindow> window;
+    std::unique_ptr<MainWindow> window;
+    HelpWindow* help = nullptr;  // owned by the window
     std::vector<std::unique_ptr<DialogWindow>> dialogs;  // open ones, outermost first
     std::deque<Pending> pending;
     bool inputEnded = false;
+    bool atCommandPrompt = false;
+    bool quitAsked = false;  // the window's close waits for the command prompt
     std::function<void()> idleHook;
+    std::function<DrawingInfo()> drawingSource;
     win32::ChangeListener previousListener;
-    std::optional<Tour> tour;
-    std::vector<DialogWindow*> steppedAside;  // hidden for an editor command
+    morvane::WriteObserver previousObserver;
+    std::optional<ScreenshotTour> tour;
+    std::vector<SteppedAside> steppedAside;
+    std::optional<QPointF> cursor;  // the drawing point under the mouse
+
+    CommandWindow& commandLine() const { return *window->commandLine(); }
 
     DialogWindow* dialogOf(HWND dialog) const {
         for (const auto& window : dialogs) {
@@ -139,13 +129,18 @@ struct QtUserInterface::Impl {
         return nullptr;
     }
 
-    QWidget* topWindow() const {
+    DialogWindow* topDialog() const {
         for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
             if ((*it)->isVisible()) {
                 return it->get();
             }
         }
-        return window.get();
+        return nullptr;
+    }
+
+    QWidget* topWindow() const {
+        QWidget* dialog = topDialog();
+        return dialog != nullptr ? dialog : window.get();
     }
 
     void changed(HWND handle, win32::ControlChange change) {
@@ -155,6 +150,39 @@ struct QtUserInterface::Impl {
                 return;
             }
         }
+    }
+
+    // The title and the status bar follow every write of a variable at once.
+    void refresh() {
+        if (drawingSource) {
+            const DrawingInfo info = drawingSource();
+            window->setDrawing(QString::fromStdString(info.file.string()), info.changed);
+        }
+        showCursor();
+    }
+
+    void showCursor() {
+        if (!cursor) {
+            window->coordinates()->clear();
+            window->measure()->clear();
+            return;
+        }
+        const morvane::DrawingUnits units = morvane::currentDrawingUnits();
+        window->coordinates()->setText(lengthText(cursor->x(), units) + QStringLiteral(", ") +
+                                       lengthText(cursor->y(), units));
+        const auto request = morvane::currentPointRequest();
+        if (!request || !request->hasBase()) {
+            window->measure()->clear();
+            return;
+        }
+        const double dx = cursor->x() - *request->baseX;
+        const double dy = cursor->y() - *request->baseY;
+        double direction = std::atan2(dy, dx);
+        if (direction < 0.0) {
+            direction += 2.0 * std::numbers::pi;
+        }
+        window->measure()->setText(QStringLiteral("Distance %1  Angle %2")
+                                       .arg(lengthText(std::hypot(dx, dy), units), angleText(direction, units)));
     }
 
     // Runs Qt's events until `ready` answers true; false when the input ended first.
@@ -196,7 +224,7 @@ struct QtUserInterface::Impl {
         box.setDefaultButton(static_cast<QPushButton*>(buttons.at(set.defaultChoice).first));
         bool finished = false;
         QObject::connect(&box, &QMessageBox::finished, &box, [&finished] { finished = true; });
-        box.setWindowModality(Qt::ApplicationModal);
+        box.setWindowModality(Qt::WindowModal);
         box.show();
         waitUntil([&] { return finished; });
         for (const auto& [button, result] : buttons) {
@@ -207,68 +235,30 @@ struct QtUserInterface::Impl {
         return set.endOfInput;
     }
 
-    // The tour's next answer at a prompt: a command at the command prompt, a cancel elsewhere.
-    std::optional<std::wstring> tourLine() {
-        if (!dialogs.empty() || morvane::commandRunning()) {
-            return std::wstring(L"^C");
+    // A menu item's command: typed at the command prompt, as a person would.
+    void menuCommand(const QString& line) {
+        if (atCommandPrompt) {
+            commandLine().input()->setText(line);
+            commandLine().enter(line);
         }
-        if (!tour->started) {
-            tour->started = true;
-            for (const auto& command : morvane::commandsOf()) {
-                tour->commands.push_back(command.globalName);
-            }
-        }
-        if (tour->commands.empty()) {
-            return std::nullopt;
-        }
-        std::wstring command = std::move(tour->commands.front());
-        tour->commands.pop_front();
-        window->append(QStringLiteral("Command: ") + QString::fromStdWString(command) + QLatin1Char('\n'));
-        return command;
     }
 
-    // The tour's next action on a dialog: a picture the first time its template shows up, then
-    // one untried push button at a time (so that the dialogs it opens are pictured too), then
-    // Cancel.
-    void tourAction(HWND handle) {
-        DialogWindow* dialog = dialogOf(handle);
-        if (dialog == nullptr) {
-            pressEscape(handle);
-            return;
+    // The close box: the session ends through QUIT, which asks about unsaved changes.
+    bool mayClose() {
+        if (tour || inputEnded) {
+            return true;
         }
-        if (tour->pictured.insert(dialog->templateId()).second) {
-            tour->touring.insert(handle);
-            picture(*dialog);
-        }
-        if (tour->touring.count(handle) != 0) {
-            for (const auto& [control, widget] : dialog->controls()) {
-                const int id = GetDlgCtrlID(control);
-                const bool push = qobject_cast<QPushButton*>(widget) != nullptr;
-                if (push && id != IDOK && id != IDCANCEL && id != ID_HELP &&
-                    IsWindowEnabled(control) != FALSE && IsWindowVisible(control) != FALSE &&
-                    tour->tried[handle].insert(control).second) {
-                    win32::userClick(control);
-                    return;
-                }
-            }
-        }
-        pressEscape(handle);
-    }
-
-    void picture(DialogWindow& dialog) {
-        dialog.show();
-        QCoreApplication::processEvents();
-        std::error_code error;
-        fs::create_directories(tour->folder, error);
-        const fs::path file = tour->folder / (slugOf(dialog.windowTitle(), dialog.templateId()) + ".png");
-        // Said on the terminal: nobody sees the command window of a tour.
-        if (framedPicture(dialog).save(QString::fromStdString(file.string()), "PNG")) {
-            tour->written.push_back(file);
-            std::cout << "Wrote " << file.string() << std::endl;
+        if (DialogWindow* dialog = topDialog()) {
+            dialog->raise();
+            dialog->activateWindow();
+        } else if (atCommandPrompt) {
+            menuCommand(QStringLiteral("QUIT"));
         } else {
-            tour->failed = true;
-            std::cerr << "morv: cannot write " << file.string() << std::endl;
+            // A command asks for something: cancel it, and quit at the command prompt.
+            quitAsked = true;
+            commandLine().enter(QString(), true);
         }
+        return false;
     }
 };
 
@@ -281,14 +271,33 @@ QtUserInterface::QtUserInterface() : impl_(std::make_unique<Impl>()) {
             QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
         }
     }
-    impl_->window = std::make_unique<CommandWindow>();
-    impl_->window->onClose = [this] { endInput(); };
-    impl_->window->show();
+    impl_->window = std::make_unique<MainWindow>();
+    MainWindow& window = *impl_->window;
+    window.onClose = [this] { return impl_->mayClose(); };
+    window.onCommand = [this](const QString& line) { impl_->menuCommand(line); };
+    window.onHelp = [this] {
+        const auto page = morvane::findHelpPage(L"help");
+        showHelp(L"help", page ? &*page : nullptr);
+    };
+    window.view()->onPoint = [this](const QString& point) { impl_->commandLine().enter(point); };
+    window.view()->onCursor = [this](std::optional<QPointF> at) {
+        impl_->cursor = at;
+        impl_->showCursor();
+    };
+    window.setCommandsEnabled(false);
+    window.show();
     impl_->previousListener = win32::setChangeListener(
-        [this](HWND window, win32::ControlChange change) { impl_->changed(window, change); });
+        [this](HWND handle, win32::ControlChange change) { impl_->changed(handle, change); });
+    impl_->previousObserver = morvane::setWriteObserver([this](const morvane::JournalEntry& entry) {
+        if (impl_->previousObserver) {
+            impl_->previousObserver(entry);
+        }
+        impl_->refresh();
+    });
 }
 
 QtUserInterface::~QtUserInterface() {
+    morvane::setWriteObserver(std::move(impl_->previousObserver));
     win32::setChangeListener(std::move(impl_->previousListener));
     impl_->dialogs.clear();
     impl_->window.reset();
@@ -302,6 +311,7 @@ void QtUserInterface::dialogOpened(HWND dialog) {
     });
     DialogWindow* shown = window.get();
     impl_->dialogs.push_back(std::move(window));
+    impl_->window->setCommandsEnabled(false);
     if (IsWindowVisible(dialog) != FALSE && !impl_->tour) {
         shown->show();
         shown->raise();
@@ -311,17 +321,21 @@ void QtUserInterface::dialogOpened(HWND dialog) {
 
 void QtUserInterface::dialogClosed(HWND dialog) {
     std::erase_if(impl_->pending, [dialog](const Impl::Pending& p) { return p.dialog == dialog; });
-    std::erase(impl_->steppedAside, impl_->dialogOf(dialog));
+    std::erase_if(impl_->steppedAside,
+                  [&](const Impl::SteppedAside& s) { return s.window == impl_->dialogOf(dialog); });
     if (impl_->tour) {
-        impl_->tour->tried.erase(dialog);
-        impl_->tour->touring.erase(dialog);
+        impl_->tour->dialogClosed(dialog);
     }
     std::erase_if(impl_->dialogs, [dialog](const auto& window) { return window->handle() == dialog; });
+    if (DialogWindow* top = impl_->topDialog()) {
+        top->raise();
+        top->activateWindow();
+    }
 }
 
 bool QtUserInterface::dialogAction(HWND dialog) {
     if (impl_->tour) {
-        impl_->tourAction(dialog);
+        impl_->tour->act(dialog, impl_->dialogOf(dialog));
         return true;
     }
     // Actions left over from a dialog that is no longer the innermost one are stale.
@@ -346,14 +360,17 @@ bool QtUserInterface::dialogAction(HWND dialog) {
 
 int QtUserInterface::messageBox(std::wstring_view text, std::wstring_view caption, UINT type) {
     const win32::ChoiceSet set = win32::messageBoxChoices(type);
-    QMessageBox box(iconOf(set.icon), toQt(caption), toQt(text), QMessageBox::NoButton, impl_->topWindow());
+    // A box whose caller gives no caption says whose it is: the host's.
+    QMessageBox box(iconOf(set.icon), caption.empty() ? kHostName : toQt(caption), toQt(text),
+                    QMessageBox::NoButton, impl_->topWindow());
     return impl_->ask(box, set);
 }
 
 int QtUserInterface::taskDialog(std::wstring_view title, std::wstring_view text,
                                 const std::vector<Choice>& choices) {
     const win32::ChoiceSet set = win32::taskDialogChoices(choices);
-    QMessageBox box(iconOf(set.icon), toQt(title), toQt(text), QMessageBox::NoButton, impl_->topWindow());
+    QMessageBox box(iconOf(set.icon), title.empty() ? kHostName : toQt(title), toQt(text),
+                    QMessageBox::NoButton, impl_->topWindow());
     return impl_->ask(box, set);
 }
 
@@ -363,66 +380,122 @@ std::optional<std::wstring> QtUserInterface::readLine(std::wstring_view prompt) 
 
 std::optional<std::wstring> QtUserInterface::readCommand(
     std::wstring_view prompt, const std::function<bool(std::wstring_view)>& endsName) {
+    const bool atCommandPrompt =
+        impl_->dialogs.empty() && !morvane::commandRunning() && prompt.ends_with(L"Command: ");
     if (impl_->tour) {
-        return impl_->tourLine();
+        return impl_->tour->line(atCommandPrompt, *impl_->window);
     }
-    CommandWindow& window = *impl_->window;
-    window.setPrompt(toQt(prompt), endsName);
-    window.raise();
-    window.activateWindow();
-    if (!impl_->waitUntil([&] { return window.hasLine(); })) {
+    CommandWindow& line = impl_->commandLine();
+    line.setPrompt(toQt(prompt), endsName);
+    impl_->atCommandPrompt = atCommandPrompt;
+    impl_->window->setCommandsEnabled(atCommandPrompt);
+    impl_->refresh();
+    impl_->window->view()->update();
+    if (impl_->topDialog() == nullptr) {
+        impl_->window->raise();
+        impl_->window->activateWindow();
+    }
+    if (atCommandPrompt && impl_->quitAsked) {
+        impl_->quitAsked = false;
+        impl_->menuCommand(QStringLiteral("QUIT"));
+    }
+    const bool answered = impl_->waitUntil([&] { return line.hasLine(); });
+    impl_->atCommandPrompt = false;
+    impl_->window->setCommandsEnabled(false);
+    if (!answered) {
         return std::nullopt;
     }
-    return window.takeLine();
+    return line.takeLine();
 }
 
 void QtUserInterface::write(std::wstring_view text) {
-    impl_->window->append(toQt(text));
+    impl_->commandLine().append(toQt(text));
 }
 
 bool QtUserInterface::inputPending() {
-    return impl_->window->hasLine();
+    return impl_->commandLine().hasLine();
 }
 
 void QtUserInterface::editorCommandBegan(HWND /*dialog*/) {
-    // Every open dialog steps aside, so that the command window takes input; the model has
-    // hidden the dialog that asked already. What it asks for is a pick in the drawing.
-    if (!impl_->tour) {
-        impl_->window->beginPick();
-    }
+    // Every open dialog steps aside, so that the drawing and the command line take input; the
+    // model has hidden the dialog that asked already. Each keeps its place and its focus.
     for (const auto& window : impl_->dialogs) {
         if (window->isVisible()) {
+            impl_->steppedAside.push_back({window.get(), window->pos(), window->focusWidget()});
             window->hide();
-            impl_->steppedAside.push_back(window.get());
+        } else if (window == impl_->dialogs.back()) {
+            impl_->steppedAside.push_back({window.get(), window->pos(), window->focusBeforeHiding()});
         }
     }
+    impl_->window->raise();
+    impl_->window->activateWindow();
 }
 
 void QtUserInterface::editorCommandEnded(HWND /*dialog*/, bool /*restored*/) {
-    impl_->window->endPick();
-    // The dialog that asked follows its model; the others come back as they were.
-    for (DialogWindow* window : impl_->steppedAside) {
-        window->setVisible(IsWindowVisible(window->handle()) != FALSE && !impl_->tour);
+    // Back as they were, outermost first, so that they stack as before: the one that asked on
+    // top and active, with the focus where it was.
+    // The model may have shown the one that asked already: it goes up again last.
+    for (const Impl::SteppedAside& aside : impl_->steppedAside) {
+        aside.window->hide();
+    }
+    for (const Impl::SteppedAside& aside : impl_->steppedAside) {
+        if (IsWindowVisible(aside.window->handle()) == FALSE || impl_->tour) {
+            continue;
+        }
+        aside.window->move(aside.position);
+        aside.window->show();
+        aside.window->move(aside.position);
+        if (aside.focus != nullptr) {
+            aside.focus->setFocus(Qt::OtherFocusReason);
+        }
     }
     impl_->steppedAside.clear();
-    if (!impl_->dialogs.empty() && impl_->dialogs.back()->isVisible()) {
-        impl_->dialogs.back()->raise();
-        impl_->dialogs.back()->activateWindow();
+    impl_->window->view()->update();
+    if (DialogWindow* top = impl_->topDialog()) {
+        top->raise();
+        top->activateWindow();
     }
 }
 
+void QtUserInterface::showHelp(std::wstring_view topic, const std::filesystem::path* page) {
+    if (impl_->tour) {
+        return;
+    }
+    // Owned by the drawing window: above it, and never blocked by a dialog that is open.
+    if (impl_->help == nullptr) {
+        impl_->help = new HelpWindow(impl_->window.get());
+    }
+    impl_->help->showPage(toQt(topic), page);
+}
+
+void QtUserInterface::zoomExtents() {
+    impl_->window->view()->zoomExtents();
+}
+
+void QtUserInterface::setDrawingSource(std::function<DrawingInfo()> source) {
+    impl_->drawingSource = std::move(source);
+    impl_->refresh();
+}
+
+void QtUserInterface::showGeometry(const morvane::Geometry* geometry) {
+    setScene(geometry != nullptr ? geometryScene(*geometry) : nullptr);
+}
+
+void QtUserInterface::setScene(std::shared_ptr<const ViewScene> scene) {
+    impl_->window->view()->setScene(std::move(scene));
+}
+
 void QtUserInterface::takeScreenshots(std::filesystem::path folder) {
-    impl_->tour.emplace();
-    impl_->tour->folder = std::move(folder);
+    impl_->tour.emplace(std::move(folder));
 }
 
 const std::vector<std::filesystem::path>& QtUserInterface::screenshots() const {
     static const std::vector<std::filesystem::path> none;
-    return impl_->tour ? impl_->tour->written : none;
+    return impl_->tour ? impl_->tour->written() : none;
 }
 
 bool QtUserInterface::screenshotFailed() const {
-    return impl_->tour && impl_->tour->failed;
+    return impl_->tour && impl_->tour->failed();
 }
 
 void QtUserInterface::setIdleHook(std::function<void()> hook) {
@@ -437,12 +510,16 @@ QWidget* QtUserInterface::commandWindow() const {
     return impl_->window.get();
 }
 
-QWidget* QtUserInterface::pickView() const {
-    return impl_->window->pickView();
+QWidget* QtUserInterface::drawingView() const {
+    return impl_->window->view();
 }
 
-QPoint QtUserInterface::pickPixel(double x, double y) const {
-    return impl_->window->pickView()->toPixel(QPointF(x, y)).toPoint();
+QPoint QtUserInterface::viewPixel(double x, double y) const {
+    return impl_->window->view()->toPixel(QPointF(x, y)).toPoint();
+}
+
+QWidget* QtUserInterface::helpWindow() const {
+    return impl_->help;
 }
 
 QWidget* QtUserInterface::innermostDialog() const {

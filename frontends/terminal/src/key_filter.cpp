@@ -28,8 +28,8 @@ Sequence classifySequence(std::string_view bytes) {
     }
     const bool mouse = bytes[2] == '<';
     // A key's parameters are digits and ';' only. Private markers and intermediate bytes come in
-    // a terminal's answers to queries, never from a key, and readline (in vi mode above all)
-    // fails on some of them: the whole sequence is read, then dropped.
+    // a terminal's answers to queries, never from a key: the whole sequence is read, then
+    // dropped.
     bool keyParameters = true;
     for (std::size_t i = 2; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);

@@ -47,6 +47,21 @@ std::wstring shown(std::wstring_view text, bool prefixes) {
     return out;
 }
 
+// The place in the shown text of the letter a '&' marks; npos when none is marked.
+std::size_t mnemonicAt(std::wstring_view text) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&') {
+            if (i + 1 < text.size() && text[i + 1] != L'&') {
+                return at;
+            }
+            ++i;
+        }
+        ++at;
+    }
+    return std::wstring_view::npos;
+}
+
 std::wstring clipped(std::wstring_view text, int width) {
     if (width <= 0) {
         return {};
@@ -98,22 +113,38 @@ unsigned enabledLook(HWND window) {
 }
 
 void drawStatic(Canvas& canvas, HWND window, const Rect& r, unsigned look) {
-    const DWORD type = win32::windowStyle(window) & 0x1F;
+    const DWORD style = win32::windowStyle(window);
+    const DWORD type = style & 0x1F;
     const bool wrap = type != 0xC;  // SS_LEFTNOWORDWRAP clips
-    const std::vector<std::wstring> lines = wrapped(win32::windowText(window), r.width, wrap);
+    const std::wstring text = win32::windowText(window);
+    // A one-line label shows its mnemonic underlined, as on Windows; SS_NOPREFIX shows '&'.
+    constexpr DWORD kNoPrefix = 0x0080;  // SS_NOPREFIX
+    const bool prefixes = (style & kNoPrefix) == 0 && text.find_first_of(L"\r\n") == std::wstring::npos;
+    const std::vector<std::wstring> lines =
+        prefixes ? std::vector<std::wstring>{clipped(shown(text, true), r.width)} : wrapped(text, r.width, wrap);
+    const std::size_t mnemonic = prefixes ? mnemonicAt(text) : std::wstring::npos;
     for (int i = 0; i < r.height && i < static_cast<int>(lines.size()); ++i) {
         const std::wstring& line = lines[static_cast<std::size_t>(i)];
         const int free = r.width - static_cast<int>(line.size());
         const int shift = type == SS_CENTER ? free / 2 : type == SS_RIGHT ? free : 0;
         canvas.text(r.x + shift, r.y + i, line, look, r.width);
+        if (i == 0 && mnemonic < line.size()) {
+            const int x = r.x + shift + static_cast<int>(mnemonic);
+            canvas.put(x, r.y, line[mnemonic], look | kUnderline);
+        }
     }
 }
 
 void drawGroupBox(Canvas& canvas, HWND window, const Rect& r, unsigned look) {
     canvas.frame(r, look);
-    const std::wstring caption = shown(win32::windowText(window), true);
+    const std::wstring text = win32::windowText(window);
+    const std::wstring caption = shown(text, true);
     if (!caption.empty() && r.width > 4) {
-        canvas.text(r.x + 1, r.y, L" " + clipped(caption, r.width - 4) + L" ", look);
+        const std::wstring title = clipped(caption, r.width - 4);
+        canvas.text(r.x + 1, r.y, L" " + title + L" ", look);
+        if (const std::size_t mnemonic = mnemonicAt(text); mnemonic < title.size()) {
+            canvas.put(r.x + 2 + static_cast<int>(mnemonic), r.y, title[mnemonic], look | kUnderline);
+        }
     }
 }
 
@@ -183,7 +214,10 @@ void drawEdit(Canvas& canvas, const DialogView& view, HWND window, const Rect& r
               bool active) {
     const std::wstring text = shown(win32::windowText(window), false);
     const bool focused = active && view.focus == window;
-    const bool border = (win32::windowStyle(window) & WS_BORDER) != 0 && r.width >= 3;
+    // The model turns an edit's WS_BORDER into a sunken client edge, as Windows does.
+    const bool border = ((win32::windowStyle(window) & WS_BORDER) != 0 ||
+                         (static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE) != 0) &&
+                        r.width >= 3;
     const int inner = border ? r.width - 2 : r.width;
     const int left = border ? r.x + 1 : r.x;
     const std::size_t cursor = editCursor(view, window);

@@ -1,10 +1,9 @@
-// The terminal user interface: GNU readline for the lines the host reads, curses for dialogs,
-// message boxes and task dialogs. The screen model (screen.cpp, keys.cpp)
+// The terminal user interface: the command line (command_line.cpp) for the lines the host reads,
+// curses for dialogs, message boxes and task dialogs. The screen model (screen.cpp, keys.cpp)
 // does the drawing and the keys; this file moves them between it and the terminal.
 #include <terminal/terminal_ui.h>
 
 #include "command_line.h"
-#include "key_filter.h"
 #include "screen.h"
 
 #include <win32/format.h>
@@ -15,14 +14,6 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
-// readline's headers expect <stdio.h> before them.
-#include <cstdio>
-#include <readline/history.h>
-#include <readline/readline.h>
-
-// readline's search for a whole line; its callback interface leaves it set when the search is
-// given up (see dispatch).
-extern "C" struct RlSearchContext* _rl_nscxt;
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,6 +28,8 @@ extern "C" struct RlSearchContext* _rl_nscxt;
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -107,102 +100,9 @@ Wait waitForInput(int milliseconds) {
 constexpr int kAltDown = KEY_MAX + 101;
 constexpr int kAltUp = KEY_MAX + 102;
 
-// Where the command line writes: readline's output stream.
-std::FILE* g_out = stdout;
-
 void writeOut(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), g_out);
-    std::fflush(g_out);
-}
-
-// The line that readline's callback hands over.
-struct LineState {
-    bool done = false;
-    std::optional<std::string> line;
-};
-LineState* g_line = nullptr;
-
-extern "C" void onLine(char* line) {
-    if (g_line != nullptr) {
-        g_line->done = true;
-        if (line != nullptr) {
-            g_line->line = std::string(line);
-        }
-    }
-    std::free(line);
-    rl_callback_handler_remove();
-}
-
-// The bytes that the loop in readCommandLine has read for readline; readline reads any more
-// itself, from the same source.
-std::deque<int> g_input;
-terminal::KeySource* g_source = nullptr;
-
-extern "C" int nextByte(FILE* /*stream*/) {
-    if (!g_input.empty()) {
-        const int byte = g_input.front();
-        g_input.pop_front();
-        return byte;
-    }
-    for (;;) {
-        const int byte = g_source != nullptr ? g_source->next() : EOF;
-        if (byte != terminal::KeySource::kSignal) {
-            return byte;
-        }
-    }
-}
-
-// readline sees only bytes that the filter has passed: whether more input waits is whether the
-// filter has queued some, never a look at the terminal behind the filter's back.
-extern "C" int queuedInput() {
-    return g_input.empty() ? 0 : 1;
-}
-
-// Set while a command waits for the character it takes (a character search): such a wait must
-// get a character, never an Esc sequence, which readline takes apart and then fails on.
-bool g_awaitingCharacter = false;
-
-template <rl_command_func_t* Command>
-int takesCharacter(int count, int key) {
-    g_awaitingCharacter = true;
-    return Command(count, key);
-}
-
-struct CharacterCommand {
-    rl_command_func_t* command;
-    rl_command_func_t* wrapper;
-};
-// Keyboard macros go: readline runs a macro's keys all within one key of ours, where the line's
-// bound cannot reach, and a macro that yanks the line twice doubles it with each of them.
-constexpr CharacterCommand kCharacterCommands[] = {
-    {rl_char_search, takesCharacter<rl_char_search>},
-    {rl_backward_char_search, takesCharacter<rl_backward_char_search>},
-    {rl_vi_char_search, takesCharacter<rl_vi_char_search>},
-    {rl_vi_change_char, takesCharacter<rl_vi_change_char>},
-    {rl_start_kbd_macro, nullptr},
-    {rl_end_kbd_macro, nullptr},
-    {rl_call_last_kbd_macro, nullptr},
-};
-
-// Puts the wrappers in place of the commands wherever they are bound, after any inputrc; no
-// wrapper leaves the key unbound.
-void wrapCharacterCommands(Keymap map, std::vector<Keymap>& seen) {
-    if (map == nullptr || std::find(seen.begin(), seen.end(), map) != seen.end()) {
-        return;
-    }
-    seen.push_back(map);
-    for (int key = 0; key < KEYMAP_SIZE; ++key) {
-        KEYMAP_ENTRY& entry = map[key];
-        if (entry.type == ISKMAP) {
-            wrapCharacterCommands(reinterpret_cast<Keymap>(entry.function), seen);
-        } else if (entry.type == ISFUNC) {
-            for (const CharacterCommand& c : kCharacterCommands) {
-                if (entry.function == c.command) {
-                    entry.function = c.wrapper;
-                }
-            }
-        }
-    }
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
 }
 
 const wchar_t* kHint = L"Tab: next  Space: press  F4: open list  Enter: OK  Esc: cancel  F1: help";
@@ -217,7 +117,7 @@ struct TerminalUserInterface::Session {
     ChoiceBox* box = nullptr;
     std::wstring pending;  // what the host wrote while curses had the screen
     std::wstring status;
-    std::string lastHistory;
+    std::optional<terminal::CommandLine> commandLine;
     struct sigaction oldInterrupt {};
     struct sigaction oldResize {};
 
@@ -233,7 +133,7 @@ struct TerminalUserInterface::Session {
         sigaction(SIGINT, &action, &oldInterrupt);
         action.sa_handler = onResize;
         sigaction(SIGWINCH, &action, &oldResize);
-        terminal::setUpCommandLine(stdin, stdout);
+        commandLine.emplace(stdin, stdout);
     }
 
     ~Session() {
@@ -241,7 +141,6 @@ struct TerminalUserInterface::Session {
         if (screen != nullptr) {
             delscreen(screen);
         }
-        clear_history();
         sigaction(SIGINT, &oldInterrupt, nullptr);
         sigaction(SIGWINCH, &oldResize, nullptr);
         for (int& fd : g_wake) {
@@ -661,19 +560,33 @@ int TerminalUserInterface::taskDialog(std::wstring_view title, std::wstring_view
 
 namespace {
 
-// The terminal behind standard input.
+// The terminal behind standard input, and the signals that come while the line waits for it.
 class TerminalKeys final : public terminal::KeySource {
   public:
     int next() override {
-        if (waitForInput(-1) == Wait::Signal) {
-            return kSignal;
+        for (;;) {
+            if (g_interrupted != 0) {
+                g_interrupted = 0;
+                return kInterrupted;
+            }
+            if (g_resized != 0) {
+                g_resized = 0;
+                return kResized;
+            }
+            const Wait wait = waitForInput(-1);
+            if (wait == Wait::Signal) {
+                continue;
+            }
+            if (wait == Wait::Gone) {
+                return EOF;
+            }
+            unsigned char byte = 0;
+            const ssize_t count = read(STDIN_FILENO, &byte, 1);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            return count == 1 ? byte : EOF;
         }
-        unsigned char byte = 0;
-        const ssize_t count = read(STDIN_FILENO, &byte, 1);
-        if (count < 0 && errno == EINTR) {
-            return kSignal;
-        }
-        return count == 1 ? byte : EOF;
     }
 
     int follow(int milliseconds) override {
@@ -686,295 +599,20 @@ class TerminalKeys final : public terminal::KeySource {
     }
 };
 
-// One key for readline, and the line's bound kept: what went past it is cut off, with a bell.
-// A search for a whole line that is given up (Ctrl-G, rubbing out past its start, Enter with
-// nothing to search for) is dropped by readline's callback interface without being freed: its
-// text's undo list goes when the line comes back, its context when the next search begins. The
-// undo list serves no key within the search, so it goes before each; the context goes through
-// readline's own cleanup, handed the search back.
-void dispatch() {
-    const bool searching = RL_ISSTATE(RL_STATE_NSEARCH);
-    if (searching) {
-        rl_free_undo_list();
-    }
-    rl_callback_read_char();
-    if (searching && !RL_ISSTATE(RL_STATE_NSEARCH) && _rl_nscxt != nullptr) {
-        RL_SETSTATE(RL_STATE_NSEARCH);
-        rl_callback_sigcleanup();
-    }
-    if ((g_line == nullptr || !g_line->done) && rl_end > terminal::kLongestCommandLine) {
-        // On a whole character: the line is taken as UTF-8.
-        int cut = terminal::kLongestCommandLine;
-        while (cut > 0 && (static_cast<unsigned char>(rl_line_buffer[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
-        rl_delete_text(cut, rl_end);
-        rl_point = std::min(rl_point, rl_end);
-        rl_mark = std::min(rl_mark, rl_end);
-        rl_ding();
-    }
-}
-
-// No byte held back (a plain int rather than an optional: GCC's optimiser takes an optional's
-// value for uninitialised here).
-constexpr int kNothingHeld = std::numeric_limits<int>::min();
-
-// The bytes of the character that `lead` begins, none when it is broken off or begins none; the
-// byte that broke it (or EOF) is left in `held`, to be the next key. readline would read the rest
-// of a character itself, past the filter, and a search given a broken one ends without its prompt.
-std::string wholeCharacter(unsigned char lead, terminal::KeySource& source, int& held) {
-    std::string bytes(1, static_cast<char>(lead));
-    for (;;) {
-        std::mbstate_t shift{};
-        const std::size_t length = std::mbrtowc(nullptr, bytes.data(), bytes.size(), &shift);
-        if (length == static_cast<std::size_t>(-1)) {
-            // A byte that begins no character goes too: readline's moves by words step on the
-            // spot over one (vi's E, and its completion, for ever).
-            if (bytes.size() > 1) {
-                held = static_cast<unsigned char>(bytes.back());
-            }
-            return {};
-        }
-        if (length != static_cast<std::size_t>(-2)) {
-            return bytes;
-        }
-        int next = terminal::KeySource::kSignal;
-        while (next == terminal::KeySource::kSignal) {
-            next = source.next();
-        }
-        if (next == EOF) {
-            held = EOF;
-            return {};
-        }
-        bytes += static_cast<char>(next);
-    }
-}
-
-// Hands readline the bytes of one key, as long as the line takes them.
-void dispatchAll(const std::string& bytes) {
-    g_input.assign(bytes.begin(), bytes.end());
-    for (int& byte : g_input) {
-        byte &= 0xFF;
-    }
-    while (!g_input.empty() && (g_line == nullptr || !g_line->done)) {
-        dispatch();
-    }
-    g_input.clear();
-}
-
-// Ctrl-G: what readline is in the middle of (a search, a wait for a character) ends.
-void giveUp() {
-    g_input.assign(1, 0x07);
-    dispatch();
-}
-
-// An incremental search given the first key of a longer binding (Ctrl-X) ends on the key after
-// it, and readline hands both back to itself within that key's dispatch: a binding that then
-// fails (Ctrl-X e, no command) jumps out through a frame that is gone. So the search ends at
-// the first key instead, keeping the line it found, and the keys reach the line as usual.
-bool beginsLongerBinding(unsigned char byte) {
-    const Keymap map = rl_get_keymap();
-    return map != nullptr && map[byte].type == ISKMAP;
-}
-void endSearchKeepingLine() {
-    // Ctrl-J is one of the keys that end a search as no command, unless an inputrc chose others
-    // (which readline tells only in their written form): then the search is given up.
-    const bool defaultTerminators = rl_variable_value("isearch-terminators") == nullptr;
-    g_input.assign(1, defaultTerminators ? '\n' : 0x07);
-    dispatch();
-}
-
-// The rest of a sequence that began with Esc, as far as it has come within a moment; bounded.
-std::string escapeSequence(terminal::KeySource& source) {
-    std::string sequence(1, '\x1B');
-    while (terminal::classifySequence(sequence) == terminal::Sequence::Incomplete) {
-        const int next = source.follow(40);
-        if (next == EOF) {
-            break;
-        }
-        sequence += static_cast<char>(next);
-    }
-    return sequence;
-}
-
-// Hands a key's sequence to readline, except what readline must not see: mouse reports and
-// sequences that are no key. A search, or a command waiting for its character, takes no
-// sequence: it ends (Ctrl-G) instead, as some of readline's states fail on one. A wait for a
-// character ends at a dropped sequence too, so that the next key is a key again.
-void feedSequence(const std::string& sequence) {
-    const bool key = terminal::classifySequence(sequence) == terminal::Sequence::Key;
-    if (std::exchange(g_awaitingCharacter, false) ||
-        (key && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH))) {
-        giveUp();
-        return;
-    }
-    if (!key) {
-        return;
-    }
-    dispatchAll(sequence);
-}
-
 }  // namespace
 
-void setUpCommandLine(std::FILE* in, std::FILE* out) {
-    // The signals are ours; readline leaves them and the environment alone.
-    rl_catch_signals = 0;
-    rl_catch_sigwinch = 0;
-    rl_change_environment = 0;
-    rl_readline_name = "morv";
-    rl_instream = in;
-    rl_outstream = out;
-    g_out = out;
-    rl_getc_function = nextByte;
-    rl_input_available_hook = queuedInput;
-    // Bytes above 0x7F are characters in every locale, never Meta; no numeric arguments by
-    // Meta and a digit (the filter bounds any that are reached otherwise).
-    rl_initialize();
-    rl_variable_bind("convert-meta", "off");
-    rl_variable_bind("input-meta", "on");
-    rl_variable_bind("output-meta", "on");
-    for (const char key : std::string_view("0123456789-")) {
-        rl_unbind_key_in_map(static_cast<unsigned char>(key), emacs_meta_keymap);
-    }
-    std::vector<Keymap> seen;
-    for (const char* name : {"emacs", "vi-command", "vi-insert"}) {
-        wrapCharacterCommands(rl_get_keymap_by_name(name), seen);
-    }
-    stifle_history(kHistoryLines);
-}
-
-std::optional<std::wstring> readCommandLine(std::wstring_view prompt, KeySource& source,
-                                            std::string& lastHistory) {
-    // readline wants a prompt of one line: what comes before its last line is plain output.
-    const std::size_t lastBreak = prompt.rfind(L'\n');
-    if (lastBreak != std::wstring_view::npos) {
-        writeOut(win32::toUtf8(prompt.substr(0, lastBreak + 1)));
-        prompt.remove_prefix(lastBreak + 1);
-    }
-    const std::string promptBytes = win32::toUtf8(prompt);
-
-    LineState state;
-    g_line = &state;
-    g_source = &source;
-    g_interrupted = 0;
-    // Only the size: a redisplay here would show the last prompt once more (after a resize
-    // while a dialog was up).
-    g_resized = 0;
-    rl_reset_screen_size();
-    rl_callback_handler_install(promptBytes.c_str(), onLine);
-    bool cancelled = false;
-    bool searchEnded = false;
-    int endsTold = 0;
-    int held = kNothingHeld;
-    // One byte at a time, so that nothing after the line is taken from whoever reads next.
-    while (!state.done) {
-        if (g_interrupted != 0) {
-            g_interrupted = 0;
-            cancelled = true;
-            break;
-        }
-        if (g_resized != 0) {
-            g_resized = 0;
-            rl_resize_terminal();
-        }
-        const int next = held != kNothingHeld ? std::exchange(held, kNothingHeld) : source.next();
-        if (next == KeySource::kSignal) {
-            continue;
-        }
-        if (next == EOF) {
-            // A search ends first: readline, ending the line inside one, loses its prompt. So
-            // does a numeric argument, which takes the end of input as no key and waits on.
-            if (!searchEnded &&
-                RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH | RL_STATE_CHARSEARCH | RL_STATE_NUMERICARG)) {
-                searchEnded = true;
-                giveUp();
-                continue;
-            }
-            g_input.assign(1, EOF);
-            dispatch();  // takes the end of input as well, and says so
-            // Told twice (the first may be taken as Ctrl-D on the line), readline that still
-            // waits is left: the input has ended all the same.
-            if (!state.done && ++endsTold >= 2) {
-                break;
-            }
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(next);
-        if (byte == 0x1B && !RL_ISSTATE(RL_STATE_MULTIKEY)) {
-            const std::string sequence = escapeSequence(source);
-            // Esc alone cancels, as Ctrl-C does.
-            if (sequence.size() == 1) {
-                cancelled = true;
-                break;
-            }
-            feedSequence(sequence);
-            continue;
-        }
-        // Nor a NUL: a search that it ends loses its prompt inside readline.
-        if (byte == 0 && RL_ISSTATE(RL_STATE_ISEARCH | RL_STATE_NSEARCH)) {
-            giveUp();
-            continue;
-        }
-        if (RL_ISSTATE(RL_STATE_ISEARCH) && beginsLongerBinding(byte)) {
-            endSearchKeepingLine();
-        }
-        // A numeric argument stays small, however it was begun.
-        if (RL_ISSTATE(RL_STATE_NUMERICARG) && byte >= '0' && byte <= '9' &&
-            std::abs(rl_numeric_arg) >= 100) {
-            continue;
-        }
-        if (byte >= 0x80 && MB_CUR_MAX > 1) {
-            // A command waiting for a character still waits when a broken one is dropped.
-            const std::string character = wholeCharacter(byte, source, held);
-            if (!character.empty()) {
-                g_awaitingCharacter = false;
-                dispatchAll(character);
-            }
-            continue;
-        }
-        g_awaitingCharacter = false;
-        g_input.assign(1, byte);
-        dispatch();
-    }
-    // A cancelled search ends first too: readline's cleanup of one leaves the line's prompt
-    // saved away, and lost.
-    if (!state.done && RL_ISSTATE(RL_STATE_NSEARCH)) {
-        giveUp();
-    }
-    g_line = nullptr;
-    g_source = nullptr;
-    g_awaitingCharacter = false;
-    g_input.clear();
-    if (!state.done) {
-        // Cancelled (or the terminal failed): the typed line goes, the prompt ends.
-        rl_free_line_state();
-        rl_callback_sigcleanup();
-        rl_point = rl_end;
-        rl_redisplay();
-        writeOut(cancelled ? " *Cancel*\n" : "\n");
-        rl_replace_line("", 0);
-        rl_callback_handler_remove();
-        if (cancelled) {
-            return std::wstring(L"^C");
-        }
-        return std::nullopt;
-    }
-    if (!state.line) {
-        writeOut("\n");
-        return std::nullopt;
-    }
-    if (!state.line->empty() && *state.line != lastHistory) {
-        add_history(state.line->c_str());
-        lastHistory = *state.line;
-    }
-    return win32::fromUtf8(*state.line);
-}
-
 std::optional<std::wstring> TerminalUserInterface::readLine(std::wstring_view prompt) {
+    return readCommand(prompt, nullptr);
+}
+
+std::optional<std::wstring> TerminalUserInterface::readCommand(
+    std::wstring_view prompt, const std::function<bool(std::wstring_view)>& endsName) {
     Session& s = *session_;
     s.leaveCurses();
+    g_interrupted = 0;
+    g_resized = 0;
     TerminalKeys keys;
-    return terminal::readCommandLine(prompt, keys, s.lastHistory);
+    return s.commandLine->read(prompt, keys, endsName);
 }
 
 void TerminalUserInterface::write(std::wstring_view text) {
@@ -1010,6 +648,21 @@ bool TerminalUserInterface::inputPending() {
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
     return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+}
+
+void TerminalUserInterface::showHelp(std::wstring_view topic, const std::filesystem::path* page) {
+    std::string text = "There is no help page for this topic.\n";
+    if (page != nullptr) {
+        std::ifstream in(*page, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::wstring wide = win32::fromUtf8(text);
+    if (!session_->cursesOn) {
+        write(wide);
+        return;
+    }
+    const std::wstring caption = L"Help: " + std::wstring(topic);
+    session_->chooseFrom(terminal::messageChoiceBox(wide, caption, MB_OK));
 }
 
 void TerminalUserInterface::editorCommandBegan(HWND /*dialog*/) {

@@ -49,19 +49,17 @@ INT_PTR CDialog::DoModal() {
     if (m_hWnd != nullptr) {
         return -1;  // this object is already running a dialog
     }
-    std::optional<win32::DialogTemplate> loaded;
-    const win32::DialogTemplate* dialogTemplate = m_pTemplate;
-    if (dialogTemplate == nullptr) {
+    std::shared_ptr<const win32::DialogTemplate> loaded;
+    if (m_pTemplate == nullptr) {
         const HINSTANCE instance = m_hTemplateInstance != nullptr
                                        ? m_hTemplateInstance
                                        : AfxFindResourceHandle(m_nIDTemplate, RT_DIALOG_ID);
         if (instance != nullptr) {
-            loaded = win32::loadDialogTemplate(instance, static_cast<int>(m_nIDTemplate));
+            loaded = win32::sharedDialogTemplate(instance, static_cast<int>(m_nIDTemplate));
         }
         if (!loaded) {
             return -1;
         }
-        dialogTemplate = &*loaded;
     }
 
     HWND parent = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
@@ -85,7 +83,8 @@ INT_PTR CDialog::DoModal() {
         }
     });
 
-    const HWND dialog = win32::createDialog(*dialogTemplate, parent);
+    const HWND dialog =
+        loaded ? win32::createDialog(loaded, parent) : win32::createDialog(*m_pTemplate, parent);
     if (dialog == nullptr) {
         return -1;
     }

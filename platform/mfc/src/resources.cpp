@@ -24,7 +24,7 @@ bool hasResource(HINSTANCE instance, UINT id, WORD type) {
         return false;
     }
     if (type == RT_STRING_ID) {
-        const auto text = win32::loadString(instance, id);
+        const auto text = win32::loadStringView(instance, id);
         return text && !text->empty();
     }
     return id <= 0xFFFF && win32::findResource(instance, type, static_cast<WORD>(id)).has_value();

@@ -141,15 +141,15 @@ BOOL CString::LoadString(UINT id) {
 }
 
 BOOL CString::LoadString(HINSTANCE instance, UINT id) {
-    std::optional<std::wstring> text;
+    std::optional<std::wstring_view> text;
     if (instance != nullptr) {
-        text = win32::loadString(instance, id);
+        text = win32::loadStringView(instance, id);
     }
     if (!text || text->empty()) {
         Empty();
         return FALSE;
     }
-    m_text = std::move(*text);
+    m_text.assign(*text);
     return TRUE;
 }
 

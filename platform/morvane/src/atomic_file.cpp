@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace morvane {
 
@@ -172,6 +174,62 @@ std::optional<FileFailure> AtomicFile::write(const char* data, std::size_t size)
     }
     if (!writeAll(fd_.get(), data, size)) {
         return FileFailure{SaveStep::Writing, errno};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// What copy_file_range answers for a pair of files it cannot copy between; a plain copy can.
+bool kernelCopyRefused(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF ||
+           error == ETXTBSY || error == EPERM;
+}
+
+}  // namespace
+
+std::optional<FileFailure> AtomicFile::copyFrom(int in, std::uint64_t offset,
+                                                std::optional<std::uint64_t> length) {
+    if (failAt_ == SaveStep::Writing) {
+        return FileFailure{SaveStep::Writing, ENOSPC};
+    }
+    // One gigabyte a call at most: any more is no faster, and a signal waits less.
+    constexpr std::uint64_t kMostPerCall = std::uint64_t{1} << 30;
+    std::uint64_t left = length.value_or(~std::uint64_t{0});
+    bool inKernel = true;
+    std::vector<char> buffer;
+    while (left > 0) {
+        const auto want = static_cast<std::size_t>(std::min(left, kMostPerCall));
+        ssize_t n = -1;
+        if (inKernel) {
+            auto from = static_cast<off_t>(offset);
+            n = ::copy_file_range(in, &from, fd_.get(), nullptr, want, 0);
+            if (n < 0 && errno != EINTR && kernelCopyRefused(errno)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            if (buffer.empty()) {
+                buffer.resize(std::size_t{1} << 20);
+            }
+            n = ::pread(in, buffer.data(), std::min(want, buffer.size()), static_cast<off_t>(offset));
+            if (n > 0 && !writeAll(fd_.get(), buffer.data(), static_cast<std::size_t>(n))) {
+                return FileFailure{SaveStep::Writing, errno};
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            // A kernel copy fails on the new file when there is no room for it, else on reading.
+            const bool room = errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO;
+            return FileFailure{inKernel && room ? SaveStep::Writing : SaveStep::Reading, errno};
+        }
+        if (n == 0) {
+            return length ? std::optional<FileFailure>(FileFailure{SaveStep::Reading, ESTALE}) : std::nullopt;
+        }
+        offset += static_cast<std::uint64_t>(n);
+        left -= static_cast<std::uint64_t>(n);
     }
     return std::nullopt;
 }

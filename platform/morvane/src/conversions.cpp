@@ -199,6 +199,18 @@ class Text {
         putUint(steps, wholeWidth);
         return;
     }
+    const int n = std::max(decimals + wholeWidth, digitCount(steps));
+    if (n <= 7) {
+        // All the digits in one word, the point let in between the whole part and the decimals:
+        // one conversion and one store for the lot.
+        const std::uint64_t digits = eightDigits(static_cast<std::uint32_t>(steps)) >> (8 * (8 - n));
+        const int whole = n - decimals;
+        const std::uint64_t wholeBytes = (std::uint64_t{1} << (8 * whole)) - 1;
+        storeEight(
+            p_, (digits & wholeBytes) | (std::uint64_t{'.'} << (8 * whole)) | ((digits & ~wholeBytes) << 8));
+        p_ += n + 1;
+        return;
+    }
     const std::uint64_t whole = divideByPow10<1>(steps, decimals);
     putUint(whole, wholeWidth);
     put('.');
@@ -315,10 +327,13 @@ void putWhole(Text& t, const char* whole, int n, bool feet, bool joined) {
     putInches(t, inches, joined);
 }
 
-// Whether a scaled magnitude y is clearly away from the tie between two steps, so that it
-// rounds as the shortest decimal of the unscaled double would: those differ by a few ulps.
-bool clearOfTie(double y, double frac) {
-    return std::fabs(frac - 0.5) > y * 0x1p-48;
+// A scaled magnitude 0 <= y < 2^51 rounded to the nearest whole number by the addition of 2^52,
+// whose sum has no bits below the units: no conversion to an integer and back on the way. Gives
+// the whole number, and how far y lies from it (exactly, in [-1/2, 1/2]).
+[[gnu::always_inline]] inline std::uint64_t nearestWhole(double y, double& off) {
+    const double shifted = y + 0x1p52;
+    off = y - (shifted - 0x1p52);
+    return std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(0x1p52);
 }
 
 void putExponent(Text& t, int exp) {
@@ -348,12 +363,11 @@ void putExponent(Text& t, int exp) {
             ++k;
             continue;
         }
-        const auto w = static_cast<std::uint64_t>(y);
-        const double frac = y - static_cast<double>(w);
-        if (!clearOfTie(y, frac)) {
-            return false;
+        double off = 0;
+        digits = nearestWhole(y, off);  // y < 10^9
+        if (!(0.5 - std::fabs(off) > y * 0x1p-48)) {
+            return false;  // near a tie
         }
-        digits = w + (frac > 0.5 ? 1 : 0);
         if (digits == kPow10[static_cast<std::size_t>(p + 1)]) {
             digits = kPow10[static_cast<std::size_t>(p)];
             ++k;
@@ -404,19 +418,26 @@ std::size_t scientific(wchar_t* out, double mag, bool negative, int p, bool fast
     return t.size();
 }
 
-// The common case of roundFixed with integers: the product value * 10^p rounds the same way
-// as the shortest decimal would unless it lies within a few ulps of a tie.
+// roundFixed with integers: the product value * 10^p rounds the same way as the shortest
+// decimal would unless it lies within a few ulps of a tie, which is decided apart.
 [[gnu::always_inline]] inline bool roundFixedFast(double mag, int p, std::uint64_t& steps) {
     const double y = mag * kPow10d[static_cast<std::size_t>(p)];
-    if (!(y < 0x1p52)) {
+    if (!(y < 0x1p46)) {
         return false;
     }
-    const auto w = static_cast<std::uint64_t>(y);
-    const double frac = y - static_cast<double>(w);
-    if (!clearOfTie(y, frac)) {
-        return false;
+    double off = 0;
+    const std::uint64_t nearest = nearestWhole(y, off);
+    if (0.5 - std::fabs(off) > y * 0x1p-48) {
+        steps = nearest;  // clear of the tie between two steps
+        return true;
     }
-    steps = w + (frac > 0.5 ? 1 : 0);
+    const std::uint64_t w = off < 0 ? nearest - 1 : nearest;
+    // Near the tie t = (w + 1/2) / 10^p, while the double's ulp is far below a step's tenth
+    // (y < 2^46), the shortest decimal is t itself when t reads back as this double, and
+    // otherwise lies on the double's side of t: so it rounds up exactly when the double is at
+    // least t's own double, which one correctly rounded division gives.
+    const double tie = static_cast<double>(2 * w + 1) / (2.0 * kPow10d[static_cast<std::size_t>(p)]);
+    steps = w + (mag >= tie ? 1 : 0);
     return true;
 }
 
@@ -624,13 +645,13 @@ bool isDigit(wchar_t c) {
 
 // A number too long for the quick path, read by the standard library.
 [[gnu::noinline]] bool slowNumber(const wchar_t* from, const wchar_t* to, double& value) {
-    char buf[kBufSize];
-    if (to - from > static_cast<std::ptrdiff_t>(sizeof buf)) {
+    char buf[kBufSize + 8];
+    const auto n = static_cast<std::size_t>(to - from);
+    if (n > kBufSize || !win32::detail::narrowPrintable(std::wstring_view(from, n), buf)) {
         return false;
     }
-    char* end = std::copy(from, to, buf);  // ASCII only: the caller checked every character
-    auto r = std::from_chars(buf, end, value);
-    return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
+    auto r = std::from_chars(buf, buf + n, value);
+    return r.ec == std::errc() && r.ptr == buf + n && std::isfinite(value);
 }
 
 class Reader {
@@ -652,7 +673,7 @@ class Reader {
     }
     // An unsigned number: digits with an optional point, and an exponent when `withExponent`.
     // `whole` tells whether it was digits only.
-    bool number(bool withExponent, double& value, bool& whole) {
+    [[gnu::always_inline]] bool number(bool withExponent, double& value, bool& whole) {
         const wchar_t* q = p_;
         int digits = 0;
         int decimals = 0;
@@ -703,7 +724,7 @@ class Reader {
 
 // Degrees after a number read as degrees: "d", then optionally minutes "'" and seconds '"'.
 // A part followed by another must be whole; minutes and seconds are below 60.
-bool dmsRest(Reader& r, double degrees, bool degreesWhole, double& out) {
+[[gnu::always_inline]] inline bool dmsRest(Reader& r, double degrees, bool degreesWhole, double& out) {
     out = degrees;
     r.skipBlanks();
     if (!isDigit(r.peek())) {
@@ -736,7 +757,7 @@ bool dmsRest(Reader& r, double degrees, bool degreesWhole, double& out) {
 
 // A bearing after its first letter: "N" alone, or an angle in degrees and "E" or "W".
 // Answers the direction in degrees counterclockwise from east.
-bool bearing(Reader& r, bool north, double& out) {
+[[gnu::always_inline]] inline bool bearing(Reader& r, bool north, double& out) {
     r.skipBlanks();
     if (r.atEnd()) {
         out = north ? 90.0 : 270.0;
@@ -765,7 +786,8 @@ bool bearing(Reader& r, bool north, double& out) {
 }
 
 // The angle in `text`, in radians.
-bool readAngle(std::wstring_view text, AngularUnitsType units, double& radians) {
+[[gnu::always_inline]] inline bool readAngle(std::wstring_view text, AngularUnitsType units,
+                                             double& radians) {
     Reader r(text);
     r.skipBlanks();
     const wchar_t first = win32::asciiUpper(r.peek());
@@ -815,7 +837,7 @@ bool readAngle(std::wstring_view text, AngularUnitsType units, double& radians) 
 
 // An unsigned amount of a length: a number, whole units with a fraction after a blank or a dash,
 // or a fraction alone. `exponent` allows the scientific form.
-bool lengthAmount(Reader& r, bool exponent, double& out) {
+[[gnu::always_inline]] inline bool lengthAmount(Reader& r, bool exponent, double& out) {
     double value = 0;
     bool whole = false;
     if (!r.number(exponent, value, whole)) {
@@ -859,7 +881,7 @@ bool lengthAmount(Reader& r, bool exponent, double& out) {
     return true;
 }
 
-bool readLength(std::wstring_view text, double& length) {
+[[gnu::always_inline]] inline bool readLength(std::wstring_view text, double& length) {
     Reader r(text);
     r.skipBlanks();
     const bool negative = r.take(L'-');
@@ -1027,27 +1049,26 @@ std::size_t detail::formatLengthExactInto(std::span<wchar_t> out, double value, 
                     [&](wchar_t* at) { return writeLength(at, value, units, precision, unitMode, false); });
 }
 
-std::optional<double> parseLength(std::wstring_view text) {
+bool parseLengthInto(double& out, std::wstring_view text) {
     double length = 0;
     if (!readLength(text, length)) {
-        return std::nullopt;
+        return false;
     }
-    return length;
+    out = length;
+    return true;
 }
 
-std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase) {
-    if (!isAngularUnitsType(units) || !std::isfinite(angBase)) {
-        return std::nullopt;
-    }
+bool parseAngleInto(double& out, std::wstring_view text, AngularUnitsType units, double angBase) {
     double radians = 0;
-    if (!readAngle(text, units, radians)) {
-        return std::nullopt;
+    if (!isAngularUnitsType(units) || !std::isfinite(angBase) || !readAngle(text, units, radians)) {
+        return false;
     }
     const double result = radians + angBase;
     if (!std::isfinite(result)) {
-        return std::nullopt;
+        return false;
     }
-    return result;
+    out = result;
+    return true;
 }
 
 }  // namespace morvane

@@ -13,8 +13,6 @@ namespace morvane::detail {
 
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-
 std::string alignedInt(long long value, std::size_t width) {
     std::string text = std::to_string(value);
     if (text.size() < width) {
@@ -128,33 +126,18 @@ std::optional<FileFailure> planEdits(int in, const DrawingLayout& layout, const 
 }
 
 std::optional<FileFailure> writeEdited(int in, AtomicFile& out, const std::vector<Edit>& edits) {
-    std::vector<char> buffer(kBufferSize);
     std::uint64_t pos = 0;
+    // The unchanged spans between edits are copied by the kernel, never through here.
     auto copy = [&](std::optional<std::uint64_t> until) -> std::optional<FileFailure> {
-        while (!until || pos < *until) {
-            std::size_t want = buffer.size();
-            if (until) {
-                want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *until - pos));
-            }
-            const ssize_t n = ::pread(in, buffer.data(), want, static_cast<off_t>(pos));
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return FileFailure{SaveStep::Reading, errno};
-            }
-            if (n == 0) {
-                if (until) {
-                    return FileFailure{SaveStep::Reading, ESTALE};
-                }
-                return std::nullopt;
-            }
-            if (auto failed = out.write(buffer.data(), static_cast<std::size_t>(n))) {
-                return failed;
-            }
-            pos += static_cast<std::uint64_t>(n);
+        if (until && *until <= pos) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        auto failed =
+            out.copyFrom(in, pos, until ? std::optional<std::uint64_t>(*until - pos) : std::nullopt);
+        if (!failed && until) {
+            pos = *until;
+        }
+        return failed;
     };
     for (const Edit& e : edits) {
         if (auto err = copy(e.offset)) {

@@ -84,7 +84,8 @@ class Scanner {
         std::uint64_t lastLine = 0;
         for (;;) {
             if (inSection && !header && !objects && !awaitingName) {
-                reader.skipOtherPairs();
+                // The objects of such a section change nothing once the code width is known.
+                reader.skipOtherPairs(layout_.codeWidth != 0);
                 lastLine = std::max(lastLine, reader.lastLine());
             }
             if (!pair(reader, tag, failure)) {

@@ -8,8 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvane::dxf {
 
@@ -128,49 +134,133 @@ bool LineReader::next(Line& line) {
     return true;
 }
 
-void LineReader::skipOtherPairs() {
+namespace {
+
+// The line ends of a stretch of bytes, in order, found 64 bytes at a time: one bit per byte of a
+// block, so that the lines between them pass without a look at each of their bytes.
+class LineEnds {
+  public:
+    LineEnds(const char* from, const char* end) : block_(from), end_(end), tail_(from) {
+        if (end_ - block_ >= 64) {
+            bits_ = newlines(block_);
+        } else {
+            block_ = nullptr;  // what is left is searched as it stands
+        }
+    }
+
+    // The next '\n', or null when the bytes end first.
+    const char* next() {
+        while (bits_ == 0) {
+            if (block_ == nullptr) {
+                const auto* nl = static_cast<const char*>(
+                    std::memchr(tail_, '\n', static_cast<std::size_t>(end_ - tail_)));
+                tail_ = nl != nullptr ? nl + 1 : end_;
+                return nl;
+            }
+            block_ += 64;
+            if (end_ - block_ < 64) {
+                tail_ = block_;
+                block_ = nullptr;
+            } else {
+                bits_ = newlines(block_);
+            }
+        }
+        const char* nl = block_ + std::countr_zero(bits_);
+        bits_ &= bits_ - 1;
+        return nl;
+    }
+
+  private:
+    static std::uint64_t newlines(const char* p) {
+#if defined(__SSE2__)
+        const __m128i nl = _mm_set1_epi8('\n');
+        const auto mask = [&](int i) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            return static_cast<std::uint64_t>(
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nl))));
+        };
+        return mask(0) | (mask(1) << 16) | (mask(2) << 32) | (mask(3) << 48);
+#else
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 64; ++i) {
+            bits |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+        }
+        return bits;
+#endif
+    }
+
+    const char* block_;
+    const char* end_;
+    const char* tail_;
+    std::uint64_t bits_ = 0;
+};
+
+// What a code line (without its '\n') holds, in the plain form that the pairs to pass have:
+// blanks, one to nine digits, blanks.
+enum class CodeLine { Other, Zero, NotPlain };
+
+[[gnu::always_inline]] inline CodeLine codeLine(const char* at, const char* end) {
+    if (end - at == 3) {
+        // Codes as writers align them: "  8", " 10", "330"; decided without a branch per byte.
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        const bool d0 = digit(at[0]);
+        const bool d1 = digit(at[1]);
+        const bool s0 = at[0] == ' ';
+        const bool aligned = digit(at[2]) & ((d1 & (d0 | s0)) | ((at[1] == ' ') & s0));
+        if (aligned) {
+            const bool other = (d0 & (at[0] != '0')) | (d1 & (at[1] != '0')) | (at[2] != '0');
+            return other ? CodeLine::Other : CodeLine::Zero;
+        }
+    }
+    while (at < end && *at == ' ') {
+        ++at;
+    }
+    const char* const digits = at;
+    char seen = 0;
+    while (at < end && *at >= '0' && *at <= '9') {
+        seen |= static_cast<char>(*at - '0');
+        ++at;
+    }
+    const bool isNumber = at != digits && at - digits <= 9;
+    while (at < end && (*at == ' ' || *at == '\t' || *at == '\r')) {
+        ++at;
+    }
+    if (at != end || !isNumber) {
+        return CodeLine::NotPlain;
+    }
+    return seen != 0 ? CodeLine::Other : CodeLine::Zero;
+}
+
+// Whether the value of a code-0 pair starts, ends or closes a part of the file.
+bool structureWord(const char* at, const char* end) {
+    if (at < end && *at != 'S' && *at != 'E' && *at != ' ' && *at != '\t') {
+        return false;  // most are the type of an object, decided at its first letter
+    }
+    const std::string_view v = trimmed(std::string_view(at, static_cast<std::size_t>(end - at)));
+    return v == "SECTION" || v == "ENDSEC" || v == "EOF";
+}
+
+}  // namespace
+
+void LineReader::skipOtherPairs(bool alsoObjects) {
     for (;;) {
         const char* base = data_;
         const char* const end = base + end_;
         const char* at = base + pos_;
+        LineEnds lineEnds(at, end);
         for (;;) {
-            // The code line is read as it is scanned: no search for its end.
-            const char* const pairStart = at;
-            while (at < end && *at == ' ') {
-                ++at;
-            }
-            const char* const digits = at;
-            char seen = 0;
-            while (at < end && *at >= '0' && *at <= '9') {
-                seen |= static_cast<char>(*at - '0');
-                ++at;
-            }
-            const bool isNumber = at != digits && at - digits <= 9;
-            while (at < end && (*at == ' ' || *at == '\t' || *at == '\r')) {
-                ++at;
-            }
-            if (at == end) {
-                at = pairStart;
+            const char* const codeEnd = lineEnds.next();
+            const char* const valueEnd = codeEnd != nullptr ? lineEnds.next() : nullptr;
+            if (valueEnd == nullptr) {
                 break;
             }
-            if (*at != '\n' || !isNumber || seen == 0) {
-                pos_ = static_cast<std::size_t>(pairStart - base);
+            const CodeLine kind = codeLine(at, codeEnd);
+            if (kind != CodeLine::Other &&
+                (kind == CodeLine::NotPlain || !alsoObjects || structureWord(codeEnd + 1, valueEnd))) {
+                pos_ = static_cast<std::size_t>(at - base);
                 return;
             }
-            ++at;
-            // Most values are short: a plain scan beats a call; longer ones get memchr.
-            const char* const shortEnd = std::min(end, at + 24);
-            while (at < shortEnd && *at != '\n') {
-                ++at;
-            }
-            if (at == shortEnd) {
-                at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-                if (at == nullptr) {
-                    at = pairStart;
-                    break;
-                }
-            }
-            ++at;
+            at = valueEnd + 1;
             nextLine_ += 2;
         }
         pos_ = static_cast<std::size_t>(at - base);
@@ -202,6 +292,9 @@ bool TagReader::next(Tag& tag) {
         return false;
     }
     tag.code = *code;
+    // Reading the value may move the buffer under the code line's text: it is kept aside.
+    codeText_.assign(tag.codeLine.text);
+    tag.codeLine.text = codeText_;
     if (!lines_.next(tag.value)) {
         if (lines_.error() != 0) {
             return readFailed(tag.codeLine.number);

@@ -274,8 +274,9 @@ void clearJournal() {
     recorder().journal.clear();
 }
 
-void setWriteObserver(WriteObserver observer) {
-    recorder().observer = std::move(observer);
+WriteObserver setWriteObserver(WriteObserver observer) {
+    std::swap(recorder().observer, observer);
+    return observer;
 }
 
 Result<void> startTrace(const std::filesystem::path& file) {

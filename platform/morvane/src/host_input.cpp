@@ -4,6 +4,7 @@
 
 #include <morvane/conversions.h>
 #include <morvane/host_faults.h>
+#include <morvane/point_request.h>
 #include <win32/text.h>
 
 #include <win32/ui.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -257,6 +259,27 @@ std::optional<Point3> readPoint(std::wstring_view text, const Point3& last) {
 
 }  // namespace
 
+namespace morvane {
+namespace {
+std::optional<PointRequest>& pointRequest() {
+    static std::optional<PointRequest> request;
+    return request;
+}
+}  // namespace
+
+std::optional<PointRequest> currentPointRequest() {
+    return pointRequest();
+}
+
+PointRequestScope::PointRequestScope(PointRequest request) : previous_(pointRequest()) {
+    pointRequest() = request;
+}
+
+PointRequestScope::~PointRequestScope() {
+    pointRequest() = previous_;
+}
+}  // namespace morvane
+
 namespace morvane::detail {
 void clearPendingInput() {
     pending() = PendingRequest();
@@ -319,7 +342,15 @@ int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result
         first = Point{basePoint[0], basePoint[1]};
     }
     while (true) {
-        const auto typed = readAnswer(prompt);
+        morvane::PointRequest asked;
+        if (first) {
+            asked.baseX = first->x;
+            asked.baseY = first->y;
+        }
+        const auto typed = [&] {
+            const morvane::PointRequestScope pointAsked(asked);
+            return readAnswer(prompt);
+        }();
         if (!typed) {
             return MVRT_CAN;
         }
@@ -345,6 +376,7 @@ int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result
             first = point;
         }
         while (!second) {
+            const morvane::PointRequestScope pointAsked({first->x, first->y});
             const auto secondTyped = readAnswer(L"Second point: ");
             if (!secondTyped) {
                 return MVRT_CAN;
@@ -368,12 +400,19 @@ int mvedGetOrient(const double* basePoint, const wchar_t* prompt, double* result
     }
 }
 
-int mvedGetPoint(const double* /*basePoint*/, const wchar_t* prompt, double* result) {
+int mvedGetPoint(const double* basePoint, const wchar_t* prompt, double* result) {
     const bool fails = morvane::detail::hostCallFails();
     const PendingRequest request = takePending();
     if (fails) {
         return MVRT_ERROR;
     }
+    // A window that shows the drawing takes a click for the point, with a band from the base.
+    morvane::PointRequest asked;
+    if (basePoint != nullptr) {
+        asked.baseX = basePoint[0];
+        asked.baseY = basePoint[1];
+    }
+    const morvane::PointRequestScope pointAsked(asked);
     const Keywords keywords(request.keywords);
     return askUntilTaken(prompt, [&](const std::wstring& typed) -> std::optional<int> {
         if (const auto point = readPoint(typed, memory().lastPoint)) {

@@ -3,6 +3,7 @@
 #include <host/mvui.h>
 
 #include <morvane/editor_command.h>
+#include <morvane/help.h>
 #include <win32/ui.h>
 #include <win32/window.h>
 
@@ -143,7 +144,7 @@ void CMvUiDialog::OnDialogHelp() {
         win32::currentUserInterface().write(L"No help topic for this dialog.\n");
         return;
     }
-    win32::currentUserInterface().write(L"Help topic: " + topic.str() + L"\n");
+    morvane::showHelp(topic.str());
 }
 
 BOOL CMvUiDialog::OnHelpInfo() {

@@ -41,6 +41,9 @@ struct Module {
     std::map<UINT, std::optional<std::wstring>> strings;
     // Resources that FindResourceW found, by the address of their bytes (which is the HRSRC).
     std::map<const std::byte*, std::size_t> foundResources;
+    // Dialog templates decoded once and shared by every dialog made from them: a dialog opened
+    // again needs no second decoding.
+    std::map<int, std::shared_ptr<const DialogTemplate>> dialogTemplates;
 };
 
 struct Registry {
@@ -268,10 +271,15 @@ int moduleReferenceCount(HMODULE module) {
 }
 
 std::optional<std::wstring> loadString(HINSTANCE instance, UINT id) {
+    const auto view = loadStringView(instance, id);
+    return view ? std::optional<std::wstring>(*view) : std::nullopt;
+}
+
+std::optional<std::wstring_view> loadStringView(HINSTANCE instance, UINT id) {
     auto& reg = registry();
     std::lock_guard lock(reg.mutex);
     const auto* text = cachedString(reg, instance, id);
-    return text == nullptr ? std::nullopt : *text;
+    return text == nullptr || !text->has_value() ? std::nullopt : std::optional<std::wstring_view>(**text);
 }
 
 std::optional<std::span<const std::byte>> findResource(HINSTANCE instance, WORD type, WORD name) {
@@ -300,35 +308,47 @@ std::optional<std::span<const std::byte>> loadedResourceAt(const void* data) {
     return std::nullopt;
 }
 
-std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE instance, int id) {
+std::shared_ptr<const DialogTemplate> sharedDialogTemplate(HINSTANCE instance, int id) {
     if (id < 0 || id > 0xFFFF || resourceLoadFails()) {
-        return std::nullopt;
+        return nullptr;
     }
     std::wstring problem;
-    std::optional<DialogTemplate> dialogTemplate;
+    std::shared_ptr<const DialogTemplate> shared;
     {
         auto& reg = registry();
         std::lock_guard lock(reg.mutex);  // the bytes stay put while they are decoded
-        const Module* module = reg.find(instance);
+        Module* module = reg.find(instance);
         if (module == nullptr || !module->image) {
-            return std::nullopt;
+            return nullptr;
         }
-        const std::wstring where =
-            L"Dialog template " + std::to_wstring(id) + L" of " + win32::fromUtf8(module->file.native());
+        if (const auto cached = module->dialogTemplates.find(id); cached != module->dialogTemplates.end()) {
+            return cached->second;
+        }
+        const auto where = [&] {
+            return L"Dialog template " + std::to_wstring(id) + L" of " +
+                   win32::fromUtf8(module->file.native());
+        };
         const auto data = module->image->find(RT_DIALOG_ID, static_cast<WORD>(id));
         if (!data) {
-            problem = where + L" cannot be read: the library has no such template.";
-        } else if (dialogTemplate = parseDialogTemplate(*data); dialogTemplate) {
-            dialogTemplate->id = id;
-            dialogTemplate->instance = instance;
+            problem = where() + L" cannot be read: the library has no such template.";
+        } else if (auto decoded = parseDialogTemplate(*data); decoded) {
+            decoded->id = id;
+            decoded->instance = instance;
+            shared = std::make_shared<const DialogTemplate>(std::move(*decoded));
+            module->dialogTemplates.emplace(id, shared);
         } else {
-            problem = where + L" cannot be read: it is damaged or ends early.";
+            problem = where() + L" cannot be read: it is damaged or ends early.";
         }
     }
     if (!problem.empty()) {
         reportProblem(problem);  // outside the lock: the reporter may load strings
     }
-    return dialogTemplate;
+    return shared;
+}
+
+std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE instance, int id) {
+    const auto shared = sharedDialogTemplate(instance, id);
+    return shared ? std::optional<DialogTemplate>(*shared) : std::nullopt;
 }
 
 namespace detail {

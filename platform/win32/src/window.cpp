@@ -16,8 +16,35 @@ namespace win32::detail {
 namespace {
 
 struct WindowTable {
-    std::unordered_map<HWND, std::unique_ptr<Window>> windows;
+    // By handle, which only grows: a new window goes at the end, and a lookup is a binary
+    // search of the few windows alive.
+    std::vector<std::pair<HWND, std::unique_ptr<Window>>> windows;
+
+    auto position(HWND handle) {
+        // Windows made one after the other sit side by side at the end: a dialog's controls
+        // are found where their handles say, without a search.
+        if (!windows.empty() && handle <= windows.back().first) {
+            const auto back = reinterpret_cast<std::uintptr_t>(windows.back().first);
+            const std::size_t behind = (back - reinterpret_cast<std::uintptr_t>(handle)) / kHandleStep;
+            if (behind < windows.size()) {
+                const auto guess = windows.end() - 1 - static_cast<std::ptrdiff_t>(behind);
+                if (guess->first == handle) {
+                    return guess;
+                }
+            }
+        }
+        return std::lower_bound(windows.begin(), windows.end(), handle,
+                                [](const auto& entry, HWND h) { return entry.first < h; });
+    }
+    void erase(HWND handle) {
+        if (const auto it = position(handle); it != windows.end() && it->first == handle) {
+            windows.erase(it);
+        }
+    }
+    // The dialogs, the only windows that another owns without being among its children.
+    std::vector<HWND> dialogs;
     // Handles are never reused, so a stale handle cannot reach a newer window.
+    static constexpr std::uintptr_t kHandleStep = 0x10;
     std::uintptr_t nextHandle = 0x10000;
     HWND focus = nullptr;  // the keyboard focus
 };
@@ -63,27 +90,38 @@ void destroyTree(HWND handle) {
     if (window == nullptr) {
         return;
     }
-    const std::vector<HWND> children = window->children;
-    for (HWND child : children) {
-        destroyTree(child);
+    // Taken out whole, so that the children need not take themselves out of it one by one,
+    // and the last made first, so that each leaves the end of the table.
+    const std::vector<HWND> children = std::move(window->children);
+    window->children.clear();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        destroyTree(*child);
     }
     // Owned dialogs go with their owner, as in Windows.
+    WindowTable& t = table();
     std::vector<HWND> owned;
-    for (const auto& [other, object] : table().windows) {
-        if (object->parent == handle) {
-            owned.push_back(other);
+    for (HWND dialog : t.dialogs) {
+        if (const Window* other = find(dialog); other != nullptr && other->parent == handle) {
+            owned.push_back(dialog);
         }
     }
     for (HWND other : owned) {
         destroyTree(other);
     }
+    window = find(handle);
+    if (window == nullptr) {
+        return;
+    }
     if (Window* parent = find(window->parent)) {
         std::erase(parent->children, handle);
     }
-    table().windows.erase(handle);
+    if (window->kind == WindowKind::Dialog) {
+        std::erase(t.dialogs, handle);
+    }
+    t.erase(handle);
 }
 
-LRESULT copyText(const std::wstring& text, WPARAM capacity, LPARAM buffer) {
+LRESULT copyText(std::wstring_view text, WPARAM capacity, LPARAM buffer) {
     auto* out = reinterpret_cast<wchar_t*>(buffer);
     if (out == nullptr || capacity == 0) {
         return 0;
@@ -128,9 +166,9 @@ Window* find(HWND handle) {
     if (handle == nullptr) {
         return nullptr;
     }
-    auto& windows = table().windows;
-    const auto it = windows.find(handle);
-    return it == windows.end() ? nullptr : it->second.get();
+    WindowTable& t = table();
+    const auto it = t.position(handle);
+    return it == t.windows.end() || it->first != handle ? nullptr : it->second.get();
 }
 
 Window* require(HWND handle) {
@@ -143,13 +181,15 @@ Window* require(HWND handle) {
 
 Window& makeWindow(WindowKind kind) {
     WindowTable& t = table();
-    auto window = std::make_unique<Window>();
-    window->handle = reinterpret_cast<HWND>(t.nextHandle);
-    t.nextHandle += 0x10;
-    window->kind = kind;
-    Window& result = *window;
-    t.windows.emplace(result.handle, std::move(window));
-    return result;
+    const auto handle = reinterpret_cast<HWND>(t.nextHandle);
+    t.nextHandle += WindowTable::kHandleStep;
+    Window& window = *t.windows.emplace_back(handle, std::make_unique<Window>()).second;
+    window.handle = handle;
+    window.kind = kind;
+    if (kind == WindowKind::Dialog) {
+        t.dialogs.push_back(handle);
+    }
+    return window;
 }
 
 void notifyParent(HWND control, WORD code) {
@@ -445,16 +485,21 @@ int MessageBoxW(HWND /*owner*/, LPCWSTR text, LPCWSTR caption, UINT type) {
 namespace win32 {
 
 HWND createDialog(const DialogTemplate& dialogTemplate, HWND parent) {
-    if (parent != nullptr && detail::require(parent) == nullptr) {
+    return createDialog(std::make_shared<const DialogTemplate>(dialogTemplate), parent);
+}
+
+HWND createDialog(std::shared_ptr<const DialogTemplate> shared, HWND parent) {
+    if (shared == nullptr || (parent != nullptr && detail::require(parent) == nullptr)) {
         return nullptr;
     }
+    const DialogTemplate& dialogTemplate = *shared;
     Window& dialog = detail::makeWindow(WindowKind::Dialog);
     dialog.className = L"#32770";  // the dialog class's published atom name
     dialog.style = dialogTemplate.style | WS_CLIPSIBLINGS | DS_3DLOOK;
     dialog.exStyle = dialogTemplate.exStyle;
     dialog.text = dialogTemplate.title;
     dialog.parent = parent;
-    dialog.dialogTemplate = std::make_unique<DialogTemplate>(dialogTemplate);
+    dialog.dialogTemplate = std::move(shared);
     const HWND handle = dialog.handle;
     for (const DialogItemTemplate& item : dialogTemplate.items) {
         Window& control = detail::makeWindow(detail::kindOfClass(item.className));

@@ -50,6 +50,12 @@ LRESULT addString(Window& combo, LPARAM lParam) {
                              [](const std::wstring& t, const ComboRow& r) { return lessNoCase(t, r.text); });
     }
     const int index = static_cast<int>(where - combo.rows.begin());
+    if (combo.rows.capacity() == 0) {
+        // A list is filled a row at a time: room for a usual one at once, not growth by steps.
+        constexpr std::size_t kUsualRows = 16;
+        combo.rows.reserve(kUsualRows);
+        where = combo.rows.begin() + index;
+    }
     combo.rows.insert(where, ComboRow{std::move(row)});
     if (combo.selection >= index) {
         ++combo.selection;  // the selection stays on its row

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace win32::detail {
@@ -26,7 +27,8 @@ struct Window {
     DWORD style = 0;
     DWORD exStyle = 0;
     int id = 0;
-    std::wstring className;
+    // A window made from a template names its class in the template, which its dialog keeps.
+    std::wstring_view className;
     std::wstring text;
     HWND parent = nullptr;
     std::vector<HWND> children;  // a dialog's controls, in template order
@@ -42,7 +44,7 @@ struct Window {
     bool modified = false;
     DWORD selectionStart = 0, selectionEnd = 0;  // EM_SETSEL's range, ends past the text allowed
     // Dialogs
-    std::unique_ptr<DialogTemplate> dialogTemplate;
+    std::shared_ptr<const DialogTemplate> dialogTemplate;
     std::shared_ptr<MessageHandler> handler;  // shared: a running handler outlives its window
     bool ended = false;
     int defaultId = 0;     // DM_SETDEFID's, at first the template's BS_DEFPUSHBUTTON

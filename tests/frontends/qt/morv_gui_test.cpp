@@ -39,6 +39,19 @@ fs::path scratch(const char* name) {
     return folder;
 }
 
+// The last value a trace gives a variable; empty when it gives none.
+std::string lastWrite(const std::string& trace, const std::string& name) {
+    std::istringstream lines(trace);
+    std::string line;
+    std::string last;
+    while (std::getline(lines, line)) {
+        if (line.starts_with(name + "=")) {
+            last = line.substr(name.size() + 1);
+        }
+    }
+    return last;
+}
+
 TEST(MorvGui, AnswersTheUnitsDialogInARealX11Window) {
     if (!onPath("xvfb-run") || !onPath("xdotool")) {
         GTEST_SKIP() << "needs xvfb-run and xdotool";
@@ -58,6 +71,61 @@ TEST(MorvGui, AnswersTheUnitsDialogInARealX11Window) {
     fs::remove_all(folder);
 }
 
+// The close box asks exactly when QUIT would: Cancel keeps the session, No ends it without
+// saving, Yes saves.
+TEST(MorvGui, ClosingTheWindowWithUnsavedChangesAsks) {
+    for (const char* tool : {"xvfb-run", "xdotool", "openbox"}) {
+        if (!onPath(tool)) {
+            GTEST_SKIP() << "needs " << tool;
+        }
+    }
+    const fs::path folder = scratch("close");
+    const std::string header =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$LUNITS\n 70\n     2\n  0\nENDSEC\n  0\nEOF\n";
+    struct Case {
+        const char* answers;
+        const char* lunits;  // in the file afterwards
+    };
+    for (const Case& c : {Case{"cancel no", "     2"}, Case{"yes", "     4"}}) {
+        const fs::path drawing = folder / "plan.dxf";
+        std::ofstream(drawing) << header;
+        const std::string command =
+            "LSAN_OPTIONS=suppressions='" + std::string(MV_TEST_SOURCE_DIR) +
+            "/lsan.supp' timeout 90 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' bash '" +
+            std::string(MV_TEST_SOURCE_DIR) + "/x11_close.sh' '" + kMorv.string() + "' '" + drawing.string() +
+            "' " + c.answers + " >'" + (folder / "out.txt").string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << c.answers << "\n" << readFile(folder / "out.txt");
+        EXPECT_THAT(readFile(drawing), ::testing::HasSubstr(std::string("$LUNITS\n 70\n") + c.lunits + "\n"))
+            << c.answers;
+    }
+    fs::remove_all(folder);
+}
+
+// The pick story under a window manager: Units, Direction..., Other, Pick, clicks near both ends
+// of the drawing's line, OK, OK leave the base angle along the line; the dialogs come back where
+// they were and answer Enter and Esc.
+TEST(MorvGui, APickOnTheDrawingSetsTheBaseAngleAndTheDialogsStillAnswer) {
+    for (const char* tool : {"xvfb-run", "xdotool", "openbox", "python3"}) {
+        if (!onPath(tool)) {
+            GTEST_SKIP() << "needs " << tool;
+        }
+    }
+    const fs::path folder = scratch("pick");
+    const fs::path drawing = folder / "line.dxf";
+    std::ofstream(drawing) << "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n1.0\n 20\n1.0\n 30\n0.0\n"
+                              " 11\n4.0\n 21\n5.0\n 31\n0.0\n  0\nENDSEC\n  0\nEOF\n";
+    const fs::path trace = folder / "trace.txt";
+    const std::string command =
+        "LSAN_OPTIONS=suppressions='" + std::string(MV_TEST_SOURCE_DIR) +
+        "/lsan.supp' timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' bash '" +
+        std::string(MV_TEST_SOURCE_DIR) + "/x11_pick.sh' '" + kMorv.string() + "' '" + drawing.string() + "' '" +
+        trace.string() + "' >'" + (folder / "out.txt").string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(folder / "out.txt");
+    // atan2(4, 3), and Esc in the second run put back what the first left.
+    EXPECT_EQ(lastWrite(readFile(trace), "ANGBASE"), "0.92729521800161219") << readFile(trace);
+    fs::remove_all(folder);
+}
+
 TEST(MorvGui, ScreenshotsPictureEveryDialogWithoutADisplay) {
     const fs::path folder = scratch("shots");
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 '" +
@@ -70,19 +138,6 @@ TEST(MorvGui, ScreenshotsPictureEveryDialogWithoutADisplay) {
         EXPECT_GT(picture.width(), 200) << name;
     }
     fs::remove_all(folder);
-}
-
-// The last value a trace gives a variable; empty when it gives none.
-std::string lastWrite(const std::string& trace, const std::string& name) {
-    std::istringstream lines(trace);
-    std::string line;
-    std::string last;
-    while (std::getline(lines, line)) {
-        if (line.starts_with(name + "=")) {
-            last = line.substr(name.size() + 1);
-        }
-    }
-    return last;
 }
 
 std::string offscreenMorv(const std::string& arguments, const fs::path& out) {

@@ -2,6 +2,10 @@
 // template does not nest, every text fits its control, and Tab follows the template.
 #include "qt_session.h"
 
+#include "support/templates.h"
+
+#include <win32/window.h>
+
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -43,6 +47,27 @@ void expectNoOverlap(QWidget* dialog) {
             const bool nested = (qobject_cast<QGroupBox*>(controls[i]) != nullptr && a.contains(b)) ||
                                 (qobject_cast<QGroupBox*>(controls[j]) != nullptr && b.contains(a));
             EXPECT_TRUE(nested) << nameOf(controls[i]) << " overlaps " << nameOf(controls[j]);
+        }
+    }
+}
+
+// Windows' size at 96 dpi; controls of a group box below the line its title sits on; the angle
+// edit framed; a close box but no minimise or maximise box.
+void expectWindowsGeometry(QWidget* dialog, QSize size) {
+    EXPECT_EQ(dialog->size(), size);
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    const auto controls = controlsOf(dialog);
+    for (QWidget* box : controls) {
+        if (qobject_cast<QGroupBox*>(box) == nullptr) {
+            continue;
+        }
+        const int line = box->y() + QFontMetrics(box->font()).height() / 2;
+        for (QWidget* inner : controls) {
+            if (inner != box && box->geometry().contains(inner->geometry())) {
+                EXPECT_GT(inner->y(), line + 1) << nameOf(inner) << " on the title line of " << nameOf(box);
+            }
         }
     }
 }
@@ -99,6 +124,7 @@ TEST_F(QtSession, DialogsKeepTheirTemplateGeometryTextsAndTabOrder) {
     then([&] {
         expectNoOverlap(dialog());
         expectTextsFit(dialog());
+        expectWindowsGeometry(dialog(), {456, 257});
     });
     tabRound(12);
     then([&] {
@@ -118,6 +144,8 @@ TEST_F(QtSession, DialogsKeepTheirTemplateGeometryTextsAndTabOrder) {
     });
     then([&] {
         ASSERT_EQ(dialogId(), kDirectionDialog);
+        expectWindowsGeometry(dialog(), {246, 215});
+        EXPECT_TRUE(control<QLineEdit>(kAngleEdit)->hasFrame());
         expectNoOverlap(dialog());
         expectTextsFit(dialog());
         click(kOther);  // the angle edit and Pick take the focus only now
@@ -130,6 +158,32 @@ TEST_F(QtSession, DialogsKeepTheirTemplateGeometryTextsAndTabOrder) {
     });
     then([&] { key(Qt::Key_Escape); });
     command(QStringLiteral("UNITS"));
+}
+
+}  // namespace
+
+namespace {
+
+// A label's '&' marks its letter, underlined once the label has its buddy: the control after it
+// that takes the focus. A label with SS_NOPREFIX has a plain '&'.
+TEST_F(QtSession, ALabelsMnemonicIsUnderlinedWithTheNextControlAsItsBuddy) {
+    win32::DialogTemplate t = testsupport::dialogTemplate(
+        L"Mnemonics", {testsupport::control(L"Static", 12, WS_CHILD | WS_VISIBLE | 0x80, L"Fish & chips", {4, 20, 80, 8}),
+                       testsupport::control(L"Static", 10, WS_CHILD | WS_VISIBLE, L"T&ype:", {4, 4, 40, 8}),
+                       testsupport::control(L"ComboBox", 11, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP, L"",
+                               {48, 4, 80, 60})});
+    t.cx = 140;
+    t.cy = 40;
+    const HWND handle = win32::createDialog(t, nullptr);
+    ASSERT_NE(handle, nullptr);
+    ui_->dialogOpened(handle);
+    auto* label = QtSession::control<QLabel>(10);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("T&ype:"));
+    EXPECT_EQ(label->buddy(), QtSession::control<QWidget>(11));
+    EXPECT_EQ(QtSession::control<QLabel>(12)->buddy(), nullptr) << "SS_NOPREFIX shows its '&' as it is";
+    ui_->dialogClosed(handle);
+    DestroyWindow(handle);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <morvane/drawing.h>
+#include <morvane/help.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
 #include <morvane/registry.h>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -54,6 +56,7 @@ class QtSession : public ::testing::Test {
   protected:
     void SetUp() override {
         morvane::resetHostForTests();
+        morvane::setHelpFolders({std::filesystem::path(MV_SOURCE_DIR) / "docs" / "help"});
         savedPath_ = win32::librarySearchPath();
         win32::setLibrarySearchPath({std::filesystem::path(MV_BIN_DIR)});
         const auto loaded = morvane::loadModule(std::filesystem::path(MV_BIN_DIR) / "units.mvx");
@@ -67,6 +70,7 @@ class QtSession : public ::testing::Test {
         win32::setUserInterface(previous_);
         ui_.reset();
         morvane::unloadAllModules();
+        morvane::setHelpFolders({});
         win32::setLibrarySearchPath(savedPath_);
         morvane::resetHostForTests();
     }
@@ -116,6 +120,13 @@ class QtSession : public ::testing::Test {
         }
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, key);
+    }
+    // The mouse moved over a widget, with no button down (QTest moves the cursor only, which
+    // the offscreen platform does not turn into an event).
+    static void hover(QWidget* widget, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
     }
     // Opens a combo box's list and clicks the row with that text, as a person picks a row.
     void pick(int id, const QString& text) const {

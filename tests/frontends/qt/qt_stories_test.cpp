@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextBrowser>
 
 #include <gmock/gmock.h>
 
@@ -40,9 +41,17 @@ TEST_F(QtSession, UnitsShowsTheSettingsArchitecturalChangesTheSampleF1HelpsAndEs
         key(Qt::Key_F1);
     });
     then([&] {
-        const auto* output = ui_->commandWindow()->findChild<QPlainTextEdit*>(QStringLiteral("output"));
-        EXPECT_TRUE(output->toPlainText().contains(QStringLiteral("Help topic: ")))
-            << output->toPlainText().toStdString();
+        // The dialog's page, in a window of its own that the modal dialog does not block.
+        QWidget* help = ui_->helpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        const auto* browser = help->findChild<QTextBrowser*>(QStringLiteral("help-browser"));
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->toPlainText().startsWith(QStringLiteral("Drawing Units")))
+            << browser->toPlainText().toStdString();
+        EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Insertion scale")));
+        help->close();
+        dialog()->activateWindow();
         key(Qt::Key_Escape);
     });
     command(QStringLiteral("UNITS"));

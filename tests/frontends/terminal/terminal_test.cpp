@@ -31,6 +31,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -73,7 +74,7 @@ win32::DialogTemplate ownTemplate(bool withHelp = true) {
                 {8, 16, 60, 8}),
         control(L"Button", kBeta, kShown | BS_AUTORADIOBUTTON, L"Beta", {8, 24, 60, 8}),
         control(L"Button", kGamma, kShown | BS_AUTORADIOBUTTON | WS_DISABLED, L"Gamma", {8, 32, 60, 8}),
-        control(L"Static", -1, kShown | WS_GROUP, L"Type:", {104, 8, 40, 8}),
+        control(L"Static", -1, kShown | WS_GROUP, L"T&ype:", {104, 8, 40, 8}),
         control(L"ComboBox", kCombo, kShown | CBS_DROPDOWNLIST | WS_TABSTOP, L"", {104, 16, 80, 60}),
         control(L"Button", kCheck, kShown | BS_AUTOCHECKBOX | WS_TABSTOP, L"Clockwise", {104, 32, 80, 8}),
         control(L"Edit", kEdit, kShown | WS_BORDER | WS_TABSTOP, L"0", {8, 56, 60, 8}),
@@ -179,6 +180,9 @@ TEST_F(TerminalScreen, DrawsTheTemplateAtTheScaleOfDialogUnits) {
     EXPECT_EQ(cellOf(canvas, L"(*) Alpha"), std::make_pair(left + 2, top + 2));
     EXPECT_EQ(cellOf(canvas, L"( ) Beta"), std::make_pair(left + 2, top + 3));
     EXPECT_EQ(cellOf(canvas, L"Type:"), std::make_pair(left + 26, top + 1));
+    // The label's mnemonic is underlined, the letters around it are not.
+    EXPECT_NE(canvas.at(left + 27, top + 1).attributes & frontend::terminal::kUnderline, 0U);
+    EXPECT_EQ(canvas.at(left + 26, top + 1).attributes & frontend::terminal::kUnderline, 0U);
     EXPECT_EQ(cellOf(canvas, L"[Decimal"), std::make_pair(left + 26, top + 2));
     EXPECT_EQ(cellOf(canvas, L"[ ] Clockwise"), std::make_pair(left + 26, top + 4));
     // The group box frames its radio buttons, its caption in the top line.
@@ -497,26 +501,71 @@ TEST(TerminalKeyFilter, EndsEverySequenceWithinTheBoundAndTellsKeysFromMouseRepo
 
 // --- The command line's reading path, fed from memory -------------------------------------------
 
-// Keys as a person types them, with nothing after them.
+// Keys as a person types them, with nothing after them: bytes, signals (KeySource::kInterrupted)
+// and pauses, after which nothing follows within the moment (an Esc before one is Esc alone).
 class TypedKeys final : public frontend::terminal::KeySource {
   public:
-    explicit TypedKeys(std::string keys) : keys_(std::move(keys)) {}
-    int next() override { return at_ < keys_.size() ? static_cast<unsigned char>(keys_[at_++]) : EOF; }
-    int follow(int /*milliseconds*/) override { return next(); }
+    static constexpr int kPause = -100;
+
+    using Part = std::variant<std::string_view, int>;
+
+    explicit TypedKeys(std::string_view bytes) { add(bytes); }
+    explicit TypedKeys(const std::vector<Part>& parts) {
+        for (const Part& part : parts) {
+            if (const auto* bytes = std::get_if<std::string_view>(&part)) {
+                add(*bytes);
+            } else {
+                keys_.push_back(std::get<int>(part));
+            }
+        }
+    }
+
+    int next() override {
+        while (at_ < keys_.size() && keys_[at_] == kPause) {
+            ++at_;
+        }
+        return at_ < keys_.size() ? keys_[at_++] : EOF;
+    }
+    int follow(int /*milliseconds*/) override {
+        return at_ < keys_.size() && keys_[at_] != kPause ? keys_[at_++] : EOF;
+    }
 
   private:
-    std::string keys_;
+    void add(std::string_view bytes) {
+        for (const char byte : bytes) {
+            keys_.push_back(static_cast<unsigned char>(byte));
+        }
+    }
+
+    std::vector<int> keys_;
     std::size_t at_ = 0;
 };
 
-TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsReadAsUsual) {
-    const char* const oldLocale = std::setlocale(LC_CTYPE, nullptr);
-    const std::string savedLocale = oldLocale != nullptr ? oldLocale : "C";
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::setUpCommandLine(out, out);
+// The command line writing to nowhere, in a locale of UTF-8 as a session mostly has.
+class TerminalCommandLine : public ::testing::Test {
+  protected:
+    ~TerminalCommandLine() override {
+        if (out_ != nullptr) {
+            std::fclose(out_);
+        }
+        std::setlocale(LC_CTYPE, savedLocale_.c_str());
+    }
+    void SetUp() override {
+        ASSERT_TRUE(inUtf8_);
+        ASSERT_NE(out_, nullptr);
+    }
 
+  private:
+    // In this order: readline takes the locale it starts in.
+    std::string savedLocale_ = std::setlocale(LC_CTYPE, nullptr);
+    bool inUtf8_ = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    std::FILE* out_ = std::fopen("/dev/null", "w");
+
+  protected:
+    frontend::terminal::CommandLine commandLine{out_, out_};
+};
+
+TEST_F(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsReadAsUsual) {
     // Keys one by one would take long to reach the bound: the line yanked into itself doubles.
     const auto doubled = [](std::string start, int times) {
         for (int i = 0; i < times; ++i) {
@@ -543,22 +592,16 @@ TEST(TerminalCommandLine, ALineStopsAtItsBoundOnAWholeCharacterAndTheNextLineIsR
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TypedKeys keys(c.keys + "\r" + "next\r");
-        std::string lastHistory;
-        const auto line = frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory);
+        const auto line = commandLine.read(L"Command: ", keys);
         ASSERT_TRUE(line.has_value());
         EXPECT_TRUE(*line == c.line) << line->size() << " characters";
-        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"next");
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"next");
     }
-    std::fclose(out);
-    std::setlocale(LC_CTYPE, savedLocale.c_str());
 }
 
 // An incremental search given the first key of a longer binding ends there, keeping the line it
 // found; the binding then runs (or rings, when it is none) as on any line.
-TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineStaysWhole) {
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::setUpCommandLine(out, out);
+TEST_F(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineStaysWhole) {
     const struct {
         const char* what;
         std::string keys;
@@ -575,20 +618,15 @@ TEST(TerminalCommandLine, ASearchEndedByALongerBindingKeepsItsLineAndReadlineSta
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TypedKeys keys("found-q1\r" + c.keys + "next\r");
-        std::string lastHistory;
-        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"found-q1");
-        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), c.line);
-        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"next");
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"found-q1");
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), c.line);
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"next");
     }
-    std::fclose(out);
 }
 
 // The end of input ends the reading, whatever readline was in the middle of, and the lines
 // typed before it are read as usual.
-TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::setUpCommandLine(out, out);
+TEST_F(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
     const struct {
         const char* what;
         std::string keys;
@@ -597,40 +635,258 @@ TEST(TerminalCommandLine, TheEndOfInputEndsTheReadingInAnyStateOfReadline) {
          "\x12"
          "ab"},
         {"the first key of a longer binding", "\x18"},
-        // Last: Meta Ctrl-J leaves vi's keys on, Meta and a byte its command mode, 5 a count.
-        {"a numeric argument",
-         "\x1B\n\x1B\xF7"
-         "5"},
+        {"a character search", "ab\x1D"},
+        {"a quoted insert", "ab\x16"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TypedKeys keys("before\r" + c.keys);
-        std::string lastHistory;
-        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"before");
-        EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), std::nullopt);
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"before");
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), std::nullopt);
     }
-    std::fclose(out);
 }
 
-// In a locale of UTF-8 a byte that begins no character is no key: vi's moves by words would step
-// on the spot over it for ever.
-TEST(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
-    const char* const oldLocale = std::setlocale(LC_CTYPE, nullptr);
-    const std::string savedLocale = oldLocale != nullptr ? oldLocale : "C";
-    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    std::FILE* const out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    frontend::terminal::setUpCommandLine(out, out);
-    // Continuation bytes alone and lead bytes never used, then vi's command mode: E reaches the
-    // end of "b", x deletes it.
+// Esc alone and Ctrl-C cancel the line in any state of readline; a search or a command waiting
+// for a key ends at an Esc sequence instead of taking it apart, and the next key is a key again.
+TEST_F(TerminalCommandLine, EscAndCtrlCCancelAndASequenceEndsACommandInProgress) {
+    using Part = TypedKeys::Part;
+    const Part esc[] = {"\x1B", TypedKeys::kPause};
+    const int ctrlC = frontend::terminal::KeySource::kInterrupted;
+    const std::string_view up = "\x1B[A";
+    const struct {
+        const char* what;
+        std::vector<Part> keys;
+        std::optional<std::wstring> line;
+    } cases[] = {
+        {"Esc on the line", {"abc", esc[0], esc[1]}, L"^C"},
+        {"Ctrl-C on the line", {"abc", ctrlC}, L"^C"},
+        {"Esc in a search",
+         {"\x12"
+          "ea",
+          esc[0], esc[1]},
+         L"^C"},
+        {"Ctrl-C in a search",
+         {"\x12"
+          "ea",
+          ctrlC},
+         L"^C"},
+        {"Ctrl-C after a longer binding's first key", {"ab\x18", ctrlC}, L"^C"},
+        // The search given up puts the line back as it was; the arrow is not taken apart.
+        {"an arrow in a search",
+         {"ab\x12"
+          "ea",
+          up, "x\r"},
+         L"abx"},
+        // The character search ends without moving; x goes where the cursor was.
+        {"an arrow in a character search", {"abc\x01\x1D", up, "x\r"}, L"xabc"},
+        {"an arrow after Ctrl-X", {"ab\x18", up, "x\r"}, L"abx"},
+        // A mouse report is no key: dropped on the line.
+        {"a mouse report on the line",
+         {"ab\x1B[<0;10;5M"
+          "c\r"},
+         L"abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Part> parts = {"earlier\r"};
+        parts.insert(parts.end(), c.keys.begin(), c.keys.end());
+        parts.push_back("next\r");
+        TypedKeys keys(parts);
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"earlier");
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), c.line);
+        EXPECT_EQ(commandLine.read(L"Command: ", keys), L"next");
+    }
+}
+
+// A search's text is drawn as its prompt, in time that grows with the square of its length: a
+// search for a long text (Ctrl-Y takes the rest of the line into it) is given up, the line as it
+// was.
+TEST_F(TerminalCommandLine, ASearchForALongTextIsGivenUp) {
+    std::string keys = "ab";
+    std::wstring line = L"ab";
+    for (int i = 0; i < 10; ++i) {
+        keys += "\x01\x0B\x19\x19";  // the line doubled
+        line += line;
+    }
+    TypedKeys typed(keys + "\x01\x12\x19" + "x\r");
+    EXPECT_EQ(commandLine.read(L"Answer: ", typed), L"x" + line);
+}
+
+// In a locale of UTF-8 a byte that begins no character is no key: readline would take the next
+// byte as part of it, and its moves by words step on the spot over it.
+TEST_F(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
+    // Continuation bytes alone, lead bytes never used, a character broken off by the next key;
+    // then Meta-b reaches the start of the word, where x goes.
     TypedKeys keys(
-        "a\xB6\xC0 \xB6\xF8\xFE"
-        "b\x1B\n\x1B\xF7"
-        "0Ex\r");
-    std::string lastHistory;
-    EXPECT_EQ(frontend::terminal::readCommandLine(L"Command: ", keys, lastHistory), L"a ");
-    std::fclose(out);
-    std::setlocale(LC_CTYPE, savedLocale.c_str());
+        "a\xB6\xC0\xB6\xF8\xFE"
+        "b\xE2\x82"
+        "c\x1B"
+        "bx\r");
+    EXPECT_EQ(commandLine.read(L"Answer: ", keys), L"xabc");
+}
+
+// The moves over words and the search for a character, which the command line does itself so
+// that each walks the line once, act as readline's own: by whole characters, the kill into the
+// ring, a case change undone as one.
+TEST_F(TerminalCommandLine, WordCommandsAndTheCharacterSearchActAsReadlinesOwn) {
+    const struct {
+        const char* what;
+        std::string keys;
+        std::wstring line;
+    } cases[] = {
+        {"Meta-f",
+         "one two\x01\x1B"
+         "fX\r",
+         L"oneX two"},
+        {"Meta-f twice, over characters of two bytes",
+         "\xC3\xA9t\xC3\xA9 un \xC3\xA9t\xC3\xA9\x01\x1B"
+         "f\x1B"
+         "fX\r",
+         L"\u00E9t\u00E9 unX \u00E9t\u00E9"},
+        {"Meta-d, then the kill yanked",
+         "one two\x01\x1B"
+         "d\x05\x19\r",
+         L" twoone"},
+        {"Meta-u",
+         "one two\x01\x1B"
+         "u\r",
+         L"ONE two"},
+        {"Meta-u over two bytes",
+         "\xC3\xA9t\xC3\xA9\x01\x1B"
+         "u\r",
+         L"\u00C9T\u00C9"},
+        {"Meta-l, the cursor after the word",
+         "ONE TWO\x01\x1B"
+         "lX\r",
+         L"oneX TWO"},
+        {"Meta-c twice",
+         "one tWO\x01\x1B"
+         "c\x1B"
+         "c\r",
+         L"One Two"},
+        {"Meta-u undone",
+         "one\x01\x1B"
+         "u\x1F\r",
+         L"one"},
+        {"Ctrl-]",
+         "abcabc\x01\x1D"
+         "cX\r",
+         L"abXcabc"},
+        {"Ctrl-] twice",
+         "abcabc\x01\x1D"
+         "c\x1D"
+         "cX\r",
+         L"abcabXc"},
+        {"Ctrl-] for two bytes",
+         "a\xC3\xA9"
+         "ba\x01\x1D\xC3\xA9X\r",
+         L"aX\u00E9ba"},
+        {"Ctrl-] for what is not there",
+         "abc\x01\x1D"
+         "zX\r",
+         L"Xabc"},
+        {"Meta-Ctrl-]",
+         "abcabc\x1B\x1D"
+         "aX\r",
+         L"abcXabc"},
+        {"Meta-t, which goes",
+         "one two\x1B"
+         "tX\r",
+         L"one twoX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedKeys keys(c.keys);
+        EXPECT_EQ(commandLine.read(L"Answer: ", keys), c.line);
+    }
+}
+
+// At the command prompt a Space typed right after a command name that the host says ends there
+// ends the line as Enter does; after the name, within it, after a name that takes more, and at
+// any other prompt, a Space is a character.
+TEST_F(TerminalCommandLine, SpaceEndsOnlyTheCommandNameAtTheCommandPrompt) {
+    const frontend::terminal::CommandLine::EndsName takesNothing = [](std::wstring_view name) {
+        return name == L"UNITS" || name == L"QUIT";
+    };
+    const struct {
+        bool commandPrompt;
+        std::string keys;
+        std::wstring line;
+        std::optional<std::wstring> after;  // what the rest of the keys give at the same prompt
+    } cases[] = {
+        {true, "UNITS LUNITS\r", L"UNITS", L"LUNITS"},
+        {true, "SETVAR LUNITS 2\r", L"SETVAR LUNITS 2", std::nullopt},
+        {true, " UNITS QUIT\r", L" UNITS QUIT", std::nullopt},
+        // Ctrl-A: the cursor before the name.
+        {true, "UNITS\x01 \r", L" UNITS", std::nullopt},
+        {false, "UNITS 90\r", L"UNITS 90", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        TypedKeys keys(c.keys);
+        const auto& endsName = c.commandPrompt ? takesNothing : frontend::terminal::CommandLine::EndsName();
+        EXPECT_EQ(commandLine.read(L"Command: ", keys, endsName), c.line);
+        EXPECT_EQ(commandLine.read(L"Command: ", keys, endsName), c.after);
+    }
+}
+
+// Up at the command prompt walks the commands; at a question, the earlier answers to the same
+// question, whatever default it offers now. A line given twice in a row is kept once.
+TEST_F(TerminalCommandLine, HistoryKeepsCommandsApartFromEachQuestionsAnswers) {
+    const wchar_t* const command = L"Command: ";
+    const auto noName = [](std::wstring_view) { return false; };
+    const std::string upEnter = "\x1B[A\r";
+    TypedKeys keys(
+        "first\r"
+        "90\r"
+        "second\r"
+        "second\r"
+        "180\r" +
+        upEnter + upEnter + "\x1B[A" + upEnter + "\x1B[A\x1B[A\x1B[A\x1B[B\r" + upEnter);
+    EXPECT_EQ(commandLine.read(command, keys, noName), L"first");
+    EXPECT_EQ(commandLine.read(L"Direction <0>: ", keys), L"90");
+    EXPECT_EQ(commandLine.read(command, keys, noName), L"second");
+    EXPECT_EQ(commandLine.read(command, keys, noName), L"second");
+    EXPECT_EQ(commandLine.read(L"Direction <90>: ", keys), L"180");
+    EXPECT_EQ(commandLine.read(command, keys, noName), L"second");
+    EXPECT_EQ(commandLine.read(L"Direction <180>: ", keys), L"180");
+    EXPECT_EQ(commandLine.read(command, keys, noName), L"first");
+    // Up past the oldest stays there; Down comes back one.
+    EXPECT_EQ(commandLine.read(L"Direction <180>: ", keys), L"180");
+    EXPECT_EQ(commandLine.read(L"Another question: ", keys), L"");
+}
+
+// Readline's switches to vi mode (Alt-Enter, Esc Ctrl-J) switch nothing: the keys after them are
+// emacs keys still. Nor do keyboard macros, the searches for a whole line or the yanks of an
+// earlier line's words run.
+TEST_F(TerminalCommandLine, NoKeySwitchesToViModeOrRunsAMacro) {
+    const struct {
+        const char* what;
+        std::string keys;
+        std::wstring line;
+    } cases[] = {
+        // In vi, Meta-h would be Esc h (left) in command mode and x would delete.
+        {"Alt-Enter", "ab\x1B\rc\x1Bhx\r", L"abcx"},
+        {"Esc Ctrl-J", "ab\x1B\nc\x1Bhx\r", L"abcx"},
+        // Ctrl-X ( ... Ctrl-X ) records nothing, Ctrl-X e plays nothing.
+        {"a keyboard macro",
+         "\x18(ab\x18)\x18"
+         "e\r",
+         L"ab"},
+        // Meta-p asks for no text to search for: the letters are typed.
+        {"a search for a whole line",
+         "\x1Bp"
+         "ea\r",
+         L"ea"},
+        // Meta-. and Meta-Ctrl-Y take no word of the line before.
+        {"the words of an earlier line", "\x1B.\x1B\x19x\r", L"x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypedKeys keys("earlier\r" + c.keys);
+        EXPECT_EQ(commandLine.read(L"Answer: ", keys), L"earlier");
+        EXPECT_EQ(commandLine.read(L"Answer: ", keys), c.line);
+    }
 }
 
 // --- morv at a terminal -------------------------------------------------------------------------
@@ -960,16 +1216,18 @@ TEST_F(TerminalMorv, EnterIsOkF1GivesHelpAndAResizeLeavesOnePrompt) {
     ASSERT_TRUE(tmux.screenLoses("Sample Output")) << tmux.screen();
     EXPECT_THAT(tmux.trace(), Not(HasSubstr("LIGHTINGUNITS=")));
 
-    // The Direction Control dialog has no Help button; F1 asks it all the same, and the topic
-    // goes at the next key.
+    // The Direction Control dialog has no Help button; F1 asks it all the same, and its page
+    // shows in a box of its own until Enter.
     tmux.typeLine("UNITS");
     ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
     tmux.keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Space"});
     ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
     tmux.keys({"F1"});
-    ASSERT_TRUE(tmux.screenShows("Help topic: UNIT/direction_control_dialog")) << tmux.screen();
-    tmux.keys({"Tab"});
-    EXPECT_TRUE(tmux.screenLoses("Help topic"));
+    ASSERT_TRUE(tmux.screenShows("Help: UNIT/direction_control_dialog")) << tmux.screen();
+    EXPECT_TRUE(tmux.screenShows("Sets the base angle")) << tmux.screen();
+    tmux.keys({"Enter"});
+    EXPECT_TRUE(tmux.screenLoses("Help: UNIT"));
+    ASSERT_TRUE(tmux.screenShows("Direction Control")) << tmux.screen();
 
     tmux.resize(90, 30);
     tmux.keys({"Escape"});
@@ -1052,6 +1310,74 @@ TEST_F(TerminalMorv, NoKeySequenceAtTheCommandLineCrashesOrExhaustsMorv) {
         EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; }))
             << tmux.exitNote() << tmux.screen();
     }
+}
+
+// The last line of the screen that holds anything: where the command line is.
+std::string lastLine(const std::string& screen) {
+    std::string last;
+    std::stringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find_first_not_of(' ') != std::string::npos) {
+            last = line;
+        }
+    }
+    return last;
+}
+
+// At Command: Space runs the command as Enter does; Up walks the commands there, and at a
+// question the earlier answers to it.
+TEST_F(TerminalMorv, SpaceEndsACommandAndHistoryKeepsCommandsApartFromAnswers) {
+    TmuxSession tmux(80, 24);
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeText("UNITS");
+    tmux.keys({"Space"});
+    ASSERT_TRUE(tmux.screenShows("Sample Output")) << tmux.screen();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.screenLoses("Sample Output")) << tmux.screen();
+
+    const auto lastLineIs = [&](const std::string& text) {
+        return tmux.waitFor([&] { return lastLine(tmux.screen()) == text; });
+    };
+    tmux.typeBytes("-UNITS\r");
+    ASSERT_TRUE(lastLineIs("Enter choice, 1 to 5 <2>:")) << tmux.screen();
+    tmux.typeLine("3");
+    ASSERT_TRUE(tmux.screenShows("Enter number of digits")) << tmux.screen();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(lastLineIs("Command:")) << tmux.screen();
+    tmux.keys({"Up"});
+    ASSERT_TRUE(lastLineIs("Command: -UNITS")) << tmux.screen();
+    tmux.keys({"Up"});
+    ASSERT_TRUE(lastLineIs("Command: UNITS")) << tmux.screen();
+    tmux.keys({"Down", "Enter"});
+    ASSERT_TRUE(lastLineIs("Enter choice, 1 to 5 <3>:")) << tmux.screen();
+    tmux.keys({"Up"});
+    ASSERT_TRUE(lastLineIs("Enter choice, 1 to 5 <3>: 3")) << tmux.screen();
+    tmux.keys({"Up"});
+    EXPECT_TRUE(lastLineIs("Enter choice, 1 to 5 <3>: 3")) << tmux.screen();
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(lastLineIs("Command:")) << tmux.screen();
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote() == "morv exit 0\n"; })) << tmux.exitNote();
+}
+
+// An inputrc that asks for vi's keys gets emacs keys all the same: Esc cancels, and a key bound
+// there to vi's command mode does nothing.
+TEST_F(TerminalMorv, AnInputrcAskingForViModeGetsEmacsKeys) {
+    const fs::path inputrc = fs::temp_directory_path() / ("mvterm-inputrc-" + std::to_string(getpid()));
+    std::ofstream(inputrc) << "set editing-mode vi\nset keymap emacs\n\"\\C-a\": vi-movement-mode\n";
+    TmuxSession tmux(80, 24, {"INPUTRC=" + inputrc.string()});
+    ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
+    tmux.typeText("ab");
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.screenShows("Command: ab *Cancel*")) << tmux.screen();
+    tmux.typeText("xy");
+    tmux.keys({"C-a"});
+    tmux.typeLine("z");
+    EXPECT_TRUE(tmux.screenShows("Unknown command \"XYZ\"")) << tmux.screen();
+    EXPECT_THAT(tmux.screen(), HasSubstr("Command: xyz\n"));
+    tmux.typeLine("QUIT");
+    EXPECT_TRUE(tmux.waitFor([&] { return tmux.exitNote().rfind("morv exit ", 0) == 0; })) << tmux.exitNote();
+    fs::remove(inputrc);
 }
 
 // In the C locale bytes above 0x7F are characters of the line, never Meta and a digit.

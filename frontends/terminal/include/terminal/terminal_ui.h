@@ -3,9 +3,11 @@
 #pragma once
 
 #include <morvane/editor_command.h>
+#include <morvane/help.h>
 #include <win32/ui.h>
 #include <win32/windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +21,9 @@ namespace frontend::terminal {
 // the host writes while a dialog is up shows on the bottom line and goes to the command line
 // when the dialogs are gone. One instance at a time: it owns the terminal and the SIGINT and
 // SIGWINCH handlers while it lives.
-class TerminalUserInterface : public win32::UserInterface, public morvane::EditorCommandListener {
+class TerminalUserInterface : public win32::UserInterface,
+                              public morvane::EditorCommandListener,
+                              public morvane::HelpViewer {
   public:
     TerminalUserInterface();
     ~TerminalUserInterface() override;
@@ -43,12 +47,18 @@ class TerminalUserInterface : public win32::UserInterface, public morvane::Edito
     // Ctrl-C answers "^C" (the host's input functions take it as a cancel); Ctrl-D on an empty
     // line, or a terminal that has gone, answers nullopt.
     std::optional<std::wstring> readLine(std::wstring_view prompt) override;
+    // The same at the command prompt: a Space right after a name for which `endsName` answers
+    // true ends the line, and Up and Down walk the commands typed there.
+    std::optional<std::wstring> readCommand(std::wstring_view prompt,
+                                            const std::function<bool(std::wstring_view)>& endsName) override;
     void write(std::wstring_view text) override;
     bool inputPending() override;
     bool typedByPerson() const override { return true; }
 
     void editorCommandBegan(HWND dialog) override;
     void editorCommandEnded(HWND dialog, bool restored) override;
+    // Over a dialog, the page in a box of its own that Enter or Esc closes; else its text.
+    void showHelp(std::wstring_view topic, const std::filesystem::path* page) override;
 
   private:
     struct Session;

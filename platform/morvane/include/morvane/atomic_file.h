@@ -6,6 +6,7 @@
 #include <morvane/file_descriptor.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ class AtomicFile {
     // it). Until the new file replaces the target or goes, SIGTERM and SIGHUP remove it first.
     std::optional<FileFailure> create(int modelFd = -1);
     std::optional<FileFailure> write(const char* data, std::size_t size);
+    // Appends the bytes of `in` from `offset`: `length` of them, or up to its end (nullopt).
+    // Copied inside the kernel where the file systems allow it, through a buffer where they
+    // refuse. A source that ends before `length` is a Reading failure (ESTALE): it changed.
+    std::optional<FileFailure> copyFrom(int in, std::uint64_t offset, std::optional<std::uint64_t> length);
     // Flushes the new file, renames it over the target and flushes the folder.
     std::optional<FileFailure> commit();
 

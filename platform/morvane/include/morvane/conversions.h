@@ -38,15 +38,28 @@ std::optional<std::wstring> formatAngle(double radians, AngularUnitsType units, 
 
 // Reads an angle typed in `units` (a bare number in those units, or any form formatAngle
 // writes, with blanks around its parts) and answers it plus `angBase`, in radians. nullopt for
-// anything else.
-std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase);
+// anything else. parseAngleInto writes `out` only when it answers true. (parseAngle builds its
+// optional in the caller: one handed back from the library is read back in a piece larger than
+// it was written, which stalls.)
+bool parseAngleInto(double& out, std::wstring_view text, AngularUnitsType units, double angBase);
+
+inline std::optional<double> parseAngle(std::wstring_view text, AngularUnitsType units, double angBase) {
+    double radians = 0;
+    return parseAngleInto(radians, text, units, angBase) ? std::optional<double>(radians) : std::nullopt;
+}
 
 // Reads a length as typed, in any of the forms formatLength writes whatever the units in force: a
 // number (with an exponent or not), whole units with a fraction ("15 1/2", "15-1/2", "1/2"), feet
 // and inches ("1'-3.5\"", "1'3-1/2\"", "1'", "3.5\""), each with a sign in front. A number
 // without a mark is in drawing units, which the feet forms count as inches. nullopt for anything
-// else, and for a length too large to be finite.
-std::optional<double> parseLength(std::wstring_view text);
+// else, and for a length too large to be finite. parseLengthInto writes `out` only when it
+// answers true; parseLength builds its optional in the caller, as parseAngle does.
+bool parseLengthInto(double& out, std::wstring_view text);
+
+inline std::optional<double> parseLength(std::wstring_view text) {
+    double length = 0;
+    return parseLengthInto(length, text) ? std::optional<double>(length) : std::nullopt;
+}
 
 // Angles in drawing files are degrees: the shortest decimal degrees that read back (through
 // radiansFromDegrees) to exactly these radians, and the conversion back.

@@ -45,9 +45,9 @@ struct JournalEntry {
 const std::vector<JournalEntry>& journal();
 void clearJournal();
 
-// Called after every write (null removes it).
+// Called after every write (null removes it); answers the observer it replaces.
 using WriteObserver = std::function<void(const JournalEntry&)>;
-void setWriteObserver(WriteObserver observer);
+WriteObserver setWriteObserver(WriteObserver observer);
 
 // The trace file: from now on each write appends `NAME=VALUE` and a newline and flushes at once.
 // The file is created or emptied; opening never waits (a FIFO needs its reader already). Answers

@@ -56,8 +56,9 @@ class LineReader {
     bool next(Line& line);
     // Skips whole pairs whose group code is a number other than 0, looking at nothing else: the
     // sections without anything to find pass through here. Stops before a pair that next() must
-    // read (code 0, a code that is not a number, a line longer than the buffer, the end).
-    void skipOtherPairs();
+    // read (code 0, a code that is not a number, a line longer than the buffer, the end). With
+    // `alsoObjects`, code-0 pairs pass too unless their value is SECTION, ENDSEC or EOF.
+    void skipOtherPairs(bool alsoObjects = false);
     // The number of the last line read.
     std::uint64_t lastLine() const { return nextLine_ - 1; }
     // errno of a failed read; 0 when none failed.
@@ -79,7 +80,7 @@ class LineReader {
     int error_ = 0;
 };
 
-// A group code and its value.
+// A group code and its value; both texts stay valid until the next pair is read.
 struct Tag {
     int code = 0;
     Line codeLine;
@@ -105,11 +106,12 @@ class TagReader {
     const std::optional<TagError>& error() const { return error_; }
 
     // See LineReader::skipOtherPairs.
-    void skipOtherPairs() { lines_.skipOtherPairs(); }
+    void skipOtherPairs(bool alsoObjects = false) { lines_.skipOtherPairs(alsoObjects); }
     std::uint64_t lastLine() const { return lines_.lastLine(); }
 
   private:
     LineReader lines_;
+    std::string codeText_;
     std::optional<TagError> error_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <win32/windows.h>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,5 +46,7 @@ struct DialogTemplate {
 std::optional<DialogTemplate> parseDialogTemplate(std::span<const std::byte> data);
 // Finds and decodes dialog template `id` of a module; nullopt when missing or damaged.
 std::optional<DialogTemplate> loadDialogTemplate(HINSTANCE instance, int id);
+// The same, decoded once per module and shared until the module is freed.
+std::shared_ptr<const DialogTemplate> sharedDialogTemplate(HINSTANCE instance, int id);
 
 }  // namespace win32

@@ -6,6 +6,7 @@
 #include <win32/windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ using MessageHandler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 // Builds a dialog and its controls from a template: classes, ids, styles, texts, positions and
 // the tab order all come from it. The dialog is not shown until the caller says so.
 HWND createDialog(const DialogTemplate& dialogTemplate, HWND parent);
+// The same from a template that the dialog shares with others made from it.
+HWND createDialog(std::shared_ptr<const DialogTemplate> dialogTemplate, HWND parent);
 void setMessageHandler(HWND dialog, MessageHandler handler);
 
 WindowKind windowKind(HWND window);
