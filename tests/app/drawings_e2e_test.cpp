@@ -76,10 +76,18 @@ TEST_F(DrawingsEndToEndTest, TheUnitsDialogChangesTheFileInThatValueLineOnly) {
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(after[i], before[i] == "     2" ? "     4" : before[i]) << "line " << i + 1;
     }
-    const std::string read = independentRead(file, "$LUNITS");
-    if (!read.empty()) {
-        EXPECT_EQ(read, "4\n");
+}
+
+// The saved file as another reader sees it.
+TEST_F(DrawingsEndToEndTest, AnIndependentReaderReadsTheSavedUnits) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs ezdxf for /usr/bin/python3 (Debian package python3-ezdxf)";
     }
+    const fs::path file = put("plan.dxf", plan(2));
+    const auto session = run({"plan.dxf"}, "SETVAR LUNITS 4\nSETVAR INSUNITS 6\nSAVE\nQUIT\n");
+    ASSERT_EQ(session.status, 0) << session.output;
+    EXPECT_EQ(independentRead(file, "$LUNITS"), "4\n");
+    EXPECT_EQ(independentRead(file, "$INSUNITS"), "6\n");
 }
 
 TEST_F(DrawingsEndToEndTest, UnsavedChangesAreAskedAboutOnlyForADrawingFromAFile) {

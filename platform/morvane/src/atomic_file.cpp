@@ -97,7 +97,7 @@ const char* saveStepText(SaveStep step) {
     return "saving";
 }
 
-AtomicFile::AtomicFile(std::filesystem::path target, SaveStep failAt)
+AtomicFile::AtomicFile(const std::filesystem::path& target, SaveStep failAt)
     : target_(followLinks(target)), failAt_(failAt) {
     // Beside the target, so that the rename stays on one file system.
     folder_ = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
