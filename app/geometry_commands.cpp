@@ -102,8 +102,8 @@ std::wstring text(std::string_view bytes) {
 std::wstring visible(std::wstring_view s) {
     std::wstring out;
     for (const wchar_t c : s) {
-        if (c < 0x20 || c == 0x7F) {
-            const auto n = static_cast<unsigned>(c);
+        if ((c >= 0 && c < 0x20) || c == 0x7F) {
+            const auto n = static_cast<unsigned>(c) & 0x7F;
             out += L"\\x";
             out += L"0123456789abcdef"[n >> 4];
             out += L"0123456789abcdef"[n & 15];

@@ -107,17 +107,20 @@ TEST_F(GeometryEndToEndTest, AbsurdNumbersAndABlockThatInsertsItselfAreSaidAsThe
                             "0 INSERT|2 LOOP|10 1|20 0|0 ENDBLK|0 ENDSEC|"
                             "0 SECTION|2 ENTITIES|0 LINE|5 30|10 nan|20 0|11 1e308|21 -inf|"
                             "0 CIRCLE|5 31|10 0|20 0|40 1e300|0 LINE|5 32|10 0|"
-                            "0 INSERT|5 33|2 LOOP|10 0|20 0|0 ENDSEC|0 EOF"));
-    const auto session = run({"odd.dxf"}, "LIST 30 31\nEXTENTS\nAREA\nO\n31\n");
+                            "0 INSERT|5 33|2 LOOP|10 0|20 0|0 TEXT|5 34|10 0|20 0|40 1|1 a\x1b[2Jb|"
+                            "0 ENDSEC|0 EOF"));
+    const auto session = run({"odd.dxf"}, "LIST 30 31 34\nEXTENTS\nAREA\nO\n31\n");
     EXPECT_EQ(session.status, 0) << session.output;
     const std::string& out = session.output;
     EXPECT_THAT(
         out,
-        HasSubstr("Opened odd.dxf: 5 entities read, 1 skipped for a missing group (LINE 1), "
+        HasSubstr("Opened odd.dxf: 6 entities read, 1 skipped for a missing group (LINE 1), "
                   "insertion units Millimeters; block \"LOOP\" inserts itself and is placed 16 deep only."));
     EXPECT_THAT(out, HasSubstr("from point  X = nan  Y = 0.0000  Z = 0.0000\n"));
     EXPECT_THAT(out, HasSubstr("to point  X = 1" + std::string(308, '0') + ".0000  Y = -inf  Z = 0.0000\n"));
     EXPECT_THAT(out, HasSubstr("Length = nan,"));
+    // A drawing's text cannot steer the terminal.
+    EXPECT_THAT(out, HasSubstr("Text = \"a\\x1b[2Jb\"\n"));
     EXPECT_THAT(out, HasSubstr("Area = inf, Circumference = 6283185307179586"));
     EXPECT_THAT(out,
                 HasSubstr("Block \"LOOP\" is nested more than 16 deep (it inserts itself?): what lies deeper "
