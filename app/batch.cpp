@@ -63,6 +63,7 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
     const SessionEnd end;
     forgetDrawing();
     (void)takeSavedFiles();
+    (void)takeSaveWarnings();
     setFilesOfOtherDrawings(savedByEarlierDrawings());
     morvane::newDrawing();
     morvane::resetHostState();
@@ -87,7 +88,7 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
         try {
             goOn = runCommandLine(*line);
         } catch (const std::exception& e) {
-            morvane::refuseLine(L"The command line failed: " + win32::fromUtf8(e.what()));
+            morvane::refuseLine(L"The command line failed: " + win32::visibleText(win32::fromUtf8(e.what())));
         }
         if (ui.settleRefusal() || !goOn) {
             break;
@@ -115,11 +116,24 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
     // A SAVE that changed nothing leaves the drawing unchanged.
     std::error_code error;
     const bool ownInUse = std::filesystem::equivalent(drawingFileInUse()->path(), drawing, error) && !error;
-    savedOwn = savedOwn && (!ownInUse || !(drawingFileInUse()->units() == before));
-    outcome.kind =
-        savedOwn || !outcome.savedAs.empty() ? DrawingOutcome::Kind::Saved : DrawingOutcome::Kind::Unchanged;
+    outcome.savedOwn = savedOwn && (!ownInUse || !(drawingFileInUse()->units() == before));
+    outcome.kind = outcome.savedOwn || !outcome.savedAs.empty() ? DrawingOutcome::Kind::Saved
+                                                                : DrawingOutcome::Kind::Unchanged;
+    // A save that left something out says so in the line, which is all a batch shows.
+    std::vector<std::wstring> notes;
+    for (std::wstring warning : takeSaveWarnings()) {
+        while (!warning.empty() && warning.back() == L'.') {
+            warning.pop_back();
+        }
+        if (std::find(notes.begin(), notes.end(), warning) == notes.end()) {
+            notes.push_back(std::move(warning));
+        }
+    }
     if (drawingChanged()) {
-        outcome.detail = L"its last changes were not saved";
+        notes.emplace_back(L"its last changes were not saved");
+    }
+    for (const auto& note : notes) {
+        outcome.detail += (outcome.detail.empty() ? L"" : L"; ") + note;
     }
     return outcome;
 }
@@ -130,7 +144,9 @@ std::wstring outcomeLine(const std::filesystem::path& drawing, const DrawingOutc
         case DrawingOutcome::Kind::Saved:
             line += L"saved";
             for (std::size_t i = 0; i < outcome.savedAs.size(); ++i) {
-                line += (i == 0 ? L" as " : L", ") +
+                line += (i > 0              ? L", "
+                         : outcome.savedOwn ? L", and as "
+                                            : L" as ") +
                         win32::visibleText(win32::fromUtf8(outcome.savedAs[i].string()));
             }
             break;
@@ -164,22 +180,23 @@ Finished runOne(const Batch& batch, const std::filesystem::path& drawing) {
         done.outcome =
             runScriptOverDrawing(batch.script, batch.scriptName, drawing, transcript, batch.startHost);
     } catch (const std::exception& e) {
-        done.outcome = {DrawingOutcome::Kind::Failed, L"the run failed: " + win32::fromUtf8(e.what())};
+        done.outcome = {DrawingOutcome::Kind::Failed,
+                        L"the run failed: " + win32::visibleText(win32::fromUtf8(e.what()))};
     }
     done.transcript = transcript.str();
     done.traceFailed = morvane::traceFailed();
     return done;
 }
 
-// A run as a child process sends it back: kind, trace flag, detail, NUL, each file saved as and
-// a NUL, an empty one, then the transcript. A field added to DrawingOutcome goes here and in
-// decode.
+// A run as a child process sends it back: kind, trace flag, own-file flag, detail, NUL, each file
+// saved as and a NUL, an empty one, then the transcript. A field added to DrawingOutcome goes here
+// and in decode.
 std::string encode(const Finished& done) {
     const char kind = done.outcome.kind == DrawingOutcome::Kind::Saved       ? 'S'
                       : done.outcome.kind == DrawingOutcome::Kind::Unchanged ? 'U'
                                                                              : 'F';
-    std::string bytes =
-        std::string{kind, done.traceFailed ? '1' : '0'} + win32::toUtf8(done.outcome.detail) + '\0';
+    std::string bytes = std::string{kind, done.traceFailed ? '1' : '0', done.outcome.savedOwn ? '1' : '0'} +
+                        win32::toUtf8(done.outcome.detail) + '\0';
     for (const auto& file : done.outcome.savedAs) {
         bytes += file.string() + '\0';
     }
@@ -187,8 +204,8 @@ std::string encode(const Finished& done) {
 }
 
 std::optional<Finished> decode(const std::string& bytes) {
-    const auto end = bytes.find('\0', 2);
-    if (bytes.size() < 2 || end == std::string::npos ||
+    const auto end = bytes.find('\0', 3);
+    if (bytes.size() < 3 || end == std::string::npos ||
         std::string_view("SUF").find(bytes[0]) == std::string::npos) {
         return std::nullopt;
     }
@@ -197,7 +214,8 @@ std::optional<Finished> decode(const std::string& bytes) {
                         : bytes[0] == 'U' ? DrawingOutcome::Kind::Unchanged
                                           : DrawingOutcome::Kind::Failed;
     done.traceFailed = bytes[1] == '1';
-    done.outcome.detail = win32::fromUtf8(bytes.substr(2, end - 2));
+    done.outcome.savedOwn = bytes[2] == '1';
+    done.outcome.detail = win32::fromUtf8(bytes.substr(3, end - 3));
     std::size_t at = end + 1;
     for (;;) {
         const auto next = bytes.find('\0', at);
@@ -427,6 +445,7 @@ void runInProcesses(const Batch& batch, Reporter& reporter) {
             ++next;
         }
         std::vector<pollfd> ready;
+        ready.reserve(running.size());
         for (const Child& child : running) {
             ready.push_back({child.fd, POLLIN, 0});
         }

@@ -79,7 +79,7 @@ std::wstring fileArgument(std::wstring_view rest) {
 
 // A bare file name that is not in the current folder is looked for where libraries are.
 std::filesystem::path moduleFile(const std::wstring& typed) {
-    const std::filesystem::path file(win32::toUtf8(typed));
+    std::filesystem::path file(win32::toUtf8(typed));
     std::error_code error;
     if (file.has_parent_path() || std::filesystem::exists(file, error)) {
         return file;
@@ -151,7 +151,7 @@ void setVar(std::wstring_view rest) {
     if (!result) {
         refuse(baseAngle ? L"ANGBASE needs an angle with its unit (90d, 100g, N, 1.5708r) or a number of "
                            L"radians, not \"" +
-                               typedValue + L"\"."
+                               win32::visibleText(typedValue) + L"\"."
                          : result.why());
         return;
     }
@@ -278,7 +278,7 @@ bool guarded(std::wstring_view what, Work&& work) {
         work();
         return true;
     } catch (const std::exception& e) {
-        refuse(std::wstring(what) + L" failed: " + win32::fromUtf8(e.what()));
+        refuse(std::wstring(what) + L" failed: " + win32::visibleText(win32::fromUtf8(e.what())));
     } catch (...) {
         refuse(std::wstring(what) + L" failed with an unknown exception.");
     }
@@ -521,7 +521,7 @@ void help(std::wstring_view rest) {
             win32::currentUserInterface().write(moduleCommandRow(*found, width) + L"  a command of " +
                                                 found->group + L"; it takes nothing after its name\n");
         } else {
-            refuse(L"There is no command " + wanted + L": HELP lists them.");
+            refuse(L"There is no command " + win32::visibleText(wanted) + L": HELP lists them.");
         }
         return;
     }
@@ -559,6 +559,14 @@ bool takesNothing(std::wstring_view typed) {
 }
 
 }  // namespace
+
+std::wstring hostCommandList() {
+    std::wstring text;
+    for (const HostCommand& c : kHostCommands) {
+        text += helpRow(c.usage, c.summary, 80);
+    }
+    return text + helpRow(L"; TEXT", L"a comment", 80);
+}
 
 bool runCommandLine(std::wstring_view line) {
     std::wstring_view rest = trimBlanks(line);

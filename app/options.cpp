@@ -1,6 +1,8 @@
 // morv's options: each takes its value from the next word; anything not an option is a drawing.
 #include "app/options.h"
 
+#include <win32/format.h>
+
 #include <charconv>
 #include <string_view>
 #include <system_error>
@@ -14,6 +16,7 @@ const char* const kUsage =
     "       morv --help | --version\n";
 
 const char* const kHelp =
+    "Options:\n"
     "  --script FILE        run the lines of FILE; the first refused line stops it (exit status 1)\n"
     "  --trace FILE         start FILE anew and append NAME=VALUE for every write of a system variable\n"
     "  --module FILE        the module to load at start (default: units.mvx beside morv)\n"
@@ -26,7 +29,14 @@ const char* const kHelp =
     "  --log FILE           with --script and drawings: write each drawing's transcript into FILE\n"
     "  --verbose            with --script and drawings: print each drawing's transcript before its line\n"
     "  --help, --version    print this or the version and end\n"
-    "Type HELP at the command prompt for the commands.\n";
+    "";
+
+const char* const kExitStatus =
+    "Exit status:\n"
+    "  0                    at QUIT or at the end of the input\n"
+    "  1                    a line was refused, the trace or a picture could not be written, or a\n"
+    "                       drawing of a batch failed\n"
+    "  2                    a bad option\n";
 
 const char* const kVersion = "morv 1.0\n";
 
@@ -83,7 +93,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
         } else if (!arg.empty() && arg.front() != '-') {
             options.drawings.emplace_back(arg);
         } else {
-            err << "morv: unknown option " << (arg.empty() ? "\"\"" : arg) << "\n" << kUsage;
+            err << "morv: unknown option " << (arg.empty() ? "\"\"" : win32::visibleText(arg)) << "\n"
+                << kUsage;
             return std::nullopt;
         }
     }
@@ -101,7 +112,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::ostr
         std::error_code error;
         const fs::path& drawing = options.drawings.front();
         if (!fs::is_regular_file(drawing, error)) {
-            err << "morv: " << drawing.string()
+            err << "morv: " << win32::visibleText(drawing.native())
                 << (fs::exists(drawing, error) ? " is not a regular file\n" : " does not exist\n") << kUsage;
             return std::nullopt;
         }

@@ -6,9 +6,13 @@
 #include "morv_test_support.h"
 #include "support/temp_folder.h"
 
+#include <win32/format.h>
+#include <win32/text.h>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,10 +76,18 @@ TEST_F(DrawingsEndToEndTest, TheUnitsDialogChangesTheFileInThatValueLineOnly) {
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(after[i], before[i] == "     2" ? "     4" : before[i]) << "line " << i + 1;
     }
-    const std::string read = independentRead(file, "$LUNITS");
-    if (!read.empty()) {
-        EXPECT_EQ(read, "4\n");
+}
+
+// The saved file as another reader sees it.
+TEST_F(DrawingsEndToEndTest, AnIndependentReaderReadsTheSavedUnits) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs ezdxf for /usr/bin/python3 (Debian package python3-ezdxf)";
     }
+    const fs::path file = put("plan.dxf", plan(2));
+    const auto session = run({"plan.dxf"}, "SETVAR LUNITS 4\nSETVAR INSUNITS 6\nSAVE\nQUIT\n");
+    ASSERT_EQ(session.status, 0) << session.output;
+    EXPECT_EQ(independentRead(file, "$LUNITS"), "4\n");
+    EXPECT_EQ(independentRead(file, "$INSUNITS"), "6\n");
 }
 
 TEST_F(DrawingsEndToEndTest, UnsavedChangesAreAskedAboutOnlyForADrawingFromAFile) {
@@ -217,6 +229,18 @@ TEST_F(DrawingsEndToEndTest, ABatchInSeveralProcessesReportsInTheOrderGiven) {
     EXPECT_EQ(morvtest::occurrences(readFile(folder_ / "trace.txt"), "LUNITS=4\n"), 7u);
 }
 
+// What a terminal would act on (a control byte but the line end) or nobody could see (a byte order
+// mark, a turn of direction, a C1 control), as it stands in `output`.
+void expectOnlyVisible(const std::string& output, const std::string& what) {
+    const std::wstring text = win32::fromUtf8(output);
+    const auto raw = std::find_if(text.begin(), text.end(), [](wchar_t c) {
+        return (c < 0x20 && c != L'\n') || c == 0x7F || win32::isInvisible(c);
+    });
+    if (raw != text.end()) {
+        ADD_FAILURE() << what << ": U+" << std::hex << static_cast<unsigned>(*raw) << " in\n" << output;
+    }
+}
+
 // A drawing made of terminal control sequences: its bytes reach the output only visibly.
 TEST_F(DrawingsEndToEndTest, AHostileDrawingWritesNoControlByte) {
     const std::string hostile =
@@ -230,9 +254,74 @@ TEST_F(DrawingsEndToEndTest, AHostileDrawingWritesNoControlByte) {
     EXPECT_THAT(session.output, HasSubstr("evil.dxf:1: "));
     EXPECT_THAT(session.output, HasSubstr("\\x1b[2Jevil.dxf"));
     EXPECT_THAT(session.output, HasSubstr("<U+FEFF>1"));
-    for (const char c : session.output) {
-        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "byte " << int(c) << " in\n"
-                                                                        << session.output;
+    expectOnlyVisible(session.output, "the hostile drawing");
+}
+
+// Outside text reaches the output by many routes: arguments, typed words of commands and dialog
+// lines, answers, the echo, module and library files, the script's name and the batch's lines.
+// Each route shows it visibly, and does show it.
+TEST_F(DrawingsEndToEndTest, OutsideTextOfEveryRouteIsShownVisibly) {
+    // Escapes can come only in names (a line holding one is refused before anything reads it);
+    // invisible characters also in lines.
+    const std::string escapes = "\x1b]0;owned\x07\x1b[2J";
+    const std::string invisible = "\xEF\xBB\xBF\xE2\x80\xAE\xC2\x9B";
+    const std::string hostile = escapes + invisible;
+    const std::string shownEscapes = "\\x1b]0;owned\\x07\\x1b[2J";
+    const std::string shownInvisible = "<U+FEFF><U+202E><U+009B>";
+    const std::string shown = shownEscapes + shownInvisible;
+    put("a.dxf", plan(2));
+    put(hostile + "s.scr", "FROB\n");
+    put("b.dxf", plan(2));
+    put("both.scr", "SETVAR LUPREC 2\nSAVE\nSAVEAS " + invisible + "out.dxf\n");
+    put("both2.scr", "SETVAR LUPREC 2\nSAVE\nSAVEAS " + invisible + "out2.dxf\n");
+    const fs::path library = folder_ / (hostile + "lib");
+    fs::create_directories(library);
+    fs::copy_file(fs::path(MV_BIN_DIR) / "units.mvx", library / "unitsRes.dll");
+    fs::create_directories(folder_ / (invisible + "mod"));
+    fs::copy_file(fs::path(MV_BIN_DIR) / "units.mvx", folder_ / (invisible + "mod") / "units.mvx");
+
+    const struct {
+        const char* route;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string says;
+    } cases[] = {
+        {"an unknown option", {"--frob" + hostile}, "", "unknown option --frob" + shown},
+        {"a missing drawing", {hostile + ".dxf"}, "", shown + ".dxf does not exist"},
+        {"a missing script", {"--script", hostile + ".scr"}, "", "cannot open the script " + shown},
+        {"a missing module", {"--module", hostile + ".mvx"}, "QUIT\n", shown + ".mvx: no such file"},
+        {"a library that is code",
+         {"--library-path", hostile + "lib"},
+         "1\nQUIT\n",
+         shown + "lib/unitsRes.dll refused"},
+        {"the script's name", {"--script", hostile + "s.scr"}, "", shown + "s.scr:1: Unknown command"},
+        {"the batch's lines",
+         {"--script", hostile + "s.scr", "a.dxf", hostile + ".dxf"},
+         "",
+         shown + ".dxf: failed: "},
+        {"a file saved as, in a process of its own",
+         {"--script", "both2.scr", "--jobs", "2", "b.dxf", "nosuch.dxf"},
+         "",
+         "b.dxf: saved, and as " + shownInvisible + "out2.dxf"},
+        {"a file saved as",
+         {"--script", "both.scr", "a.dxf"},
+         "",
+         "a.dxf: saved, and as " + shownInvisible + "out.dxf"},
+        {"typed words",
+         {"--no-module"},
+         "HELP " + invisible + "\nSETVAR ANGBASE " + invisible + "\nAPPUNLOAD " + invisible + "\nAPPLOAD " +
+             invisible + "mod/units.mvx\nQUIT\n",
+         "Loaded units from " + fs::canonical(folder_).string() + "/" + shownInvisible + "mod/units.mvx"},
+        {"dialog lines and answers",
+         {},
+         "DDUNITS\n" + invisible + "frob\nselect " + invisible + " x\nselect 1002 " + invisible +
+             "\ncancel\nINSUNITSWARN\n" + invisible + "1\nQUIT\n",
+         "has no row \"" + shownInvisible + "\""},
+    };
+    for (const auto& c : cases) {
+        const auto session = run(c.arguments, c.input);
+        EXPECT_THAT(session.output, HasSubstr(c.says)) << c.route;
+        expectOnlyVisible(session.output, c.route);
     }
 }
 
@@ -299,11 +388,32 @@ TEST_F(DrawingsEndToEndTest, SavesThatWouldLoseDataAskOrAreRefused) {
         EXPECT_TRUE(fs::is_fifo(folder_ / "fifo")) << c.name;
         EXPECT_THAT(session.output, Not(HasSubstr(":0:"))) << c.name;
     }
-    // The trace would empty the drawing before it is read.
-    put("a.dxf", plan(2));
-    const auto traced = run({"--trace", "a.dxf", "a.dxf"}, "QUIT\n");
-    EXPECT_EQ(traced.status, 2);
-    EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2));
+    // The trace and the log start their files anew: over the script or a drawing they would empty
+    // it before it is read, and on one file they would write over each other.
+    const std::string script = "SETVAR LUNITS 4\nSAVE\n";
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } outputs[] = {
+        {{"--trace", "a.dxf", "a.dxf"}, "the trace file cannot be the drawing a.dxf"},
+        {{"--script", "s.scr", "--log", "s.scr", "a.dxf"}, "the log file cannot be the script s.scr"},
+        {{"--script", "s.scr", "--log", "./b.dxf", "a.dxf", "b.dxf"},
+         "the log file cannot be the drawing b.dxf"},
+        {{"--script", "s.scr", "--log", "new.txt", "--trace", "./new.txt", "a.dxf"},
+         "the log file cannot be the trace file ./new.txt"},
+    };
+    for (const auto& c : outputs) {
+        put("a.dxf", plan(2));
+        put("b.dxf", plan(3));
+        put("s.scr", script);
+        const auto session = run(c.arguments, "QUIT\n");
+        EXPECT_EQ(session.status, 2) << c.says;
+        EXPECT_THAT(session.output, HasSubstr(c.says));
+        EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2)) << c.says;
+        EXPECT_EQ(readFile(folder_ / "b.dxf"), plan(3)) << c.says;
+        EXPECT_EQ(readFile(folder_ / "s.scr"), script) << c.says;
+        EXPECT_FALSE(fs::exists(folder_ / "new.txt")) << c.says;
+    }
 }
 
 TEST_F(DrawingsEndToEndTest, ABatchSaysWhatEachDrawingWasSavedAsAndNoTwoWriteOneFile) {
@@ -332,6 +442,18 @@ TEST_F(DrawingsEndToEndTest, ABatchSaysWhatEachDrawingWasSavedAsAndNoTwoWriteOne
     EXPECT_EQ(morvtest::occurrences(jobs.output, ": saved as out.dxf\n"), 1u) << jobs.output;
     EXPECT_EQ(morvtest::occurrences(jobs.output, "another drawing of this run was saved there"), 5u)
         << jobs.output;
+
+    // What a save left out is in the line, here and from a process of its own: the line is all a
+    // batch shows.
+    const std::string bare = "  0\nSECTION\n  2\nHEADER\n  9\n$LUNITS\n 70\n2\n  0\nENDSEC\n  0\nEOF\n";
+    put("light.scr", "SETVAR LIGHTINGUNITS 1\nSETVAR LUNITS 4\nSAVE\n");
+    for (const char* processes : {"1", "2"}) {
+        put("bare.dxf", bare);
+        const auto noted = run({"--script", "light.scr", "--jobs", processes, "bare.dxf", "nosuch.dxf"}, "");
+        EXPECT_THAT(noted.output, HasSubstr("bare.dxf: saved (LIGHTINGUNITS not saved: the drawing has no "
+                                            "dictionary variables to hold it)\n"))
+            << noted.output;
+    }
 }
 
 // Another program changes the drawing's file while the session has it open: SAVE asks, and with

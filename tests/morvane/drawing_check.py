@@ -101,6 +101,17 @@ def compare_bytes(original, saved, path):
     return None
 
 
+def read_drawing(path):
+    """ezdxf's reader; its readfile takes a file with a byte order mark for no drawing, its reader of
+    text reads one when the mark is taken off as text."""
+    with open(path, "rb") as f:
+        marked = f.read(3) == b"\xef\xbb\xbf"
+    if not marked:
+        return ezdxf.readfile(path)
+    with open(path, encoding="utf-8-sig", errors="surrogateescape") as f:
+        return ezdxf.read(f)
+
+
 def audit_errors(doc):
     return {(e.code, e.message) for e in doc.audit().errors}
 
@@ -116,11 +127,11 @@ def check(line):
     if diff:
         problems.append(diff)
     try:
-        before = ezdxf.readfile(original)
+        before = read_drawing(original)
     except Exception:  # noqa: BLE001 - a file it cannot read is compared byte for byte only
         return problems
     try:
-        doc = ezdxf.readfile(saved)
+        doc = read_drawing(saved)
     except Exception as e:  # noqa: BLE001 - any failure to read is the finding
         return problems + [f"{saved}: ezdxf cannot read it: {e}"]
     for name, value in EXPECTED.items():

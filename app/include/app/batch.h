@@ -13,9 +13,12 @@ namespace morv {
 struct DrawingOutcome {
     enum class Kind { Saved, Unchanged, Failed };
     Kind kind = Kind::Unchanged;
-    // Failed: where and why (`FILE:LINE: reason`); Unchanged: a note when changes were left unsaved.
+    // Failed: where and why (`FILE:LINE: reason`); otherwise notes: what a save left out (a
+    // variable with no place in the file, an owner not kept), changes left unsaved.
     std::wstring detail;
-    // Saved: the other files the script saved the drawing as (SAVEAS), in order.
+    // Saved: whether into the drawing's own file, and the other files the script saved the drawing
+    // as (SAVEAS), in order.
+    bool savedOwn = false;
     std::vector<std::filesystem::path> savedAs;
 };
 
@@ -28,8 +31,8 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
                                     const std::filesystem::path& drawing, std::ostream& out,
                                     const std::function<void()>& startHost);
 
-// The report line: `DRAWING: saved`, `DRAWING: saved as OTHER`, `DRAWING: unchanged`, `DRAWING: failed:
-// FILE:LINE: reason`.
+// The report line: `DRAWING: saved`, `DRAWING: saved as OTHER`, `DRAWING: saved, and as OTHER`,
+// `DRAWING: unchanged`, `DRAWING: failed: FILE:LINE: reason`.
 std::wstring outcomeLine(const std::filesystem::path& drawing, const DrawingOutcome& outcome);
 
 // What a batch runs and where it reports.

@@ -70,7 +70,8 @@ class DialogLine {
         const bool click = win32::equalAsciiNoCase(verb, L"click");
         const bool type = win32::equalAsciiNoCase(verb, L"type");
         if (!select && !click && !type) {
-            return L"Unknown dialog action \"" + verb + L"\": use select, click, type, ok, cancel or dump.";
+            return L"Unknown dialog action \"" + win32::visibleText(verb) +
+                   L"\": use select, click, type, ok, cancel or dump.";
         }
         const std::wstring_view idText = takeWord(rest_);
         if (idText.empty()) {
@@ -78,7 +79,7 @@ class DialogLine {
         }
         const auto id = controlId(idText);
         if (!id) {
-            return L"There is no control named \"" + std::wstring(idText) +
+            return L"There is no control named \"" + win32::visibleText(idText) +
                    L"\" in this dialog: dump lists its controls and their names.";
         }
         HWND control = GetDlgItem(dialog_, *id);
@@ -106,7 +107,7 @@ class DialogLine {
             const auto row = findRow(control, trimBlanks(rest_));
             if (!row) {
                 return L"Combo box " + std::to_wstring(*id) + L" has no row \"" +
-                       std::wstring(trimBlanks(rest_)) + L"\".";
+                       win32::visibleText(trimBlanks(rest_)) + L"\".";
             }
             done = win32::userSelectRow(control, *row);
         } else if (click) {
@@ -174,8 +175,8 @@ class DialogLine {
 ScriptUserInterface::ScriptUserInterface(std::istream& in, std::ostream& out, bool echo)
     : in_(in), out_(out), echo_(echo) {}
 
-void ScriptUserInterface::stopAtFirstRefusal(std::string source, std::ostream& err) {
-    source_ = std::move(source);
+void ScriptUserInterface::stopAtFirstRefusal(const std::string& source, std::ostream& err) {
+    source_ = win32::visibleText(source);
     stopReport_ = &err;
 }
 
@@ -282,10 +283,23 @@ std::optional<std::wstring> ScriptUserInterface::nextLine() {
     }
 }
 
+// What the line holds that a terminal would act on or nobody could see is echoed visibly; a tab,
+// which the line may hold as a blank, stays one.
 void ScriptUserInterface::echoLine(std::wstring_view line) {
-    if (echo_) {
-        write(std::wstring(line) + L"\n");
+    if (!echo_) {
+        return;
     }
+    std::wstring shown;
+    for (std::size_t at = 0;;) {
+        const std::size_t tab = std::min(line.find(L'\t', at), line.size());
+        shown += win32::visibleText(line.substr(at, tab - at));
+        if (tab == line.size()) {
+            break;
+        }
+        shown += L'\t';
+        at = tab + 1;
+    }
+    write(shown + L"\n");
 }
 
 void ScriptUserInterface::write(std::wstring_view text) {
@@ -363,7 +377,7 @@ int ScriptUserInterface::choose(std::wstring_view heading, const std::vector<Cho
             }
         }
     }
-    refuse(L"\"" + std::wstring(trimBlanks(*line)) + L"\" is not the number of a choice; answered " +
+    refuse(L"\"" + win32::visibleText(trimBlanks(*line)) + L"\" is not the number of a choice; answered " +
            std::to_wstring(fallback) + L".");
     return fallback;
 }

@@ -218,7 +218,7 @@ enum class CodeLine { Other, Zero, NotPlain };
     const char* const digits = at;
     char seen = 0;
     while (at < end && *at >= '0' && *at <= '9') {
-        seen |= static_cast<char>(*at - '0');
+        seen = static_cast<char>(seen | (*at - '0'));
         ++at;
     }
     const bool isNumber = at != digits && at - digits <= 9;
@@ -315,7 +315,7 @@ FileDescriptor openTagFile(const std::filesystem::path& file, std::optional<TagE
 }
 
 std::string visibleText(std::string_view bytes) {
-    return win32::toUtf8(win32::visibleText(win32::fromUtf8(bytes)));
+    return win32::visibleText(bytes);
 }
 
 std::string quotedText(std::string_view bytes, std::size_t most) {

@@ -72,6 +72,13 @@ std::wstring widePath(const std::filesystem::path& path) {
 std::filesystem::path narrowPath(std::wstring_view text) {
     return std::filesystem::path(win32::toUtf8(text));
 }
+// A path or name in a message: file names may hold what a terminal would act on.
+std::wstring shown(const std::filesystem::path& path) {
+    return win32::visibleText(widePath(path));
+}
+std::wstring shownName(std::wstring_view name) {
+    return win32::visibleText(name);
+}
 
 std::wstring hex(std::uint32_t value) {
     wchar_t text[16];
@@ -81,7 +88,7 @@ std::wstring hex(std::uint32_t value) {
 
 std::wstring lastDlError() {
     const char* error = dlerror();
-    return error == nullptr ? std::wstring(L"unknown error") : win32::fromUtf8(error);
+    return error == nullptr ? std::wstring(L"unknown error") : win32::visibleText(win32::fromUtf8(error));
 }
 
 // The load segments of the object behind a dlopen handle.
@@ -232,7 +239,7 @@ void detachAndClose(Module& module) {
 }
 
 ModuleResult failure(const std::filesystem::path& file, const std::wstring& reason) {
-    return Failure{L"Cannot load " + widePath(file) + L": " + reason + L"."};
+    return Failure{L"Cannot load " + shown(file) + L": " + reason + L"."};
 }
 
 Module* findModule(std::wstring_view name) {
@@ -274,7 +281,7 @@ ModuleResult loadModule(const std::filesystem::path& file) {
     module->name = widePath(canonical.stem());
     module->file = canonical;
     if (findModule(module->name) != nullptr || findModule(widePath(canonical)) != nullptr) {
-        return failure(file, L"a module named " + module->name + L" is loaded already");
+        return failure(file, L"a module named " + shownName(module->name) + L" is loaded already");
     }
 
     // The same file under another name (a hard link) is the same object to the dynamic loader:
@@ -285,8 +292,8 @@ ModuleResult loadModule(const std::filesystem::path& file) {
         module->inode = identity.st_ino;
         for (const auto& loaded : modules()) {
             if (loaded->device == module->device && loaded->inode == module->inode) {
-                return failure(file, L"it is the file of the module " + loaded->name +
-                                         L", loaded already from " + widePath(loaded->file));
+                return failure(file, L"it is the file of the module " + shownName(loaded->name) +
+                                         L", loaded already from " + shown(loaded->file));
             }
         }
     }
@@ -306,8 +313,9 @@ ModuleResult loadModule(const std::filesystem::path& file) {
     for (const auto& loaded : modules()) {
         if (!module->ownName.empty() && loaded->ownName == module->ownName) {
             dlclose(module->handle);
-            return failure(file, L"it is a copy of the module " + loaded->name + L" (both name themselves " +
-                                     module->ownName + L"), loaded already from " + widePath(loaded->file));
+            return failure(file, L"it is a copy of the module " + shownName(loaded->name) +
+                                     L" (both name themselves " + shownName(module->ownName) +
+                                     L"), loaded already from " + shown(loaded->file));
         }
     }
     module->segments = segmentsOf(module->handle);
@@ -356,7 +364,7 @@ ModuleResult loadModule(const std::filesystem::path& file) {
                                          std::to_wstring(answer) + L")");
     }
 
-    std::wstring message = L"Loaded " + module->name + L" from " + widePath(canonical) + L".";
+    std::wstring message = L"Loaded " + shownName(module->name) + L" from " + shown(canonical) + L".";
     modules().push_back(std::move(module));
     return message;
 }
@@ -381,7 +389,7 @@ ModuleResult unload(const Module* found) {
     dlclose(module->handle);
     win32::unregisterCodeModule(module->instance);
 
-    std::wstring message = L"Unloaded " + module->name + L".";
+    std::wstring message = L"Unloaded " + shownName(module->name) + L".";
     if (answer != kMvrxRetOk) {
         message += L" Its unload message answered " + std::to_wstring(answer) + L".";
     }
@@ -396,7 +404,7 @@ ModuleResult unload(const Module* found) {
 ModuleResult unloadModule(std::wstring_view name) {
     const Module* found = findModule(name);
     if (found == nullptr) {
-        return Failure{L"No module named " + std::wstring(name) + L" is loaded."};
+        return Failure{L"No module named " + shownName(name) + L" is loaded."};
     }
     return unload(found);
 }

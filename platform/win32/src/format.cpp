@@ -1,4 +1,5 @@
 #include <win32/format.h>
+#include <win32/text.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -349,6 +350,10 @@ std::wstring fromUtf8(std::string_view text) {
         i += extra + 1;
     }
     return out;
+}
+
+std::string visibleText(std::string_view bytes) {
+    return toUtf8(visibleText(fromUtf8(bytes)));
 }
 
 }  // namespace win32

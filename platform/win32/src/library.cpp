@@ -131,7 +131,7 @@ std::filesystem::path locate(const std::filesystem::path& name,
         return std::filesystem::exists(name, error) ? name : std::filesystem::path{};
     }
     for (const auto& folder : folders) {
-        const auto candidate = folder / name;
+        auto candidate = folder / name;
         if (std::filesystem::is_regular_file(candidate, error)) {
             return candidate;
         }
@@ -393,9 +393,10 @@ void setResourceFaultHook(std::function<bool()> hook) {
     resourceFaultHook() = std::move(hook);
 }
 
+// A problem names files and quotes their bytes: what a terminal would act on is shown visibly.
 void reportProblem(const std::wstring& line) {
     if (problemReporter()) {
-        problemReporter()(line);
+        problemReporter()(visibleText(line));
     }
 }
 

@@ -111,5 +111,8 @@ std::size_t copyToBuffer(std::wstring_view text, wchar_t* buffer, std::size_t ca
 // UTF-8 for the console, and back.
 std::string toUtf8(std::wstring_view text);
 std::wstring fromUtf8(std::string_view text);
+// Outside text in UTF-8 (a file name, a file's bytes, an argument) as a message may quote it, in
+// UTF-8: visibleText of what it reads as.
+std::string visibleText(std::string_view bytes);
 
 }  // namespace win32
