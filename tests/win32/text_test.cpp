@@ -64,6 +64,12 @@ TEST(Text, DecimalReadersTakeOnlyPlainDecimalNumbers) {
         EXPECT_EQ(win32::readDecimalInt32(c.text), c.integer);
         EXPECT_EQ(win32::readDecimalReal(c.text), c.real) << testing::PrintToString(c.text);
     }
+    // Longer than anything typed, read from the heap: every length, since the narrowing writes
+    // eight characters at a time.
+    for (std::size_t length = 60; length <= 80; ++length) {
+        EXPECT_EQ(win32::readDecimalReal(L"1." + std::wstring(length - 2, L'0')), 1.0) << length;
+        EXPECT_EQ(win32::readDecimalInt32(std::wstring(length, L'0')), 0) << length;
+    }
     // A plain number is read without from_chars; it must give from_chars's double all the same.
     std::mt19937_64 rng(15);
     for (int i = 0; i < 200000; ++i) {

@@ -180,9 +180,9 @@ bool readNarrowDecimal(const char* begin, const char* end, T& out) {
 
 template <class T>
 [[gnu::noinline]] bool readLongDecimal(std::wstring_view text, T& out) {
-    std::string narrow(text.size(), '\0');
+    std::string narrow(text.size() + 8, '\0');  // room for the last whole word
     return narrowPrintable(text, narrow.data()) &&
-           readNarrowDecimal(narrow.data(), narrow.data() + narrow.size(), out);
+           readNarrowDecimal(narrow.data(), narrow.data() + text.size(), out);
 }
 
 // A number as typed is narrowed on the stack, a longer text on the heap.
