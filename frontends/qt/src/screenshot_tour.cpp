@@ -3,6 +3,7 @@
 #include "dialog_window.h"
 
 #include <morvane/registry.h>
+#include <win32/format.h>
 #include <win32/window.h>
 
 #include <QApplication>
@@ -126,10 +127,10 @@ void ScreenshotTour::write(const QImage& picture, const std::string& name) {
     // Said on the terminal: nobody sees the command line of a tour.
     if (picture.save(QString::fromStdString(file.string()), "PNG")) {
         written_.push_back(file);
-        std::cout << "Wrote " << file.string() << std::endl;
+        std::cout << "Wrote " << win32::visibleText(file.string()) << std::endl;
     } else {
         failed_ = true;
-        std::cerr << "morv: cannot write " << file.string() << std::endl;
+        std::cerr << "morv: cannot write " << win32::visibleText(file.string()) << std::endl;
     }
 }
 
