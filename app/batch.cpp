@@ -431,6 +431,7 @@ void runInProcesses(const Batch& batch, Reporter& reporter) {
             ++next;
         }
         std::vector<pollfd> ready;
+        ready.reserve(running.size());
         for (const Child& child : running) {
             ready.push_back({child.fd, POLLIN, 0});
         }

@@ -27,6 +27,7 @@ namespace frontend::terminal {
 namespace {
 
 constexpr int kCtrlG = 0x07;
+constexpr std::size_t kLongestSearch = 1024;  // bytes of an incremental search's prompt
 constexpr int kEsc = 0x1B;
 // No byte held back (a plain int rather than an optional: GCC's optimiser takes an optional's
 // value for uninitialised here).
@@ -163,6 +164,17 @@ std::string escapeSequence(KeySource& source) {
     return sequence;
 }
 
+// Whether `byte`, in an incremental search, takes a word or the rest of the line into the search
+// (Ctrl-W, Ctrl-Y) and makes its text longer than the bound in one key.
+bool yanksMuchIntoSearch(unsigned char byte) {
+    const Keymap map = rl_get_keymap();
+    const bool yank = byte == 0x17 || byte == 0x19 ||
+                      (map != nullptr && map[byte].type == ISFUNC &&
+                       (map[byte].function == rl_yank || map[byte].function == rl_unix_word_rubout));
+    const std::size_t shown = rl_display_prompt != nullptr ? std::strlen(rl_display_prompt) : 0;
+    return yank && shown + static_cast<std::size_t>(rl_end - rl_point) > kLongestSearch;
+}
+
 // readline's source of keys. A key of several bytes is queued whole: readline takes the rest of
 // it from the queue, and asks whether more input waits only of the queue.
 int filteredKey(Reading& r) {
@@ -177,6 +189,14 @@ int filteredKey(Reading& r) {
     if (RL_ISSTATE(RL_STATE_READCMD)) {
         keepBound();
     }
+    // An incremental search shows its text in its prompt, which readline draws in time that
+    // grows with the square of its length: a search for more than any line holds sensibly is
+    // given up, with a bell, and so is one that a key would make so (see yanksMuchIntoSearch).
+    if (RL_ISSTATE(RL_STATE_ISEARCH) && rl_display_prompt != nullptr &&
+        std::strlen(rl_display_prompt) > kLongestSearch) {
+        rl_ding();
+        return kCtrlG;
+    }
     for (;;) {
         const int next = sourceByte(r);
         if (next == KeySource::kInterrupted || next == EOF) {
@@ -187,6 +207,10 @@ int filteredKey(Reading& r) {
             continue;
         }
         const auto byte = static_cast<unsigned char>(next);
+        if (RL_ISSTATE(RL_STATE_ISEARCH) && yanksMuchIntoSearch(byte)) {
+            rl_ding();
+            return kCtrlG;
+        }
         if (byte == kEsc) {
             const std::string sequence = escapeSequence(*r.source);
             if (sequence.size() == 1) {

@@ -698,6 +698,20 @@ TEST_F(TerminalCommandLine, EscAndCtrlCCancelAndASequenceEndsACommandInProgress)
     }
 }
 
+// A search's text is drawn as its prompt, in time that grows with the square of its length: a
+// search for a long text (Ctrl-Y takes the rest of the line into it) is given up, the line as it
+// was.
+TEST_F(TerminalCommandLine, ASearchForALongTextIsGivenUp) {
+    std::string keys = "ab";
+    std::wstring line = L"ab";
+    for (int i = 0; i < 10; ++i) {
+        keys += "\x01\x0B\x19\x19";  // the line doubled
+        line += line;
+    }
+    TypedKeys typed(keys + "\x01\x12\x19" + "x\r");
+    EXPECT_EQ(commandLine.read(L"Answer: ", typed), L"x" + line);
+}
+
 // In a locale of UTF-8 a byte that begins no character is no key: readline would take the next
 // byte as part of it, and its moves by words step on the spot over it.
 TEST_F(TerminalCommandLine, BytesThatBeginNoCharacterAreDroppedInUtf8) {
@@ -985,16 +999,12 @@ class TmuxSession {
         run(arguments);
     }
     // The most that morv has had resident, in kB; 0 while it is not running.
-    long residentPeakKb() const {
-        std::string pid;
-        run({"display-message", "-p", "-t", "morv", "#{pane_pid}"}, &pid);
-        std::ifstream status("/proc/" + std::to_string(std::atol(pid.c_str())) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmHWM:", 0) == 0) {
-                return std::atol(line.c_str() + 6);
-            }
-        }
-        return 0;
+    long residentPeakKb() const { return morvProcessField("status", "VmHWM:"); }
+    // Types `bytes` in one write and waits until morv has read them all.
+    bool typeBytesRead(const std::string& bytes) const {
+        const long before = morvProcessField("io", "rchar:");
+        typeBytes(bytes);
+        return waitFor([&] { return morvProcessField("io", "rchar:") >= before + static_cast<long>(bytes.size()); });
     }
     void typeLine(const std::string& text) const {
         typeText(text);
@@ -1002,6 +1012,20 @@ class TmuxSession {
     }
     void resize(int width, int height) const {
         run({"resize-window", "-t", "morv", "-x", std::to_string(width), "-y", std::to_string(height)});
+    }
+
+    // A number from /proc/<morv>/FILE, the line that starts with `field`; 0 while morv is not running.
+    long morvProcessField(const char* file, const char* field) const {
+        std::string pid;
+        run({"display-message", "-p", "-t", "morv", "#{pane_pid}"}, &pid);
+        std::ifstream in("/proc/" + std::to_string(std::atol(pid.c_str())) + "/" + file);
+        const std::string wanted = field;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(wanted, 0) == 0) {
+                return std::atol(line.c_str() + wanted.size());
+            }
+        }
+        return 0;
     }
 
     std::string screen() const {
@@ -1283,8 +1307,7 @@ TEST_F(TerminalMorv, NoKeySequenceAtTheCommandLineCrashesOrExhaustsMorv) {
         ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
         const long before = tmux.residentPeakKb();
         for (const std::string& burst : row) {
-            tmux.typeBytes(burst);
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            ASSERT_TRUE(tmux.typeBytesRead(burst)) << tmux.screen() << tmux.exitNote();
         }
         // A key after them all has been read: the line takes it.
         tmux.typeText("@");
