@@ -94,6 +94,17 @@ TEST_F(UnitsEndToEndTest, AnAnswerAQuestionCannotTakeEndsTheScriptThereAndFailsT
     EXPECT_THAT(piped, HasSubstr("LUNITS=4\n"));
 }
 
+TEST_F(UnitsEndToEndTest, HelpNamesThePageOfEachOfTheModulesCommands) {
+    const std::string output = run({}, "HELP UNITS\nHELP -UNITS\nHELP ddunits\nQUIT\n");
+    EXPECT_THAT(
+        output,
+        HasSubstr("  UNITS                               a command of MORV_UNITS; it takes nothing\n"));
+    for (const char* page : {"units.md", "-units.md", "ddunits.md"}) {
+        EXPECT_THAT(output, HasSubstr(std::string(", page docs/help/") + page + "\n")) << output;
+        EXPECT_TRUE(fs::is_regular_file(fs::path(MV_SOURCE_DIR) / "docs/help" / page)) << page;
+    }
+}
+
 TEST_F(UnitsEndToEndTest, DashUnitsWithEnterAtEveryQuestionWritesOnlyTheBaseAngleAndDirection) {
     const fs::path trace = folder_ / "trace.txt";
     const std::string output =
