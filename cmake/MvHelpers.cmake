@@ -1,6 +1,7 @@
 # mv_add_test(TARGET SOURCES file... LIBS lib... [DEPENDS target...] [SLOW regex]): one GoogleTest
 # program, its tests discovered for ctest. DEPENDS names what its tests load at run time; the
-# tests whose names match SLOW carry the label `slow`, so that `ctest -LE slow` leaves them out.
+# tests whose names match SLOW carry the label `slow`, so that `ctest -LE slow` leaves them out, and
+# a timeout of their own: on a loaded two-core machine they outlast the presets' default.
 function(mv_add_test target)
   cmake_parse_arguments(arg "" "SLOW" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${target} ${arg_SOURCES})
@@ -18,7 +19,7 @@ function(mv_add_test target)
     file(WRITE ${labels}
          "foreach(name IN LISTS ${target}_TESTS)\n"
          "  if(name MATCHES [[${arg_SLOW}]])\n"
-         "    set_tests_properties(\"\${name}\" PROPERTIES LABELS slow)\n"
+         "    set_tests_properties(\"\${name}\" PROPERTIES LABELS slow TIMEOUT 900)\n"
          "  endif()\n"
          "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})

@@ -442,6 +442,18 @@ TEST_F(DrawingsEndToEndTest, ABatchSaysWhatEachDrawingWasSavedAsAndNoTwoWriteOne
     EXPECT_EQ(morvtest::occurrences(jobs.output, ": saved as out.dxf\n"), 1u) << jobs.output;
     EXPECT_EQ(morvtest::occurrences(jobs.output, "another drawing of this run was saved there"), 5u)
         << jobs.output;
+
+    // What a save left out is in the line, here and from a process of its own: the line is all a
+    // batch shows.
+    const std::string bare = "  0\nSECTION\n  2\nHEADER\n  9\n$LUNITS\n 70\n2\n  0\nENDSEC\n  0\nEOF\n";
+    put("light.scr", "SETVAR LIGHTINGUNITS 1\nSETVAR LUNITS 4\nSAVE\n");
+    for (const char* processes : {"1", "2"}) {
+        put("bare.dxf", bare);
+        const auto noted = run({"--script", "light.scr", "--jobs", processes, "bare.dxf", "nosuch.dxf"}, "");
+        EXPECT_THAT(noted.output, HasSubstr("bare.dxf: saved (LIGHTINGUNITS not saved: the drawing has no "
+                                            "dictionary variables to hold it)\n"))
+            << noted.output;
+    }
 }
 
 // Another program changes the drawing's file while the session has it open: SAVE asks, and with

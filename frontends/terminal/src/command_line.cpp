@@ -450,8 +450,9 @@ extern "C" int characterSearch(int count, int key) {
 // for a whole line (Meta-p, Meta-n: readline loses memory of its own in them, the search given
 // up or the line found, and Ctrl-R searches as well), no yanks of earlier lines' words (Meta-.,
 // Meta-Ctrl-Y: readline reads on past the end of a line whose last word ends in a backslash, as
-// a path of folders may), and no moves over words that walk as readline does (Meta-t, and the
-// shell's words).
+// a path of folders may), no moves over words that walk as readline does (Meta-t, and the
+// shell's words), and no Ctrl-O (a line run and the one after it fetched for the next prompt,
+// which has a history of its own: readline then reads freed memory in a search).
 std::vector<std::pair<rl_command_func_t*, rl_command_func_t*>> replacedCommands() {
     std::vector<std::pair<rl_command_func_t*, rl_command_func_t*>> commands = {
         {rl_forward_word, forwardWord},       {rl_kill_word, killWord},
@@ -465,7 +466,7 @@ std::vector<std::pair<rl_command_func_t*, rl_command_func_t*>> replacedCommands(
     const char** const names = rl_funmap_names();  // the list is ours, its names readline's
     for (const char** name = names; name != nullptr && *name != nullptr; ++name) {
         if (std::strncmp(*name, "vi-", 3) == 0 || std::strncmp(*name, "non-incremental-", 16) == 0 ||
-            std::strncmp(*name, "shell-", 6) == 0) {
+            std::strncmp(*name, "shell-", 6) == 0 || std::strcmp(*name, "operate-and-get-next") == 0) {
             commands.emplace_back(rl_named_function(*name), nullptr);
         }
     }

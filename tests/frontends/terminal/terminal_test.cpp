@@ -880,6 +880,11 @@ TEST_F(TerminalCommandLine, NoKeySwitchesToViModeOrRunsAMacro) {
          L"ea"},
         // Meta-. and Meta-Ctrl-Y take no word of the line before.
         {"the words of an earlier line", "\x1B.\x1B\x19x\r", L"x"},
+        // Ctrl-O runs no line and fetches none.
+        {"Ctrl-O",
+         "ab\x0F"
+         "c\r",
+         L"abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
