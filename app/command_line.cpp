@@ -518,8 +518,13 @@ void help(std::wstring_view rest) {
             win32::currentUserInterface().write(helpRow(command->usage, command->summary, width) + L"  " +
                                                 helpPlace(command->name) + L"\n");
         } else if (const auto found = morvane::findCommand(wanted)) {
-            win32::currentUserInterface().write(moduleCommandRow(*found, width) + L"  a command of " +
-                                                found->group + L"; it takes nothing after its name\n");
+            // Its page as for a host command: by its help topic, else by its name.
+            const auto bound = morvane::findHelpBinding(found->globalName);
+            const bool alias = !found->localName.empty() && found->localName != found->globalName;
+            win32::currentUserInterface().write(
+                helpRow(found->globalName + (alias ? L" (also " + found->localName + L")" : L""),
+                        L"a command of " + found->group + L"; it takes nothing after its name", width) +
+                L"  " + helpPlace(bound && !bound->topic.empty() ? bound->topic : found->globalName) + L"\n");
         } else {
             refuse(L"There is no command " + win32::visibleText(wanted) + L": HELP lists them.");
         }

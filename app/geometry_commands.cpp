@@ -65,9 +65,13 @@ std::wstring plain(double v) {
 }
 
 // A direction in the world (radians counter-clockwise from x) as the drawing shows angles: from
-// ANGBASE, turning the way ANGDIR says.
+// ANGBASE, turning the way ANGDIR says. A bearing names its compass direction, so it is shown
+// from east and counter-clockwise, which the conversion turns into its quadrant.
 std::wstring angle(double radians) {
-    if (ShareMVSysVar::getANGDIR() == 1) {
+    if (ShareMVSysVar::getAUNITS() == 4) {
+        // The conversion takes ANGBASE off; put it on first.
+        radians += ShareMVSysVar::getANGBASE();
+    } else if (ShareMVSysVar::getANGDIR() == 1) {
         // The conversion shows the angle less ANGBASE; turned the other way it is ANGBASE less it.
         radians = 2.0 * ShareMVSysVar::getANGBASE() - radians;
     }
@@ -308,7 +312,8 @@ void loadGeometry(const std::filesystem::path& file) {
     const Geometry& g = *geometry();
     const int insunits = ShareMVSysVar::getINSUNITS();
     const MvString* units = mvedGetUnitsValueString(static_cast<MvDb::UnitsValue>(insunits));
-    std::wstring line = L"Opened " + name + L": " + std::to_wstring(g.entityCount()) + L" entities read";
+    std::wstring line = L"Opened " + name + L": " + std::to_wstring(g.entityCount()) +
+                        (g.entityCount() == 1 ? L" entity read" : L" entities read");
     if (!g.unread.empty()) {
         line += L" (not read: " + counted(g.unread) + L")";
     }
@@ -401,9 +406,10 @@ void distCommand(std::wstring_view rest) {
         return;
     }
     const Vec3 d{second->x - first->x, second->y - first->y, second->z - first->z};
-    say(L"Distance = " + len(morvane::distance(*first, *second)) + L", Angle in XY Plane = " +
-        angle(std::atan2(d.y, d.x)) + L", Delta X = " + len(d.x) + L", Delta Y = " + len(d.y) +
-        L", Delta Z = " + len(d.z));
+    // Two lines, as LIST gives a line's figures, so that feet and inches fit 80 columns.
+    say(L"Distance = " + len(morvane::distance(*first, *second)) + L",  Angle in XY Plane = " +
+        angle(std::atan2(d.y, d.x)));
+    say(L"Delta X = " + len(d.x) + L",  Delta Y = " + len(d.y) + L",  Delta Z = " + len(d.z));
 }
 
 void idCommand(std::wstring_view rest) {
@@ -445,9 +451,9 @@ void areaCommand(std::wstring_view rest) {
             const auto ref = handle ? g->findHandle(*handle) : std::nullopt;
             const auto surface = ref ? morvane::entityArea(g->model, *ref) : std::nullopt;
             if (!surface) {
-                say(ref ? L"That entity encloses no area: a circle, a whole ellipse or a closed polyline "
-                          L"does."
-                        : L"No entity of model space has that handle.");
+                refuse(ref ? L"The entity " + win32::visibleText(typed) +
+                                 L" encloses no area: a circle, a whole ellipse or a closed polyline does."
+                           : L"No entity of model space has the handle " + win32::visibleText(typed) + L".");
                 continue;
             }
             const bool round = ref->kind != EntityKind::Polyline;

@@ -60,14 +60,14 @@ TEST_F(GeometryEndToEndTest, ALineListedInFeetAndInchesThenInDecimalsAfterTheUni
                                           "    from point  X = 0'-0\"  Y = 0'-0\"  Z = 0'-0\"\n"
                                           "      to point  X = 10'-0\"  Y = 7'-6\"  Z = 0'-0\"\n"
                                           "    Length = 12'-6\",  Angle in XY Plane = 37\n"));
-    EXPECT_THAT(session.output, HasSubstr("Distance = 12'-6\", Angle in XY Plane = 37, Delta X = 10'-0\", "
-                                          "Delta Y = 7'-6\", Delta Z = 0'-0\"\n"));
+    EXPECT_THAT(session.output, HasSubstr("Distance = 12'-6\",  Angle in XY Plane = 37\n"
+                                          "Delta X = 10'-0\",  Delta Y = 7'-6\",  Delta Z = 0'-0\"\n"));
     EXPECT_THAT(session.output, HasSubstr("      to point  X = 120.0000  Y = 90.0000  Z = 0.0000\n"
                                           "    Length = 150.0000,  Angle in XY Plane = 37\n"
                                           "    Delta X = 120.0000,  Delta Y = 90.0000,  Delta Z = 0.0000\n"));
     EXPECT_THAT(session.output, HasSubstr("Command: DISTOF 1'3-1/2\"\n15.5\n"));
-    EXPECT_THAT(session.output, HasSubstr("Distance = 15.5000, Angle in XY Plane = 90, Delta X = 0.0000, "
-                                          "Delta Y = 15.5000, Delta Z = 0.0000\n"));
+    EXPECT_THAT(session.output, HasSubstr("Distance = 15.5000,  Angle in XY Plane = 90\n"
+                                          "Delta X = 0.0000,  Delta Y = 15.5000,  Delta Z = 0.0000\n"));
 }
 
 TEST_F(GeometryEndToEndTest, AreasInSquareInchesAndFeetAnglesFromTheBaseAndTheBoundOfListAll) {
@@ -81,10 +81,11 @@ TEST_F(GeometryEndToEndTest, AreasInSquareInchesAndFeetAnglesFromTheBaseAndTheBo
                              "SETVAR LUNITS 4\nAREA\nO\n99\n21\nAREA\nObject\n22\n"
                              "AREA\n0,0\n1',0\n1',1'\n\nSETVAR LUNITS 2\nAREA\n0,0\n2,0\n^C\n"
                              "SETVAR ANGBASE 1.5707963267948966\nSETVAR ANGDIR 1\nLIST 20\nID\n@2<0\n"
+                             "SETVAR AUNITS 4\nLIST 20\nDIST\n0,0\n@5<E\nSETVAR AUNITS 0\n"
                              "EXTENTS\nLIST 20 7777\nOPEN many.dxf\nNo\nLIST ALL\nQUIT\n");
     EXPECT_EQ(session.status, 1) << session.output;  // the LIST of an unknown handle is refused
     const std::string& out = session.output;
-    EXPECT_THAT(out, HasSubstr("No entity of model space has that handle.\n"));
+    EXPECT_THAT(out, HasSubstr("No entity of model space has the handle 99.\n"));
     EXPECT_THAT(out,
                 HasSubstr("Area = 113.0973 square in. (0.7854 square ft.), Circumference = 3'-1 11/16\"\n"));
     EXPECT_THAT(out, HasSubstr("Area = 20736.0000 square in. (144.0000 square ft.), Perimeter = 48'-0\"\n"));
@@ -94,6 +95,11 @@ TEST_F(GeometryEndToEndTest, AreasInSquareInchesAndFeetAnglesFromTheBaseAndTheBo
     // distance typed at 0 goes north.
     EXPECT_THAT(out, HasSubstr("Length = 150.0000,  Angle in XY Plane = 53\n"));
     EXPECT_THAT(out, HasSubstr("X = 2.0000  Y = 2.0000  Z = 0.0000\n"));
+    // A bearing names the compass direction itself, whatever the base and the turn: the wall
+    // runs north-east, and a distance typed at E goes east.
+    EXPECT_THAT(out, HasSubstr("Length = 150.0000,  Angle in XY Plane = N 53d E\n"));
+    EXPECT_THAT(out, HasSubstr("Distance = 5.0000,  Angle in XY Plane = E\n"
+                               "Delta X = 5.0000,  Delta Y = 0.0000,  Delta Z = 0.0000\n"));
     EXPECT_THAT(out, HasSubstr("Lower left corner:  X = 0.0000  Y = 0.0000  Z = 0.0000\n"
                                "Upper right corner: X = 144.0000  Y = 144.0000  Z = 0.0000\n"));
     EXPECT_THAT(out, HasSubstr("LIST: no entity of model space has the handle 7777.\n"));

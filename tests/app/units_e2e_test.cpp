@@ -77,6 +77,34 @@ TEST_F(UnitsEndToEndTest, UnitsOpensTheDialogForAPersonAndTheCommandLineInAScrip
     EXPECT_THAT(scripted, Not(HasSubstr("DIALOG 500")));
 }
 
+TEST_F(UnitsEndToEndTest, AnAnswerAQuestionCannotTakeEndsTheScriptThereAndFailsTheDrawing) {
+    // Dialog lines written for the dialog meet the first question instead: the script stops at
+    // the first of them rather than feeding the rest, SAVE among them, to the questions.
+    std::ofstream(folder_ / "plan.dxf") << "0\nSECTION\n2\nHEADER\n9\n$LUNITS\n70\n2\n0\nENDSEC\n0\nEOF\n";
+    std::ofstream(folder_ / "dialog.scr") << "UNITS\nselect LinearType Architectural\n1\nSAVE\n";
+    const auto session = morvtest::runMorv({"--script", "dialog.scr", "plan.dxf"}, "", folder_,
+                                           morvtest::Input::Nothing, true);
+    EXPECT_EQ(session.status, 1);
+    EXPECT_EQ(session.output, "plan.dxf: failed: dialog.scr:2: Requires an integer value.\n");
+    EXPECT_THAT(readFile(folder_ / "plan.dxf"), HasSubstr("$LUNITS\n70\n2\n"));
+
+    // From a pipe the person tries again, and the session ends with status 1.
+    const std::string piped = run({}, "-UNITS\nfour\n4\n\n\n\n\n\nGETVAR LUNITS\nQUIT\n", 1);
+    EXPECT_THAT(piped, HasSubstr("Requires an integer value.\nEnter choice, 1 to 5 <2>: 4\n"));
+    EXPECT_THAT(piped, HasSubstr("LUNITS=4\n"));
+}
+
+TEST_F(UnitsEndToEndTest, HelpNamesThePageOfEachOfTheModulesCommands) {
+    const std::string output = run({}, "HELP UNITS\nHELP -UNITS\nHELP ddunits\nQUIT\n");
+    EXPECT_THAT(
+        output,
+        HasSubstr("  UNITS                               a command of MORV_UNITS; it takes nothing\n"));
+    for (const char* page : {"units.md", "-units.md", "ddunits.md"}) {
+        EXPECT_THAT(output, HasSubstr(std::string(", page docs/help/") + page + "\n")) << output;
+        EXPECT_TRUE(fs::is_regular_file(fs::path(MV_SOURCE_DIR) / "docs/help" / page)) << page;
+    }
+}
+
 TEST_F(UnitsEndToEndTest, DashUnitsWithEnterAtEveryQuestionWritesOnlyTheBaseAngleAndDirection) {
     const fs::path trace = folder_ / "trace.txt";
     const std::string output =

@@ -229,8 +229,12 @@ TEST_F(PointInputTest, EveryFormOfPointInEveryUnitIsReadAsMeant) {
         {L"@2<100g", 0, 0, 0, {1, 4, 3}},  // the angle's own mark wins over AUNITS
         {L"@2<100", 2, 0, 0, {1, 4, 3}},   // grads from AUNITS
         {L"@2<N", 4, 0, 0, {1, 4, 3}},
-        {L"@2<0", 0, kPi / 2, 0, {1, 4, 3}},  // measured from ANGBASE...
+        {L"@2<0", 0, kPi / 2, 0, {1, 4, 3}},   // measured from ANGBASE...
         {L"@2<90", 0, kPi / 2, 1, {3, 2, 3}},  // ...and clockwise with ANGDIR 1
+        // A bearing is a compass direction, whatever ANGBASE and ANGDIR say.
+        {L"@2<N 30d E", 4, kPi / 2, 1, {2, 2 + std::sqrt(3.0), 3}},
+        {L"@2<e", 0, kPi / 2, 1, {3, 2, 3}},
+        {L"@2< S", 0, 1.0, 0, {1, 0, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.typed)));

@@ -4,6 +4,7 @@
 
 #include <morvane/conversions.h>
 #include <morvane/host_faults.h>
+#include <morvane/host_state.h>
 #include <morvane/point_request.h>
 #include <win32/text.h>
 
@@ -48,8 +49,11 @@ std::optional<std::wstring> readAnswer(const wchar_t* prompt) {
     return std::wstring(trimBlanks(*line));
 }
 
+// An answer not taken is a refused line, as an unknown command is: a script stops there rather
+// than feeding its next lines, meant for something else, to the question asked again.
 void complain(std::wstring_view message) {
     win32::currentUserInterface().write(std::wstring(message) + L"\n");
+    morvane::refuseLine(std::wstring(message));
 }
 
 // Asks until `take` answers a result for what was typed (it complains itself when it cannot);
@@ -195,12 +199,17 @@ InputMemory& memory() {
     return m;
 }
 
-// A direction typed as an angle: read from ANGBASE, turning the way ANGDIR says.
+// A direction typed as an angle: read from ANGBASE, turning the way ANGDIR says. A bearing
+// ("N 30d E", "W") names its compass direction itself, whatever ANGBASE and ANGDIR are.
 std::optional<double> typedDirection(std::wstring_view text) {
     const auto units = static_cast<AngularUnitsType>(morvane::detail::intVariable(morvane::detail::Var::AUnits));
     const auto fromBase = morvane::parseAngle(text, units, 0.0);
     if (!fromBase) {
         return std::nullopt;
+    }
+    const std::wstring_view typed = trimBlanks(text);
+    if (!typed.empty() && std::wstring_view(L"NSEWnsew").find(typed.front()) != std::wstring_view::npos) {
+        return fromBase;
     }
     const double base = morvane::detail::angBase();
     const bool clockwise = morvane::detail::intVariable(morvane::detail::Var::AngDir) == 1;
