@@ -4,13 +4,13 @@ unset QT_QPA_PLATFORM
 # The id of the visible window whose title matches $1.
 window() {
   local id
-  id=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1)
+  id=$(timeout 90 xdotool search --sync --onlyvisible --name "$1" | head -n 1)
   [ -n "$id" ] || { echo "no window $1" >&2; return 1; }
   echo "$id"
 }
-# Waits until $1 succeeds, for at most thirty seconds.
+# Waits until $1 succeeds, for at most ninety seconds (a loaded two-core machine is slow to map).
 until_true() {
-  for _ in $(seq 300); do
+  for _ in $(seq 900); do
     if eval "$1"; then return 0; fi
     sleep 0.1
   done
