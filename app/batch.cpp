@@ -63,6 +63,7 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
     const SessionEnd end;
     forgetDrawing();
     (void)takeSavedFiles();
+    (void)takeSaveWarnings();
     setFilesOfOtherDrawings(savedByEarlierDrawings());
     morvane::newDrawing();
     morvane::resetHostState();
@@ -118,8 +119,21 @@ DrawingOutcome runScriptOverDrawing(const std::string& script, const std::filesy
     outcome.savedOwn = savedOwn && (!ownInUse || !(drawingFileInUse()->units() == before));
     outcome.kind = outcome.savedOwn || !outcome.savedAs.empty() ? DrawingOutcome::Kind::Saved
                                                                 : DrawingOutcome::Kind::Unchanged;
+    // A save that left something out says so in the line, which is all a batch shows.
+    std::vector<std::wstring> notes;
+    for (std::wstring warning : takeSaveWarnings()) {
+        while (!warning.empty() && warning.back() == L'.') {
+            warning.pop_back();
+        }
+        if (std::find(notes.begin(), notes.end(), warning) == notes.end()) {
+            notes.push_back(std::move(warning));
+        }
+    }
     if (drawingChanged()) {
-        outcome.detail = L"its last changes were not saved";
+        notes.emplace_back(L"its last changes were not saved");
+    }
+    for (const auto& note : notes) {
+        outcome.detail += (outcome.detail.empty() ? L"" : L"; ") + note;
     }
     return outcome;
 }
@@ -431,6 +445,7 @@ void runInProcesses(const Batch& batch, Reporter& reporter) {
             ++next;
         }
         std::vector<pollfd> ready;
+        ready.reserve(running.size());
         for (const Child& child : running) {
             ready.push_back({child.fd, POLLIN, 0});
         }

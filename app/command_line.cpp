@@ -79,7 +79,7 @@ std::wstring fileArgument(std::wstring_view rest) {
 
 // A bare file name that is not in the current folder is looked for where libraries are.
 std::filesystem::path moduleFile(const std::wstring& typed) {
-    const std::filesystem::path file(win32::toUtf8(typed));
+    std::filesystem::path file(win32::toUtf8(typed));
     std::error_code error;
     if (file.has_parent_path() || std::filesystem::exists(file, error)) {
         return file;
@@ -559,6 +559,14 @@ bool takesNothing(std::wstring_view typed) {
 }
 
 }  // namespace
+
+std::wstring hostCommandList() {
+    std::wstring text;
+    for (const HostCommand& c : kHostCommands) {
+        text += helpRow(c.usage, c.summary, 80);
+    }
+    return text + helpRow(L"; TEXT", L"a comment", 80);
+}
 
 bool runCommandLine(std::wstring_view line) {
     std::wstring_view rest = trimBlanks(line);

@@ -179,6 +179,11 @@ std::vector<fs::path>& filesSaved() {
     return files;
 }
 
+std::vector<std::wstring>& warningsOfSaves() {
+    static std::vector<std::wstring> warnings;
+    return warnings;
+}
+
 // Why `target` may not be saved to, or empty. SAVEAS onto another existing file asks first.
 std::wstring refusalToSave(const std::optional<fs::path>& target) {
     const auto* file = drawingFile().get();
@@ -239,6 +244,7 @@ bool saveTo(const std::optional<fs::path>& target) {
     }
     for (const auto& warning : result->warnings) {
         say(warning);
+        warningsOfSaves().push_back(warning);
     }
     if (fresh) {
         file = std::move(fresh);
@@ -388,6 +394,10 @@ void endDrawingSession() {
 
 std::vector<fs::path> takeSavedFiles() {
     return std::exchange(filesSaved(), {});
+}
+
+std::vector<std::wstring> takeSaveWarnings() {
+    return std::exchange(warningsOfSaves(), {});
 }
 
 void setFilesOfOtherDrawings(std::vector<fs::path> files) {

@@ -94,24 +94,10 @@ std::wstring point(const Vec3& p) {
     return L"X = " + len(p.x) + L"  Y = " + len(p.y) + L"  Z = " + len(p.z);
 }
 
+// Names and text from a drawing are outside text: shown with their control characters visible, so
+// that a drawing cannot steer the terminal.
 std::wstring text(std::string_view bytes) {
-    return win32::fromUtf8(bytes);
-}
-
-// Outside text with its control characters shown, so that a drawing's text cannot steer the terminal.
-std::wstring visible(std::wstring_view s) {
-    std::wstring out;
-    for (const wchar_t c : s) {
-        if ((c >= 0 && c < 0x20) || c == 0x7F) {
-            const auto n = static_cast<unsigned>(c) & 0x7F;
-            out += L"\\x";
-            out += L"0123456789abcdef"[n >> 4];
-            out += L"0123456789abcdef"[n & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return win32::visibleText(win32::fromUtf8(bytes));
 }
 
 std::wstring handleText(std::uint64_t handle) {
@@ -206,7 +192,7 @@ void listEntity(const Geometry& g, EntityRef ref) {
             const auto& e = ref.kind == EntityKind::Text ? set.texts[ref.index] : set.mtexts[ref.index];
             line(L"insertion point  " + point(e.insertion));
             line(L"Height = " + len(e.height) + L",  Rotation angle = " + angle(e.rotation));
-            line(L"Text = \"" + visible(text(e.text)) + L"\"");
+            line(L"Text = \"" + text(e.text) + L"\"");
             break;
         }
         case EntityKind::Insert: {
@@ -312,7 +298,7 @@ std::wstring counted(const std::vector<std::pair<std::string, std::uint64_t>>& l
 
 void loadGeometry(const std::filesystem::path& file) {
     auto read = morvane::readGeometry(file);
-    const std::wstring name = win32::fromUtf8(file.string());
+    const std::wstring name = win32::visibleText(win32::fromUtf8(file.string()));
     if (!read) {
         geometry().reset();
         say(L"The geometry of " + name + L" cannot be read (" + read.why() + L"); its units are in use.");
@@ -524,7 +510,7 @@ void distofCommand(std::wstring_view rest) {
     }
     double value = 0.0;
     if (typed.find(L'\0') != std::wstring::npos || mvdbDistToF(typed.c_str(), -1, &value) != MVRT_NORM) {
-        say(L"DISTOF: \"" + visible(typed) + L"\" is not a length.");
+        say(L"DISTOF: \"" + win32::visibleText(typed) + L"\" is not a length.");
         return;
     }
     // As ANGTOF shows its radians: 17 significant digits.

@@ -5,15 +5,14 @@
 #include "app/drawing_commands.h"
 #include "app/geometry_commands.h"
 #include "app/options.h"
+#include "front_ends.h"
 
 #include <morvane/drawing.h>
 #include <morvane/drawing_file.h>
 #include <morvane/help.h>
 #include <morvane/host_state.h>
 #include <morvane/loader.h>
-#include <qt/qt_ui.h>
 #include <script/script_ui.h>
-#include <terminal/terminal_ui.h>
 #include <win32/format.h>
 #include <win32/library.h>
 #include <win32/problems.h>
@@ -63,10 +62,46 @@ bool sameOutput(int a, int b) {
     return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-// The trace would empty the script before a line of it is read.
+// The same file, also through a link or another name; two names of which neither exists yet are
+// the same when they lead to one place.
 bool sameFile(const fs::path& a, const fs::path& b) {
     std::error_code error;
-    return fs::equivalent(a, b, error) && !error;
+    if (fs::exists(a, error) || fs::exists(b, error)) {
+        return fs::equivalent(a, b, error) && !error;
+    }
+    const fs::path x = fs::weakly_canonical(fs::absolute(a, error), error);
+    const fs::path y = fs::weakly_canonical(fs::absolute(b, error), error);
+    return !error && x == y;
+}
+
+// The trace and the log start their files anew: one that is the script or a drawing would empty
+// it before it is read, and two on one file would write over each other. Why not, or nothing.
+std::optional<std::string> outputOverInput(const Options& options) {
+    const struct {
+        const char* name;
+        const std::optional<fs::path>& file;
+    } outputs[] = {{"trace file", options.trace}, {"log file", options.log}};
+    for (const auto& output : outputs) {
+        if (!output.file) {
+            continue;
+        }
+        const auto refused = [&](const char* what, const fs::path& file) {
+            return std::string("the ") + output.name + " cannot be the " + what + " " +
+                   win32::visibleText(file.native());
+        };
+        if (options.script && sameFile(*options.script, *output.file)) {
+            return refused("script", *options.script);
+        }
+        for (const auto& drawing : options.drawings) {
+            if (sameFile(drawing, *output.file)) {
+                return refused("drawing", drawing);
+            }
+        }
+        if (&output.file != &options.trace && options.trace && sameFile(*options.trace, *output.file)) {
+            return refused("trace file", *options.trace);
+        }
+    }
+    return std::nullopt;
 }
 
 int run(const Options& options) {
@@ -89,36 +124,67 @@ int run(const Options& options) {
         }
     }
     // A person at a terminal gets line editing and dialogs drawn in it; anything else is read as
-    // a script. Echo when nobody types: the output then reads as the session's history.
-    std::optional<frontend::terminal::TerminalUserInterface> terminal;
+    // a script. Echo when nobody types: the output then reads as the session's history. The
+    // terminal and graphical front ends are libraries opened only here, when asked for.
     std::optional<frontend::script::ScriptUserInterface> script;
     win32::UserInterface* ui = nullptr;
-    std::unique_ptr<frontend::qt::QtUserInterface> gui;
-    const bool atTerminal =
-        !options.gui && !options.script && frontend::terminal::TerminalUserInterface::available();
-    const auto unsuitable =
-        atTerminal ? frontend::terminal::TerminalUserInterface::unsuitable() : std::nullopt;
-    if (unsuitable) {
-        std::cout << *unsuitable << std::endl;
-    }
+    const morvane::FrontEndTable* frontEnd = nullptr;
+    bool lineInterfaceAtTerminal = false;  // a person types, without editing or drawn dialogs
     if (options.gui) {
-        auto started = frontend::qt::startGui(options.screenshots);
+        if (!morv::haveGraphicalFrontEnd()) {
+            std::cerr << "morv: this build has no graphical front end (it was configured without Qt 6). "
+                         "Install qt6-base-dev (tools/install-deps does), configure again with MV_GUI=AUTO "
+                         "or ON, and build.\n";
+            return 1;
+        }
+        const auto loaded = morv::loadFrontEnd(home, morvane::kGraphicalFrontEndLibrary);
+        if (!loaded) {
+            std::cerr << "morv: cannot load the graphical front end: " << win32::toUtf8(loaded.why()) << "\n";
+            return 1;
+        }
+        auto started = (*loaded)->start(options.screenshots.value_or(fs::path()));
         if (!started) {
             std::cerr << "morv: " << win32::toUtf8(started.why()) << "\n";
             return 1;
         }
-        gui = std::move(*started);
-        ui = gui.get();
-        gui->setDrawingSource([] {
-            const morvane::DrawingFile* file = morv::drawingFileInUse();
-            return frontend::qt::DrawingInfo{file != nullptr ? file->path() : fs::path(), morv::drawingChanged()};
-        });
-        morv::setDrawingShownHook([ui = gui.get()] { ui->showGeometry(morv::geometryInUse()); });
-        // A window asks its questions in message boxes.
-        morv::setAskInMessageBoxes(true);
-    } else if (atTerminal && !unsuitable) {
-        ui = &terminal.emplace();
-    } else {
+        frontEnd = *loaded;
+        ui = *started;
+        if (frontEnd->setDrawingSource != nullptr) {
+            frontEnd->setDrawingSource(ui, [] {
+                const morvane::DrawingFile* file = morv::drawingFileInUse();
+                return morvane::DrawingState{file != nullptr ? file->path() : fs::path(), morv::drawingChanged()};
+            });
+            morv::setDrawingShownHook([frontEnd, ui] { frontEnd->showGeometry(ui, morv::geometryInUse()); });
+            // A window asks its questions in message boxes.
+            morv::setAskInMessageBoxes(true);
+        }
+    } else if (!options.script && isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
+        const auto loaded = morv::loadFrontEnd(home, morvane::kTerminalFrontEndLibrary);
+        if (!loaded) {
+            std::cout << "morv: cannot load the terminal front end (" << win32::toUtf8(loaded.why())
+                      << "): commands and dialogs go line by line, as from a pipe." << std::endl;
+            lineInterfaceAtTerminal = true;
+        } else if (const std::string unsuitable = (*loaded)->unsuitable(); !unsuitable.empty()) {
+            std::cout << unsuitable << std::endl;
+            lineInterfaceAtTerminal = true;
+        } else if (auto started = (*loaded)->start({}); started) {
+            frontEnd = *loaded;
+            ui = *started;
+        } else {
+            std::cout << "morv: " << win32::toUtf8(started.why()) << std::endl;
+        }
+    }
+    // Whatever happens below, the front end is stopped before its library's state goes.
+    struct StopFrontEnd {
+        const morvane::FrontEndTable* table;
+        win32::UserInterface* ui;
+        ~StopFrontEnd() {
+            if (table != nullptr) {
+                table->stop(ui);
+            }
+        }
+    } stopFrontEnd{frontEnd, ui};
+    if (ui == nullptr) {
         const bool echo = options.script || isatty(STDIN_FILENO) == 0;
         if (!options.script) {
             // Unsynchronised, std::cin reads the descriptor itself and can tell what is there to
@@ -129,7 +195,7 @@ int run(const Options& options) {
                              echo);
         if (options.script) {
             script->stopAtFirstRefusal(options.script->string(), std::cerr);
-        } else if (unsuitable) {
+        } else if (lineInterfaceAtTerminal) {
             script->sayWhenDialogsOpen();
         }
     }
@@ -212,7 +278,7 @@ int run(const Options& options) {
 
     morvane::unloadAllModules();
     morvane::setScriptRunning(false);
-    if (morvane::traceFailed() || morvane::anyLineRefused() || (gui && gui->screenshotFailed())) {
+    if (morvane::traceFailed() || morvane::anyLineRefused() || (frontEnd != nullptr && frontEnd->failed(ui))) {
         status = 1;
     }
     morvane::stopTrace();
@@ -228,27 +294,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->help) {
-        std::cout << morv::kUsage << morv::kHelp;
+        std::cout << morv::kUsage << morv::kHelp
+                  << "Commands at the command prompt, in any case (a loaded module adds its own: units.mvx\n"
+                     "UNITS, DDUNITS and -UNITS; HELP lists them):\n"
+                  << win32::toUtf8(morv::hostCommandList()) << morv::kExitStatus;
         return 0;
     }
     if (options->version) {
         std::cout << morv::kVersion;
         return 0;
     }
-    if (options->script && options->trace && sameFile(*options->script, *options->trace)) {
-        std::cerr << "morv: the trace file cannot be the script "
-                  << win32::visibleText(options->script->native()) << "\n"
-                  << morv::kUsage;
+    if (const auto refused = outputOverInput(*options)) {
+        std::cerr << "morv: " << *refused << "\n" << morv::kUsage;
         return 2;
-    }
-    // The trace would empty a drawing before it is read.
-    for (const auto& drawing : options->drawings) {
-        if (options->trace && sameFile(drawing, *options->trace)) {
-            std::cerr << "morv: the trace file cannot be the drawing " << win32::visibleText(drawing.native())
-                      << "\n"
-                      << morv::kUsage;
-            return 2;
-        }
     }
     try {
         return run(*options);

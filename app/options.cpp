@@ -16,6 +16,7 @@ const char* const kUsage =
     "       morv --help | --version\n";
 
 const char* const kHelp =
+    "Options:\n"
     "  --script FILE        run the lines of FILE; the first refused line stops it (exit status 1)\n"
     "  --trace FILE         start FILE anew and append NAME=VALUE for every write of a system variable\n"
     "  --module FILE        the module to load at start (default: units.mvx beside morv)\n"
@@ -28,7 +29,14 @@ const char* const kHelp =
     "  --log FILE           with --script and drawings: write each drawing's transcript into FILE\n"
     "  --verbose            with --script and drawings: print each drawing's transcript before its line\n"
     "  --help, --version    print this or the version and end\n"
-    "Type HELP at the command prompt for the commands.\n";
+    "";
+
+const char* const kExitStatus =
+    "Exit status:\n"
+    "  0                    at QUIT or at the end of the input\n"
+    "  1                    a line was refused, the trace or a picture could not be written, or a\n"
+    "                       drawing of a batch failed\n"
+    "  2                    a bad option\n";
 
 const char* const kVersion = "morv 1.0\n";
 

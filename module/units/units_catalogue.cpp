@@ -121,7 +121,7 @@ UnitsListRows rowsOf(const UnitsListEntry* entries) {
 
 UnitsListRows insertionUnitsRows() {
     UnitsListRows rows;
-    rows.reserve(static_cast<std::size_t>(kLastInsertionUnits - kFirstInsertionUnits + 1));
+    rows.reserve(static_cast<std::size_t>(kLastInsertionUnits - kFirstInsertionUnits) + 1);
     for (int value = kFirstInsertionUnits; value <= kLastInsertionUnits; ++value) {
         const MvString* name = mvedGetUnitsValueString(static_cast<MvDb::UnitsValue>(value));
         if (name != nullptr && name->kwszPtr() != nullptr) {

@@ -10,6 +10,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,24 @@ class LiveMorv {
             }
         }
         return true;
+    }
+    // Waits until morv sits in a read of its standard input, everything sent before taken (true),
+    // or until a few seconds pass (false).
+    bool waitUntilReading() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            // "0 0x0 ...": the system call read (0 on this machine) on descriptor 0.
+            std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
+            std::string number, descriptor;
+            syscall >> number >> descriptor;
+            int unread = 0;
+            if (number == "0" && descriptor == "0x0" && ::ioctl(input_, FIONREAD, &unread) == 0 &&
+                unread == 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
     // Ends the input and answers the whole output once morv has exited.
     std::string finish() {
@@ -257,7 +276,7 @@ TEST_F(DialogsEndToEndTest, ACancelledPickWithNothingYetToReadGoesBackToTheDialo
     LiveMorv morv(folder_);
     morv.send("SETVAR ANGBASE 0.3\nDDUNITS\nclick 1015\nclick 1055\nclick 1061\n^C\n");
     ASSERT_TRUE(morv.waitFor("Pick an angle or type a value: ^C\n"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(morv.waitUntilReading());
     morv.send("dump\n");
     EXPECT_TRUE(morv.waitFor("dump\nDIALOG 501 \"Direction Control\"\n"));
     morv.send("ok\nok\nGETVAR ANGBASE\n");

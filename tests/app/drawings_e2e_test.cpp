@@ -76,10 +76,18 @@ TEST_F(DrawingsEndToEndTest, TheUnitsDialogChangesTheFileInThatValueLineOnly) {
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(after[i], before[i] == "     2" ? "     4" : before[i]) << "line " << i + 1;
     }
-    const std::string read = independentRead(file, "$LUNITS");
-    if (!read.empty()) {
-        EXPECT_EQ(read, "4\n");
+}
+
+// The saved file as another reader sees it.
+TEST_F(DrawingsEndToEndTest, AnIndependentReaderReadsTheSavedUnits) {
+    if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs ezdxf for /usr/bin/python3 (Debian package python3-ezdxf)";
     }
+    const fs::path file = put("plan.dxf", plan(2));
+    const auto session = run({"plan.dxf"}, "SETVAR LUNITS 4\nSETVAR INSUNITS 6\nSAVE\nQUIT\n");
+    ASSERT_EQ(session.status, 0) << session.output;
+    EXPECT_EQ(independentRead(file, "$LUNITS"), "4\n");
+    EXPECT_EQ(independentRead(file, "$INSUNITS"), "6\n");
 }
 
 TEST_F(DrawingsEndToEndTest, UnsavedChangesAreAskedAboutOnlyForADrawingFromAFile) {
@@ -380,11 +388,32 @@ TEST_F(DrawingsEndToEndTest, SavesThatWouldLoseDataAskOrAreRefused) {
         EXPECT_TRUE(fs::is_fifo(folder_ / "fifo")) << c.name;
         EXPECT_THAT(session.output, Not(HasSubstr(":0:"))) << c.name;
     }
-    // The trace would empty the drawing before it is read.
-    put("a.dxf", plan(2));
-    const auto traced = run({"--trace", "a.dxf", "a.dxf"}, "QUIT\n");
-    EXPECT_EQ(traced.status, 2);
-    EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2));
+    // The trace and the log start their files anew: over the script or a drawing they would empty
+    // it before it is read, and on one file they would write over each other.
+    const std::string script = "SETVAR LUNITS 4\nSAVE\n";
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } outputs[] = {
+        {{"--trace", "a.dxf", "a.dxf"}, "the trace file cannot be the drawing a.dxf"},
+        {{"--script", "s.scr", "--log", "s.scr", "a.dxf"}, "the log file cannot be the script s.scr"},
+        {{"--script", "s.scr", "--log", "./b.dxf", "a.dxf", "b.dxf"},
+         "the log file cannot be the drawing b.dxf"},
+        {{"--script", "s.scr", "--log", "new.txt", "--trace", "./new.txt", "a.dxf"},
+         "the log file cannot be the trace file ./new.txt"},
+    };
+    for (const auto& c : outputs) {
+        put("a.dxf", plan(2));
+        put("b.dxf", plan(3));
+        put("s.scr", script);
+        const auto session = run(c.arguments, "QUIT\n");
+        EXPECT_EQ(session.status, 2) << c.says;
+        EXPECT_THAT(session.output, HasSubstr(c.says));
+        EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2)) << c.says;
+        EXPECT_EQ(readFile(folder_ / "b.dxf"), plan(3)) << c.says;
+        EXPECT_EQ(readFile(folder_ / "s.scr"), script) << c.says;
+        EXPECT_FALSE(fs::exists(folder_ / "new.txt")) << c.says;
+    }
 }
 
 TEST_F(DrawingsEndToEndTest, ABatchSaysWhatEachDrawingWasSavedAsAndNoTwoWriteOneFile) {
@@ -413,6 +442,18 @@ TEST_F(DrawingsEndToEndTest, ABatchSaysWhatEachDrawingWasSavedAsAndNoTwoWriteOne
     EXPECT_EQ(morvtest::occurrences(jobs.output, ": saved as out.dxf\n"), 1u) << jobs.output;
     EXPECT_EQ(morvtest::occurrences(jobs.output, "another drawing of this run was saved there"), 5u)
         << jobs.output;
+
+    // What a save left out is in the line, here and from a process of its own: the line is all a
+    // batch shows.
+    const std::string bare = "  0\nSECTION\n  2\nHEADER\n  9\n$LUNITS\n 70\n2\n  0\nENDSEC\n  0\nEOF\n";
+    put("light.scr", "SETVAR LIGHTINGUNITS 1\nSETVAR LUNITS 4\nSAVE\n");
+    for (const char* processes : {"1", "2"}) {
+        put("bare.dxf", bare);
+        const auto noted = run({"--script", "light.scr", "--jobs", processes, "bare.dxf", "nosuch.dxf"}, "");
+        EXPECT_THAT(noted.output, HasSubstr("bare.dxf: saved (LIGHTINGUNITS not saved: the drawing has no "
+                                            "dictionary variables to hold it)\n"))
+            << noted.output;
+    }
 }
 
 // Another program changes the drawing's file while the session has it open: SAVE asks, and with

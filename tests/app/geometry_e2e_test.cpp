@@ -141,4 +141,21 @@ TEST_F(GeometryEndToEndTest, AScriptOverDrawingsMeasuresEachInItsOwnUnits) {
     EXPECT_THAT(session.output, HasSubstr("b.dxf: unchanged"));
 }
 
+// A drawing's file name, layer names and text are outside text: what reaches the terminal shows
+// their control characters and cannot clear the screen or set the window's title.
+TEST_F(GeometryEndToEndTest, NamesAndTextOfAHostileDrawingReachTheOutputOnlyVisibly) {
+    put("\x1b[2Jplan.dxf", dxfPairs("0 SECTION|2 ENTITIES|"
+                                    "0 LINE|5 20|8 \x1b]0;owned\x07|10 0|20 0|11 1|21 1|"
+                                    "0 TEXT|5 21|8 0|10 0|20 0|40 1|1 \x1b[31mred|"
+                                    "0 ENDSEC|0 EOF"));
+    const auto session = run({"\x1b[2Jplan.dxf"}, "LIST ALL\nQUIT\n");
+    EXPECT_THAT(session.output, HasSubstr("Opened \\x1b[2Jplan.dxf: 2 entities read"));
+    EXPECT_THAT(session.output, HasSubstr("Layer: \"\\x1b]0;owned\\x07\""));
+    EXPECT_THAT(session.output, HasSubstr("\\x1b[31mred"));
+    for (const char c : session.output) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "byte " << int(c) << " in\n"
+                                                                        << session.output;
+    }
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // A long session: opening and cancelling the Drawing Units dialog again and again leaves the
-// memory where it was after the first thousand times.
+// heap where it was after the first thousand times.
 #include "entry/commands.h"
 #include "entry/entry_point.h"
 
@@ -7,14 +7,19 @@
 
 #include <host/mvhost.h>
 
-#include <sys/resource.h>
+#include <malloc.h>
+
+#include <cstddef>
 
 namespace {
 
-long maxResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// The bytes the heap has handed out and not taken back. The journal and the console record are
+// emptied first: they are bounded, but what they hold at a given moment depends on where in
+// their cycle of trimming they are.
+std::size_t heapInUse() {
+    morvane::clearJournal();
+    morvane::clearConsoleCalls();
+    return mallinfo2().uordblks;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -27,8 +32,9 @@ constexpr bool kAddressSanitizer = false;
 
 class LongSessionTest : public AttachedModuleTest {};
 
-TEST_F(LongSessionTest, MemoryStaysFlatOverAHundredThousandDialogs) {
-    // The sanitizer holds freed memory back on purpose: the resident size says nothing there.
+TEST_F(LongSessionTest, TheHeapStaysFlatOverThousandsOfDialogs) {
+    // The sanitizer's allocator keeps its own books (and its leak checker finds what is lost
+    // outright): the heap in use is measured without it.
     constexpr bool measured = !kAddressSanitizer;
     initModule();
     const auto cycles = [](int count) {
@@ -40,15 +46,18 @@ TEST_F(LongSessionTest, MemoryStaysFlatOverAHundredThousandDialogs) {
         }
     };
     cycles(1000);
-    const long first = maxResidentKiB();
-    cycles(measured ? 99000 : 9000);
-    const long last = maxResidentKiB();
-    unloadModule();
     EXPECT_LE(morvane::journal().size(), 2 * 4096u);
     EXPECT_LE(morvane::consoleCalls().size(), 2 * 4096u);
+    const std::size_t first = heapInUse();
+    // 16 bytes lost a cycle make 128 KiB here; the heap in use moves by a few KiB otherwise.
+    cycles(8000);
+    EXPECT_LE(morvane::journal().size(), 2 * 4096u);
+    EXPECT_LE(morvane::consoleCalls().size(), 2 * 4096u);
+    const std::size_t last = heapInUse();
+    unloadModule();
     if (measured) {
-        EXPECT_LE(last - first, 2048)
-            << "first 1,000: " << first << " KiB, after 100,000: " << last << " KiB";
+        EXPECT_LE(static_cast<long long>(last) - static_cast<long long>(first), 64 * 1024)
+            << "heap in use after 1,000 dialogs: " << first << " bytes, 8,000 later: " << last;
     }
 }
 

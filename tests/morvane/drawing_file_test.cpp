@@ -475,8 +475,15 @@ TEST_F(DrawingFileTest, SavingKeepsTheDrawingWhereItIsAndRespectsItsProtections)
         EXPECT_NE(win32::toUtf8(saved.why()).find(c.says), std::string::npos) << win32::toUtf8(saved.why());
         EXPECT_EQ(read(p), original) << c.name;
         EXPECT_EQ(fs::hard_link_count(p), c.name == std::string("hard links") ? 2u : 1u) << c.name;
+        // The way out the message names: a copy elsewhere, which then saves like any drawing.
+        ASSERT_TRUE(drawing->saveAs(u, dir_ / "copy.dxf").ok()) << c.name;
+        DrawingUnits later = u;
+        later.luprec = 2;
+        const auto savedAgain = drawing->save(later);
+        EXPECT_TRUE(savedAgain.ok()) << c.name << ": " << (savedAgain ? "" : win32::toUtf8(savedAgain.why()));
         ::chmod(p.c_str(), 0644);
         fs::remove(p);
+        fs::remove(dir_ / "copy.dxf");
         fs::remove(dir_ / "other-name.dxf");
     }
 

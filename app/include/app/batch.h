@@ -13,7 +13,8 @@ namespace morv {
 struct DrawingOutcome {
     enum class Kind { Saved, Unchanged, Failed };
     Kind kind = Kind::Unchanged;
-    // Failed: where and why (`FILE:LINE: reason`); Unchanged: a note when changes were left unsaved.
+    // Failed: where and why (`FILE:LINE: reason`); otherwise notes: what a save left out (a
+    // variable with no place in the file, an owner not kept), changes left unsaved.
     std::wstring detail;
     // Saved: whether into the drawing's own file, and the other files the script saved the drawing
     // as (SAVEAS), in order.

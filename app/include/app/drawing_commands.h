@@ -37,6 +37,9 @@ void setAskInMessageBoxes(bool inBoxes);
 void endDrawingSession();
 // The files saved since the last take (SAVE: the drawing's own; SAVEAS: the one named).
 std::vector<std::filesystem::path> takeSavedFiles();
+// What the saves since the last take said besides "Saved" (a variable with no place, an owner not
+// kept), each once per save.
+std::vector<std::wstring> takeSaveWarnings();
 // Files that saves may not write over (those of the other drawings of a batch).
 void setFilesOfOtherDrawings(std::vector<std::filesystem::path> files);
 // Asked last before a save writes a file: false when a drawing of the batch running at the same

@@ -33,6 +33,8 @@ struct Options {
 extern const char* const kUsage;
 // What --help prints: the usage and one line per option.
 extern const char* const kHelp;
+// What --help prints last: what the exit status says.
+extern const char* const kExitStatus;
 extern const char* const kVersion;
 
 // Nullopt for a command line that does not fit; the reason and the usage went to `err` then

@@ -97,7 +97,7 @@ class GeometryScene : public ViewScene {
         }
         snapTree_ = Tree(snaps.begin(), snaps.end());
         for (const Label& label : labels_) {
-            extents_ |= QRectF(label.at, QSizeF(label.height * label.text.size() * 0.6, label.height));
+            extents_ |= QRectF(label.at, QSizeF(label.height * static_cast<double>(label.text.size()) * 0.6, label.height));
         }
         g_ = nullptr;  // read once
     }
@@ -137,7 +137,7 @@ class GeometryScene : public ViewScene {
         const double scale = std::hypot(toPixels.m11(), toPixels.m12());
         for (const Label& label : labels_) {
             const double pixels = label.height * scale;
-            if (pixels < 2.0 || !visible.intersects(QRectF(label.at, QSizeF(label.height * label.text.size(), label.height)).normalized())) {
+            if (pixels < 2.0 || !visible.intersects(QRectF(label.at, QSizeF(label.height * static_cast<double>(label.text.size()), label.height)).normalized())) {
                 continue;
             }
             QFont font = painter.font();
@@ -213,7 +213,9 @@ class GeometryScene : public ViewScene {
         }
         for (const auto& e : set.lines) {
             const auto layer = layerOf(e.layer, inherited);
-            if (!shown(*layer)) continue;
+            if (!shown(*layer)) {
+                continue;
+            }
             const auto c = colourFor(*layer);
             polyline({t.point(e.start), t.point(e.end)}, c);
             addSnap(t, e.start, Snap::Kind::End);
@@ -223,7 +225,9 @@ class GeometryScene : public ViewScene {
         }
         for (const auto& e : set.points) {
             const auto layer = layerOf(e.layer, inherited);
-            if (!shown(*layer)) continue;
+            if (!shown(*layer)) {
+                continue;
+            }
             const QPointF p = flat(t.point(e.at));
             segments_.push_back({p, p, colourFor(*layer)});
             addSnap(t, e.at, Snap::Kind::End);
@@ -231,7 +235,9 @@ class GeometryScene : public ViewScene {
         }
         for (const auto& e : set.circles) {
             const auto layer = layerOf(e.layer, inherited);
-            if (!shown(*layer)) continue;
+            if (!shown(*layer)) {
+                continue;
+            }
             morvane::ArcEntity whole;
             whole.centre = e.centre;
             whole.radius = e.radius;
@@ -243,15 +249,21 @@ class GeometryScene : public ViewScene {
         }
         for (const auto& e : set.arcs) {
             const auto layer = layerOf(e.layer, inherited);
-            if (!shown(*layer)) continue;
+            if (!shown(*layer)) {
+                continue;
+            }
             arc(e, t, colourFor(*layer), true);
             ++placed_;
         }
         for (const auto& e : set.ellipses) {
             const auto layer = layerOf(e.layer, inherited);
-            if (!shown(*layer)) continue;
+            if (!shown(*layer)) {
+                continue;
+            }
             double end = e.endParam;
-            while (end <= e.startParam) end += kTwoPi;
+            while (end <= e.startParam) {
+                end += kTwoPi;
+            }
             const double sweep = end - e.startParam;
             const int steps = stepsFor(sweep);
             const morvane::Vec3 minor = morvane::minorAxis(e);
@@ -268,14 +280,18 @@ class GeometryScene : public ViewScene {
         }
         for (const auto& e : set.polylines) {
             const auto layer = layerOf(e.layer, inherited);
-            if (!shown(*layer)) continue;
+            if (!shown(*layer)) {
+                continue;
+            }
             polylineEntity(e, t, colourFor(*layer));
             ++placed_;
         }
         for (const auto* texts : {&set.texts, &set.mtexts}) {
             for (const auto& e : *texts) {
                 const auto layer = layerOf(e.layer, inherited);
-                if (!shown(*layer) || e.text.empty()) continue;
+                if (!shown(*layer) || e.text.empty()) {
+                    continue;
+                }
                 const morvane::Vec3 along = t.vector({std::cos(e.rotation), std::sin(e.rotation), 0.0});
                 const double stretch = std::hypot(along.x, along.y);
                 labels_.push_back({flat(t.point(e.insertion)), e.height * stretch, std::atan2(along.y, along.x),
@@ -286,9 +302,13 @@ class GeometryScene : public ViewScene {
             }
         }
         for (const auto& e : set.inserts) {
-            if (depth >= morvane::kMaxInsertDepth || e.block >= g_->blocks.size()) continue;
+            if (depth >= morvane::kMaxInsertDepth || e.block >= g_->blocks.size()) {
+                continue;
+            }
             const auto layer = layerOf(e.layer, inherited);
-            if (!shown(*layer)) continue;
+            if (!shown(*layer)) {
+                continue;
+            }
             const morvane::Block& block = g_->blocks[e.block];
             for (int column = 0; column < std::max<int>(1, e.columns); ++column) {
                 for (int row = 0; row < std::max<int>(1, e.rows); ++row) {
@@ -304,7 +324,9 @@ class GeometryScene : public ViewScene {
 
     void arc(const morvane::ArcEntity& e, const morvane::Transform& t, std::uint16_t colour, bool ends) {
         double end = e.endAngle;
-        while (end <= e.startAngle) end += kTwoPi;
+        while (end <= e.startAngle) {
+            end += kTwoPi;
+        }
         const double sweep = end - e.startAngle;
         const int steps = stepsFor(sweep);
         std::vector<morvane::Vec3> points;

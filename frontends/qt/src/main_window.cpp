@@ -82,7 +82,7 @@ MainWindow::MainWindow()
             }
         };
     };
-    auto commandAction = [&](QMenu* menu, const QString& text, const QString& line, QKeySequence keys = {}) {
+    auto commandAction = [&](QMenu* menu, const QString& text, const QString& line, const QKeySequence& keys = {}) {
         QAction* action = menu->addAction(text, this, command(line));
         action->setShortcut(keys);
         commandActions_.push_back(action);

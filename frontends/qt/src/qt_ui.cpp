@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdlib>
@@ -454,6 +455,14 @@ void QtUserInterface::editorCommandEnded(HWND /*dialog*/, bool /*restored*/) {
     if (DialogWindow* top = impl_->topDialog()) {
         top->raise();
         top->activateWindow();
+        // Once more when the window manager has mapped them all: one that focuses each new
+        // window would otherwise leave the focus with the last it mapped.
+        QTimer::singleShot(200, top, [top] {
+            if (top->isVisible()) {
+                top->raise();
+                top->activateWindow();
+            }
+        });
     }
 }
 

@@ -175,7 +175,7 @@ class DialogLine {
 ScriptUserInterface::ScriptUserInterface(std::istream& in, std::ostream& out, bool echo)
     : in_(in), out_(out), echo_(echo) {}
 
-void ScriptUserInterface::stopAtFirstRefusal(std::string source, std::ostream& err) {
+void ScriptUserInterface::stopAtFirstRefusal(const std::string& source, std::ostream& err) {
     source_ = win32::visibleText(source);
     stopReport_ = &err;
 }

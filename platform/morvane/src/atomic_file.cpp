@@ -97,7 +97,7 @@ const char* saveStepText(SaveStep step) {
     return "saving";
 }
 
-AtomicFile::AtomicFile(std::filesystem::path target, SaveStep failAt)
+AtomicFile::AtomicFile(const std::filesystem::path& target, SaveStep failAt)
     : target_(followLinks(target)), failAt_(failAt) {
     // Beside the target, so that the rename stays on one file system.
     folder_ = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
@@ -156,8 +156,11 @@ std::optional<FileFailure> AtomicFile::create(int modelFd) {
                                            : "the file's owner and group could not be kept");
             }
         }
-        // After the owner: changing it may clear the set-id bits.
-        if (::fchmod(fd_.get(), st.st_mode & 07777) != 0) {
+        // After the owner: changing it may clear the set-id bits. A new file takes the model's
+        // permissions but is its owner's to write: the copy of a read-only drawing is where its
+        // changes go from now on.
+        const mode_t mode = exists ? st.st_mode & 07777 : (st.st_mode & 0777) | S_IWUSR;
+        if (::fchmod(fd_.get(), mode) != 0) {
             return FileFailure{SaveStep::Creating, errno};
         }
     }

@@ -57,8 +57,8 @@ constexpr std::array<double, 23> kPow10d = [] {
 constexpr std::array<char, 200> kDigitPairs = [] {
     std::array<char, 200> t{};
     for (int i = 0; i < 100; ++i) {
-        t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        t[2 * static_cast<std::size_t>(i)] = static_cast<char>('0' + i / 10);
+        t[2 * static_cast<std::size_t>(i) + 1] = static_cast<char>('0' + i % 10);
     }
     return t;
 }();
@@ -68,7 +68,7 @@ constexpr std::size_t kBufSize = kMaxFormattedLength;
 
 [[gnu::always_inline]] inline int digitCount(std::uint64_t v) {
     v |= 1;
-    const int t = (std::bit_width(v) * 1233) >> 12;
+    const int t = static_cast<int>((std::bit_width(v) * 1233) >> 12);
     return t + (v >= kPow10[static_cast<std::size_t>(t)] ? 1 : 0);
 }
 
@@ -359,7 +359,7 @@ void putExponent(Text& t, int exp) {
         }
         const double y =
             s >= 0 ? mag * kPow10d[static_cast<std::size_t>(s)] : mag / kPow10d[static_cast<std::size_t>(-s)];
-        if (y >= kPow10d[static_cast<std::size_t>(p + 1)]) {
+        if (y >= kPow10d[static_cast<std::size_t>(p) + 1]) {
             ++k;
             continue;
         }
@@ -368,7 +368,7 @@ void putExponent(Text& t, int exp) {
         if (!(0.5 - std::fabs(off) > y * 0x1p-48)) {
             return false;  // near a tie
         }
-        if (digits == kPow10[static_cast<std::size_t>(p + 1)]) {
+        if (digits == kPow10[static_cast<std::size_t>(p) + 1]) {
             digits = kPow10[static_cast<std::size_t>(p)];
             ++k;
         }

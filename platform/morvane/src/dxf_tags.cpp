@@ -218,7 +218,7 @@ enum class CodeLine { Other, Zero, NotPlain };
     const char* const digits = at;
     char seen = 0;
     while (at < end && *at >= '0' && *at <= '9') {
-        seen |= static_cast<char>(*at - '0');
+        seen = static_cast<char>(seen | (*at - '0'));
         ++at;
     }
     const bool isNumber = at != digits && at - digits <= 9;

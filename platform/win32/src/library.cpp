@@ -131,7 +131,7 @@ std::filesystem::path locate(const std::filesystem::path& name,
         return std::filesystem::exists(name, error) ? name : std::filesystem::path{};
     }
     for (const auto& folder : folders) {
-        const auto candidate = folder / name;
+        auto candidate = folder / name;
         if (std::filesystem::is_regular_file(candidate, error)) {
             return candidate;
         }

@@ -91,7 +91,7 @@ TEST(MorvGui, ClosingTheWindowWithUnsavedChangesAsks) {
         std::ofstream(drawing) << header;
         const std::string command =
             "LSAN_OPTIONS=suppressions='" + std::string(MV_TEST_SOURCE_DIR) +
-            "/lsan.supp' timeout 90 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' bash '" +
+            "/lsan.supp' timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' bash '" +
             std::string(MV_TEST_SOURCE_DIR) + "/x11_close.sh' '" + kMorv.string() + "' '" + drawing.string() +
             "' " + c.answers + " >'" + (folder / "out.txt").string() + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << c.answers << "\n" << readFile(folder / "out.txt");

@@ -4,6 +4,7 @@
 
 #include "support/templates.h"
 
+#include <win32/dialog_template.h>
 #include <win32/window.h>
 
 #include <QCheckBox>

@@ -130,7 +130,8 @@ class QtPick : public QtSession, public ::testing::WithParamInterface<PickCase> 
     std::size_t beforePick_ = 0;
 };
 
-TEST_P(QtPick, TwoPointsInTheDrawingSetTheBaseAngleAndTheDialogsComeBackAsTheyWere) {
+// Two points in the drawing set the base angle, and the dialogs come back as they were.
+TEST_P(QtPick, TwoPointsSetTheBaseAngle) {
     const PickCase& c = GetParam();
     // Off the geometry, so that only the band can colour the pixel between.
     const QPointF mouse(c.to.x() + 0.3, c.to.y() - 0.4);

@@ -15,15 +15,15 @@ trap 'kill "$pid" "$wm" 2>/dev/null || true' EXIT
 
 name=$(basename "$drawing")
 main=$(window "^$name - Morvane\$")
-xdotool windowactivate --sync "$main"
+activate "$main"
 xdotool type --delay 20 'SETVAR LUNITS 4'
 xdotool key Return
 main=$(window "^$name\\* - Morvane\$")
 for answer in "$@"; do
-  xdotool windowactivate --sync "$main"
+  activate "$main"
   xdotool key alt+F4
   box=$(window '^Morvane$')
-  xdotool windowactivate --sync "$box"
+  activate "$box"
   case $answer in
     cancel) xdotool key Escape ;;
     no) xdotool key Tab space ;;

@@ -16,14 +16,14 @@ trap 'kill "$pid" "$wm" 2>/dev/null || true' EXIT
 # UNITS at the command prompt, then Direction... (nine stops on, Space presses it): the two
 # dialogs' windows in $units and $direction.
 open_direction() {
-  xdotool windowactivate --sync "$main"
+  activate "$main"
   xdotool type --delay 20 UNITS
   xdotool key Return
   units=$(window '^Drawing Units$')
-  until_active "$units"
+  until_active "$units" 'Drawing Units on opening'
   xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Tab Tab Tab space
   direction=$(window '^Direction Control$')
-  until_active "$direction"
+  until_active "$direction" 'Direction Control on opening'
 }
 position() {
   xdotool getwindowgeometry "$1" | sed -n 's/ *Position: \([0-9]*,[0-9]*\).*/\1/p'
@@ -50,14 +50,15 @@ w, h = $w, $h
 s = 0.95 * min(w / 3, h / 4)
 print(round(w / 2 + ($1 - 2.5) * s) + 3, round(h / 2 - ($2 - 3) * s) - 2)"
 }
+# Apart by more than a double click's time, as a person's two picks are.
 read -r x y < <(pixel 1 1)
 xdotool mousemove --window "$view" "$x" "$y" click 1
-sleep 0.3
+sleep 1
 read -r x y < <(pixel 4 5)
 xdotool mousemove --window "$view" "$x" "$y" click 1
-direction=$(window '^Direction Control$')
+direction=$(window '^Direction Control$') || { echo "the pick did not end" >&2; exit 1; }
 # Back on top and active, the one that asked.
-until_active "$direction"
+until_active "$direction" 'Direction Control after the pick'
 sleep 0.3
 after="$(position "$units") $(position "$direction")"
 echo "positions before $before after $after"
@@ -66,14 +67,14 @@ echo "positions before $before after $after"
 # Tab to Help, Tab to the first list, where Enter presses the default button, OK.
 xdotool key --delay 30 Tab Return
 until_gone '^Direction Control$'
-until_active "$units"
+until_active "$units" "Drawing Units after Direction Control's OK"
 xdotool key --delay 30 Tab Tab Return
 until_gone '^Drawing Units$'
 # And once more, answered with Esc twice.
 open_direction
 xdotool key Escape
 until_gone '^Direction Control$'
-until_active "$units"
+until_active "$units" "Drawing Units after Direction Control's Esc"
 xdotool key Escape
 until_gone '^Drawing Units$'
 kill "$pid"

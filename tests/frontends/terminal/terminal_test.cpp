@@ -1004,16 +1004,12 @@ class TmuxSession {
         run(arguments);
     }
     // The most that morv has had resident, in kB; 0 while it is not running.
-    long residentPeakKb() const {
-        std::string pid;
-        run({"display-message", "-p", "-t", "morv", "#{pane_pid}"}, &pid);
-        std::ifstream status("/proc/" + std::to_string(std::atol(pid.c_str())) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmHWM:", 0) == 0) {
-                return std::atol(line.c_str() + 6);
-            }
-        }
-        return 0;
+    long residentPeakKb() const { return morvProcessField("status", "VmHWM:"); }
+    // Types `bytes` in one write and waits until morv has read them all.
+    bool typeBytesRead(const std::string& bytes) const {
+        const long before = morvProcessField("io", "rchar:");
+        typeBytes(bytes);
+        return waitFor([&] { return morvProcessField("io", "rchar:") >= before + static_cast<long>(bytes.size()); });
     }
     void typeLine(const std::string& text) const {
         typeText(text);
@@ -1021,6 +1017,20 @@ class TmuxSession {
     }
     void resize(int width, int height) const {
         run({"resize-window", "-t", "morv", "-x", std::to_string(width), "-y", std::to_string(height)});
+    }
+
+    // A number from /proc/<morv>/FILE, the line that starts with `field`; 0 while morv is not running.
+    long morvProcessField(const char* file, const char* field) const {
+        std::string pid;
+        run({"display-message", "-p", "-t", "morv", "#{pane_pid}"}, &pid);
+        std::ifstream in("/proc/" + std::to_string(std::atol(pid.c_str())) + "/" + file);
+        const std::string wanted = field;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(wanted, 0) == 0) {
+                return std::atol(line.c_str() + wanted.size());
+            }
+        }
+        return 0;
     }
 
     std::string screen() const {
@@ -1302,8 +1312,7 @@ TEST_F(TerminalMorv, NoKeySequenceAtTheCommandLineCrashesOrExhaustsMorv) {
         ASSERT_TRUE(tmux.screenShows("Command:")) << tmux.screen();
         const long before = tmux.residentPeakKb();
         for (const std::string& burst : row) {
-            tmux.typeBytes(burst);
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            ASSERT_TRUE(tmux.typeBytesRead(burst)) << tmux.screen() << tmux.exitNote();
         }
         // A key after them all has been read: the line takes it.
         tmux.typeText("@");

@@ -23,7 +23,7 @@ class ScriptUserInterface : public win32::UserInterface {
 
     // A script file: the first refused line (whoever refused it) ends the input, reported on
     // `err` as `SOURCE:LINE: reason`. Without it (a pipe) the lines after a refused one run.
-    void stopAtFirstRefusal(std::string source, std::ostream& err);
+    void stopAtFirstRefusal(const std::string& source, std::ostream& err);
     // Takes the refusal of the last line, if any; answers whether it stopped the input. The next
     // read does this by itself; the host calls it once more when the session ends.
     bool settleRefusal();

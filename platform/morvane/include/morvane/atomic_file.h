@@ -28,7 +28,7 @@ struct FileFailure {
 class AtomicFile {
   public:
     // `failAt` is a test seam: that step fails as if the system had refused it (Writing part-way).
-    explicit AtomicFile(std::filesystem::path target, SaveStep failAt = SaveStep::None);
+    explicit AtomicFile(const std::filesystem::path& target, SaveStep failAt = SaveStep::None);
     // Removes the new file unless it has replaced the target.
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
