@@ -54,6 +54,9 @@ class Bursts final : public KeySource {
         return next();
     }
 
+    // Bytes before the next pause wait: they came in one burst.
+    bool waiting() override { return at_ < size_ && data_[at_] != 0xFF; }
+
     std::size_t at() const { return at_; }
     bool usedUp() const { return at_ >= size_; }
 

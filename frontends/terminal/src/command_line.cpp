@@ -42,6 +42,7 @@ struct Reading {
     int held = kNothingHeld;  // a byte read ahead, to be the next key
     Ending ending = Ending::None;
     const CommandLine::EndsName* endsName = nullptr;  // at the command prompt
+    bool redisplayOwed = false;
 };
 Reading* g_reading = nullptr;
 
@@ -110,10 +111,13 @@ int endingKey() {
     return READERR;
 }
 
-// The next byte of the source, resizes taken care of.
+// The next byte of the source, resizes taken care of. The line is drawn as it is before a wait.
 int sourceByte(Reading& r) {
     if (r.held != kNothingHeld) {
         return std::exchange(r.held, kNothingHeld);
+    }
+    if (std::exchange(r.redisplayOwed, false) && !r.source->waiting()) {
+        rl_redisplay();
     }
     for (;;) {
         const int next = r.source->next();
@@ -259,6 +263,18 @@ extern "C" int nextKey(std::FILE* /*stream*/) {
         r.ending = Ending::InputEnded;
         return endingKey();
     }
+}
+
+// readline draws the line after each key, in time that grows with its length (with the square
+// of it, in a multibyte locale): while keys wait, typed ahead or pasted, the drawing waits for
+// the last of them. The line's last drawing before it is given is always made.
+extern "C" void redisplay() {
+    if (g_reading != nullptr && rl_done == 0 &&
+        (!g_reading->queued.empty() || g_reading->source->waiting())) {
+        g_reading->redisplayOwed = true;
+        return;
+    }
+    rl_redisplay();
 }
 
 extern "C" int queuedInput() {
@@ -558,6 +574,7 @@ CommandLine::CommandLine(std::FILE* in, std::FILE* out) {
     g_out = out;
     rl_getc_function = nextKey;
     rl_input_available_hook = queuedInput;
+    rl_redisplay_function = redisplay;
     setUpReadline();
 }
 

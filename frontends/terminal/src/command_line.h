@@ -31,6 +31,8 @@ class KeySource {
     virtual int next() = 0;
     // The next byte if one comes within `milliseconds`, or EOF.
     virtual int follow(int milliseconds) = 0;
+    // Whether a byte waits to be read now (typed ahead, or pasted).
+    virtual bool waiting() { return false; }
 };
 
 // The command line of a session: readline with its streams, bindings and bounds, and a history

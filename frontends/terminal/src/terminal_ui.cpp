@@ -587,6 +587,11 @@ class TerminalKeys final : public terminal::KeySource {
         }
     }
 
+    bool waiting() override {
+        pollfd more{STDIN_FILENO, POLLIN, 0};
+        return poll(&more, 1, 0) > 0 && (more.revents & POLLIN) != 0;
+    }
+
     int follow(int milliseconds) override {
         pollfd more{STDIN_FILENO, POLLIN, 0};
         unsigned char byte = 0;
