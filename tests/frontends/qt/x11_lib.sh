@@ -17,9 +17,11 @@ until_true() {
   echo "timed out waiting for: $1" >&2
   return 1
 }
-# Waits until window $1 (named $2 in the message when it does not) is the active one.
+# Waits until window $1 (named $2 in the message when it does not) is the active one and holds
+# the keyboard focus: the window manager names it active before the focus moves, and keys typed
+# in between go to the window that had it.
 until_active() {
-  until_true "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = \"$1\" ]" ||
+  until_true "[ \"\$(xdotool getactivewindow 2>/dev/null)\" = \"$1\" ] && [ \"\$(xdotool getwindowfocus -f 2>/dev/null)\" = \"$1\" ]" ||
     { echo "the active window is $(xdotool getactivewindow getwindowname 2>/dev/null), not $2" >&2; return 1; }
 }
 # Activates window $1, again while the window manager does not take it yet (until it has set up
