@@ -362,8 +362,9 @@ void appUnload(std::wstring_view rest) {
 // ZOOM [EXTENTS]: the whole drawing in view, where a window shows it.
 void zoom(std::wstring_view rest) {
     const auto args = words(rest);
-    const bool extents = args.empty() || (args.size() == 1 && (win32::upperCase(args[0]) == L"EXTENTS" ||
-                                                                win32::upperCase(args[0]) == L"E"));
+    const bool extents =
+        args.empty() ||
+        (args.size() == 1 && (win32::upperCase(args[0]) == L"EXTENTS" || win32::upperCase(args[0]) == L"E"));
     if (!extents) {
         refuse(L"Usage: ZOOM [EXTENTS]");
         return;

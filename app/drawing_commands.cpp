@@ -342,8 +342,8 @@ bool mayCloseDrawing() {
     }
     const std::wstring name = shown(drawingFile()->path());
     if (askInBoxes()) {
-        const int answer = win32::currentUserInterface().messageBox(L"Save the changes to " + name + L"?",
-                                                                    L"Morvane", MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer = win32::currentUserInterface().messageBox(
+            L"Save the changes to " + name + L"?", L"Morvane", MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDYES) {
             return saveTo(std::nullopt);
         }

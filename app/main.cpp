@@ -152,7 +152,8 @@ int run(const Options& options) {
         if (frontEnd->setDrawingSource != nullptr) {
             frontEnd->setDrawingSource(ui, [] {
                 const morvane::DrawingFile* file = morv::drawingFileInUse();
-                return morvane::DrawingState{file != nullptr ? file->path() : fs::path(), morv::drawingChanged()};
+                return morvane::DrawingState{file != nullptr ? file->path() : fs::path(),
+                                             morv::drawingChanged()};
             });
             morv::setDrawingShownHook([frontEnd, ui] { frontEnd->showGeometry(ui, morv::geometryInUse()); });
             // A window asks its questions in message boxes.
@@ -278,7 +279,8 @@ int run(const Options& options) {
 
     morvane::unloadAllModules();
     morvane::setScriptRunning(false);
-    if (morvane::traceFailed() || morvane::anyLineRefused() || (frontEnd != nullptr && frontEnd->failed(ui))) {
+    if (morvane::traceFailed() || morvane::anyLineRefused() ||
+        (frontEnd != nullptr && frontEnd->failed(ui))) {
         status = 1;
     }
     morvane::stopTrace();

@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length && std::fabs(value) < 0x1p53) {
         // The host's length reader reads the text back to a value that writes the same.
         const auto parsed = morvane::parseLength(*length);
-        if (!parsed || morvane::formatLength(*parsed, static_cast<LinearUnitsType>(units), precision, mode) != length) {
+        if (!parsed ||
+            morvane::formatLength(*parsed, static_cast<LinearUnitsType>(units), precision, mode) != length) {
             std::fprintf(stderr, "\"%s\" does not read back\n", win32::toUtf8(*length).c_str());
             std::abort();
         }

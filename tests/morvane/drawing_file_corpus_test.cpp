@@ -53,7 +53,8 @@ DrawingUnits changedUnits() {
 TEST(RealDrawings, OpenSaveUnchangedAndChangedUnits) {
     const auto drawings = testsupport::realDrawings();
     if (drawings.empty()) {
-        GTEST_SKIP() << "no real drawings in " << testsupport::kRealDrawingsFolder << " (Debian package librecad-data)";
+        GTEST_SKIP() << "no real drawings in " << testsupport::kRealDrawingsFolder
+                     << " (Debian package librecad-data)";
     }
     // Every save is flushed to disk: in memory where there is such a folder, so that 2,500 take seconds.
     const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();

@@ -22,9 +22,8 @@ TEST(HelpPages, ATopicNamesItsPageAndNothingOutsideTheFolder) {
         const char* page;
     };
     for (const Case& c : {Case{L"UNIT/drawing_units_dialog", "drawing_units_dialog.md"},
-                          Case{L"-UNITS", "-units.md"}, Case{L"DDUNITS", "ddunits.md"},
-                          Case{L"UNIT/", ""}, Case{L"", ""}, Case{L"a/../..", ""}, Case{L"x.md", ""},
-                          Case{L"caf\u00e9", ""}}) {
+                          Case{L"-UNITS", "-units.md"}, Case{L"DDUNITS", "ddunits.md"}, Case{L"UNIT/", ""},
+                          Case{L"", ""}, Case{L"a/../..", ""}, Case{L"x.md", ""}, Case{L"caf\u00e9", ""}}) {
         EXPECT_EQ(morvane::helpPageName(c.topic), c.page) << win32::toUtf8(c.topic);
     }
 }

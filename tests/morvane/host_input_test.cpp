@@ -201,7 +201,8 @@ class PointInputTest : public InputTest {
     std::array<double, 3> point(const wchar_t* typed) {
         ui.line(typed);
         std::array<double, 3> p{-1, -1, -1};
-        EXPECT_EQ(mvedGetPoint(nullptr, L"Point: ", p.data()), MVRT_NORM) << testing::PrintToString(std::wstring(typed));
+        EXPECT_EQ(mvedGetPoint(nullptr, L"Point: ", p.data()), MVRT_NORM)
+            << testing::PrintToString(std::wstring(typed));
         return p;
     }
 };

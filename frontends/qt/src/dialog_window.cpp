@@ -95,9 +95,11 @@ class EtchedGroupBox : public QGroupBox {
         const int left = metrics.averageCharWidth() + 2;
         QRect room(left, 0, metrics.horizontalAdvance(text, Qt::TextShowMnemonic) + 4, metrics.height());
         painter.fillRect(room, palette().color(QPalette::Window));
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        style()->drawItemText(&painter, room.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
-                              palette(), isEnabled(), text);
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        style()->drawItemText(&painter, room.adjusted(2, 0, 0, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
+                              text);
     }
 };
 
@@ -371,7 +373,8 @@ QWidget* DialogWindow::makeControl(HWND control, const win32::DialogItemTemplate
             auto* edit = new QLineEdit(this);
             // The model turns WS_BORDER into a sunken client edge, as Windows does.
             edit->setFrame((style & WS_BORDER) != 0 ||
-                           (static_cast<DWORD>(GetWindowLongW(control, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE) != 0);
+                           (static_cast<DWORD>(GetWindowLongW(control, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE) !=
+                               0);
             widget = edit;
             break;
         }

@@ -69,7 +69,7 @@ void DrawingView::zoomExtents() {
     QRectF extents = scene_ ? scene_->extents() : QRectF();
     if (!extents.isValid() || (extents.width() <= 0.0 && extents.height() <= 0.0)) {
         extents = extents.isNull() || !std::isfinite(extents.x()) ? kEmptyLimits
-                                                                 : extents.adjusted(-1.0, -1.0, 1.0, 1.0);
+                                                                  : extents.adjusted(-1.0, -1.0, 1.0, 1.0);
     }
     centre_ = extents.center();
     const double w = std::max(extents.width(), 1e-9);
@@ -97,11 +97,13 @@ void DrawingView::zoomAbout(QPointF pixel, double factor) {
 }
 
 QPointF DrawingView::toDrawing(QPointF pixel) const {
-    return {centre_.x() + (pixel.x() - width() / 2.0) / scale_, centre_.y() - (pixel.y() - height() / 2.0) / scale_};
+    return {centre_.x() + (pixel.x() - width() / 2.0) / scale_,
+            centre_.y() - (pixel.y() - height() / 2.0) / scale_};
 }
 
 QPointF DrawingView::toPixel(QPointF drawing) const {
-    return {width() / 2.0 + (drawing.x() - centre_.x()) * scale_, height() / 2.0 - (drawing.y() - centre_.y()) * scale_};
+    return {width() / 2.0 + (drawing.x() - centre_.x()) * scale_,
+            height() / 2.0 - (drawing.y() - centre_.y()) * scale_};
 }
 
 void DrawingView::setSnapping(bool on) {
@@ -189,8 +191,8 @@ bool DrawingView::eventFilter(QObject* watched, QEvent* event) {
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && !replaying_) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && isVisible() &&
-            (spaceHeld_ || (underMouse() && watched == QApplication::focusWidget() &&
-                            focusIsEmptyLine(watched)))) {
+            (spaceHeld_ ||
+             (underMouse() && watched == QApplication::focusWidget() && focusIsEmptyLine(watched)))) {
             if (event->type() == QEvent::KeyPress) {
                 if (!key->isAutoRepeat()) {
                     spaceHeld_ = true;
@@ -228,7 +230,8 @@ void DrawingView::paintEvent(QPaintEvent* /*event*/) {
         toPixels.translate(width() / 2.0, height() / 2.0);
         toPixels.scale(scale_, -scale_);
         toPixels.translate(-centre_.x(), -centre_.y());
-        const QRectF visible = QRectF(toDrawing(QPointF(0, height())), toDrawing(QPointF(width(), 0))).normalized();
+        const QRectF visible =
+            QRectF(toDrawing(QPointF(0, height())), toDrawing(QPointF(width(), 0))).normalized();
         scene_->paint(painter, toPixels, visible);
     }
     paintMarks(painter);

@@ -58,13 +58,13 @@ class DrawingView : public QWidget {
     void paintMarks(QPainter& painter);
 
     std::shared_ptr<const ViewScene> scene_;
-    QPointF centre_;      // the drawing point in the middle of the view
-    double scale_ = 1.0;  // pixels per drawing unit
+    QPointF centre_;       // the drawing point in the middle of the view
+    double scale_ = 1.0;   // pixels per drawing unit
     bool fitted_ = false;  // zoomed to the extents once it had a size
     bool snapping_ = true;
     bool spaceHeld_ = false;
-    bool spaceUsed_ = false;  // a pan was made while Space was held
-    bool replaying_ = false;  // handing a kept-back Space to the line
+    bool spaceUsed_ = false;          // a pan was made while Space was held
+    bool replaying_ = false;          // handing a kept-back Space to the line
     std::optional<QPointF> panFrom_;  // the pixel a pan started at
     std::optional<QPointF> mouse_;    // the pixel under the cursor
 };

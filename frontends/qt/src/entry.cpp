@@ -40,4 +40,5 @@ void showGeometry(win32::UserInterface* ui, const morvane::Geometry* geometry) {
 
 }  // namespace
 
-MV_FRONT_END(unsuitable, start, failed, morvane::deleteFrontEnd<QtUserInterface>, setDrawingSource, showGeometry)
+MV_FRONT_END(unsuitable, start, failed, morvane::deleteFrontEnd<QtUserInterface>, setDrawingSource,
+             showGeometry)

@@ -35,15 +35,24 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 QColor standardColour(int number) {
     number = std::abs(number);
     switch (number) {
-        case 1: return {255, 0, 0};
-        case 2: return {255, 255, 0};
-        case 3: return {0, 255, 0};
-        case 4: return {0, 255, 255};
-        case 5: return {0, 0, 255};
-        case 6: return {255, 0, 255};
-        case 8: return {128, 128, 128};
-        case 9: return {192, 192, 192};
-        default: break;
+        case 1:
+            return {255, 0, 0};
+        case 2:
+            return {255, 255, 0};
+        case 3:
+            return {0, 255, 0};
+        case 4:
+            return {0, 255, 255};
+        case 5:
+            return {0, 0, 255};
+        case 6:
+            return {255, 0, 255};
+        case 8:
+            return {128, 128, 128};
+        case 9:
+            return {192, 192, 192};
+        default:
+            break;
     }
     if (number >= 10 && number <= 249) {
         const int hue = ((number / 10) - 1) * 15;
@@ -97,7 +106,8 @@ class GeometryScene : public ViewScene {
         }
         snapTree_ = Tree(snaps.begin(), snaps.end());
         for (const Label& label : labels_) {
-            extents_ |= QRectF(label.at, QSizeF(label.height * static_cast<double>(label.text.size()) * 0.6, label.height));
+            extents_ |= QRectF(
+                label.at, QSizeF(label.height * static_cast<double>(label.text.size()) * 0.6, label.height));
         }
         g_ = nullptr;  // read once
     }
@@ -116,8 +126,9 @@ class GeometryScene : public ViewScene {
                                const QPointF b = toPixels.map(s.b);
                                if (std::abs(a.x() - b.x()) < 1.0 && std::abs(a.y() - b.y()) < 1.0) {
                                    const QPoint p = a.toPoint();
-                                   const auto key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x())) << 32) |
-                                                    static_cast<std::uint32_t>(p.y());
+                                   const auto key =
+                                       (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x())) << 32) |
+                                       static_cast<std::uint32_t>(p.y());
                                    if (dotted.insert(key).second) {
                                        dots[s.colour].push_back(p);
                                    }
@@ -137,7 +148,11 @@ class GeometryScene : public ViewScene {
         const double scale = std::hypot(toPixels.m11(), toPixels.m12());
         for (const Label& label : labels_) {
             const double pixels = label.height * scale;
-            if (pixels < 2.0 || !visible.intersects(QRectF(label.at, QSizeF(label.height * static_cast<double>(label.text.size()), label.height)).normalized())) {
+            if (pixels < 2.0 ||
+                !visible.intersects(
+                    QRectF(label.at,
+                           QSizeF(label.height * static_cast<double>(label.text.size()), label.height))
+                        .normalized())) {
                 continue;
             }
             QFont font = painter.font();
@@ -204,7 +219,9 @@ class GeometryScene : public ViewScene {
     }
 
     // Points along an arc of the plane, `steps` chosen by the angle it turns.
-    static int stepsFor(double sweep) { return std::clamp(static_cast<int>(std::ceil(std::abs(sweep) / (kTwoPi / 72))), 1, 72); }
+    static int stepsFor(double sweep) {
+        return std::clamp(static_cast<int>(std::ceil(std::abs(sweep) / (kTwoPi / 72))), 1, 72);
+    }
 
     void place(const morvane::EntitySet& set, const morvane::Transform& t, int depth,
                std::optional<std::uint32_t> inherited) {
@@ -220,7 +237,8 @@ class GeometryScene : public ViewScene {
             polyline({t.point(e.start), t.point(e.end)}, c);
             addSnap(t, e.start, Snap::Kind::End);
             addSnap(t, e.end, Snap::Kind::End);
-            addSnap(t, {(e.start.x + e.end.x) / 2, (e.start.y + e.end.y) / 2, (e.start.z + e.end.z) / 2}, Snap::Kind::Middle);
+            addSnap(t, {(e.start.x + e.end.x) / 2, (e.start.y + e.end.y) / 2, (e.start.z + e.end.z) / 2},
+                    Snap::Kind::Middle);
             ++placed_;
         }
         for (const auto& e : set.points) {
@@ -294,7 +312,8 @@ class GeometryScene : public ViewScene {
                 }
                 const morvane::Vec3 along = t.vector({std::cos(e.rotation), std::sin(e.rotation), 0.0});
                 const double stretch = std::hypot(along.x, along.y);
-                labels_.push_back({flat(t.point(e.insertion)), e.height * stretch, std::atan2(along.y, along.x),
+                labels_.push_back({flat(t.point(e.insertion)), e.height * stretch,
+                                   std::atan2(along.y, along.x),
                                    QString::fromUtf8(e.text.data(), static_cast<qsizetype>(e.text.size())),
                                    colourFor(*layer)});
                 addSnap(t, e.insertion, Snap::Kind::End);
@@ -312,7 +331,8 @@ class GeometryScene : public ViewScene {
             const morvane::Block& block = g_->blocks[e.block];
             for (int column = 0; column < std::max<int>(1, e.columns); ++column) {
                 for (int row = 0; row < std::max<int>(1, e.rows); ++row) {
-                    place(block.entities, t.after(morvane::insertTransform(e, block, column, row)), depth + 1, layer);
+                    place(block.entities, t.after(morvane::insertTransform(e, block, column, row)), depth + 1,
+                          layer);
                 }
             }
         }
@@ -388,7 +408,8 @@ class GeometryScene : public ViewScene {
                 middle = morvane::fromPlane(p.normal, {cx, cy, p.elevation});
             } else {
                 const double a = start + included / 2;
-                middle = morvane::fromPlane(p.normal, {ox + radius * std::cos(a), oy + radius * std::sin(a), p.elevation});
+                middle = morvane::fromPlane(
+                    p.normal, {ox + radius * std::cos(a), oy + radius * std::sin(a), p.elevation});
             }
             addSnap(t, middle, Snap::Kind::Middle);
             polyline(points, colour);

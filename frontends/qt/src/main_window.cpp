@@ -82,7 +82,8 @@ MainWindow::MainWindow()
             }
         };
     };
-    auto commandAction = [&](QMenu* menu, const QString& text, const QString& line, const QKeySequence& keys = {}) {
+    auto commandAction = [&](QMenu* menu, const QString& text, const QString& line,
+                             const QKeySequence& keys = {}) {
         QAction* action = menu->addAction(text, this, command(line));
         action->setShortcut(keys);
         commandActions_.push_back(action);
@@ -96,11 +97,12 @@ MainWindow::MainWindow()
         }
     }));
     commandAction(file, QStringLiteral("&Save"), QStringLiteral("SAVE"), QKeySequence::Save);
-    commandActions_.push_back(file->addAction(QStringLiteral("Save &As..."), QKeySequence::SaveAs, this, [this] {
-        if (const QString chosen = chooseFile(true); !chosen.isEmpty() && onCommand) {
-            onCommand(QStringLiteral("SAVEAS ") + quoted(chosen));
-        }
-    }));
+    commandActions_.push_back(
+        file->addAction(QStringLiteral("Save &As..."), QKeySequence::SaveAs, this, [this] {
+            if (const QString chosen = chooseFile(true); !chosen.isEmpty() && onCommand) {
+                onCommand(QStringLiteral("SAVEAS ") + quoted(chosen));
+            }
+        }));
     recent_ = file->addMenu(QStringLiteral("&Recent Drawings"));
     fillRecent();
     file->addSeparator();

@@ -105,7 +105,7 @@ struct QtUserInterface::Impl {
 
     std::unique_ptr<QApplication> application;  // first: it outlives every widget
     std::unique_ptr<MainWindow> window;
-    HelpWindow* help = nullptr;  // owned by the window
+    HelpWindow* help = nullptr;                          // owned by the window
     std::vector<std::unique_ptr<DialogWindow>> dialogs;  // open ones, outermost first
     std::deque<Pending> pending;
     bool inputEnded = false;
@@ -182,8 +182,9 @@ struct QtUserInterface::Impl {
         if (direction < 0.0) {
             direction += 2.0 * std::numbers::pi;
         }
-        window->measure()->setText(QStringLiteral("Distance %1  Angle %2")
-                                       .arg(lengthText(std::hypot(dx, dy), units), angleText(direction, units)));
+        window->measure()->setText(
+            QStringLiteral("Distance %1  Angle %2")
+                .arg(lengthText(std::hypot(dx, dy), units), angleText(direction, units)));
     }
 
     // Runs Qt's events until `ready` answers true; false when the input ended first.

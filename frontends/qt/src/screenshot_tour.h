@@ -43,9 +43,9 @@ class ScreenshotTour {
     bool started_ = false;
     bool windowPictured_ = false;
     std::deque<std::wstring> commands_;
-    std::set<int> pictured_;                   // templates
-    std::map<HWND, std::set<HWND>> tried_;     // buttons tried in each open dialog
-    std::set<HWND> touring_;                   // dialogs whose buttons the tour tries
+    std::set<int> pictured_;                // templates
+    std::map<HWND, std::set<HWND>> tried_;  // buttons tried in each open dialog
+    std::set<HWND> touring_;                // dialogs whose buttons the tour tries
     std::vector<std::filesystem::path> written_;
     bool failed_ = false;  // a picture could not be written
 };

@@ -189,9 +189,10 @@ bool clickAt(DialogView& view, int x, int y) {
             case WindowKind::Edit: {
                 const std::size_t length = win32::windowText(window).size();
                 // The model turns an edit's WS_BORDER into a sunken client edge, as Windows does.
-    const bool border = ((win32::windowStyle(window) & WS_BORDER) != 0 ||
-                         (static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE) != 0) &&
-                        r.width >= 3;
+                const bool border =
+                    ((win32::windowStyle(window) & WS_BORDER) != 0 ||
+                     (static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE) != 0) &&
+                    r.width >= 3;
                 const int inner = border ? r.width - 2 : r.width;
                 const std::size_t scroll = editScroll(editCursor(view, window), inner);
                 const int offset = std::max(0, x - r.x - (border ? 1 : 0));

@@ -121,7 +121,8 @@ void drawStatic(Canvas& canvas, HWND window, const Rect& r, unsigned look) {
     constexpr DWORD kNoPrefix = 0x0080;  // SS_NOPREFIX
     const bool prefixes = (style & kNoPrefix) == 0 && text.find_first_of(L"\r\n") == std::wstring::npos;
     const std::vector<std::wstring> lines =
-        prefixes ? std::vector<std::wstring>{clipped(shown(text, true), r.width)} : wrapped(text, r.width, wrap);
+        prefixes ? std::vector<std::wstring>{clipped(shown(text, true), r.width)}
+                 : wrapped(text, r.width, wrap);
     const std::size_t mnemonic = prefixes ? mnemonicAt(text) : std::wstring::npos;
     for (int i = 0; i < r.height && i < static_cast<int>(lines.size()); ++i) {
         const std::wstring& line = lines[static_cast<std::size_t>(i)];

@@ -202,7 +202,8 @@ InputMemory& memory() {
 // A direction typed as an angle: read from ANGBASE, turning the way ANGDIR says. A bearing
 // ("N 30d E", "W") names its compass direction itself, whatever ANGBASE and ANGDIR are.
 std::optional<double> typedDirection(std::wstring_view text) {
-    const auto units = static_cast<AngularUnitsType>(morvane::detail::intVariable(morvane::detail::Var::AUnits));
+    const auto units =
+        static_cast<AngularUnitsType>(morvane::detail::intVariable(morvane::detail::Var::AUnits));
     const auto fromBase = morvane::parseAngle(text, units, 0.0);
     if (!fromBase) {
         return std::nullopt;
@@ -259,7 +260,8 @@ std::optional<Point3> readPoint(std::wstring_view text, const Point3& last) {
     if (n < 2) {
         return std::nullopt;
     }
-    const Point3 p{from.x + parts[0], from.y + parts[1], (n == 3 ? parts[2] : 0.0) + (relative ? from.z : 0.0)};
+    const Point3 p{from.x + parts[0], from.y + parts[1],
+                   (n == 3 ? parts[2] : 0.0) + (relative ? from.z : 0.0)};
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
         return std::nullopt;
     }

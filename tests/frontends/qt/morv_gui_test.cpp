@@ -118,8 +118,8 @@ TEST(MorvGui, APickOnTheDrawingSetsTheBaseAngleAndTheDialogsStillAnswer) {
     const std::string command =
         "LSAN_OPTIONS=suppressions='" + std::string(MV_TEST_SOURCE_DIR) +
         "/lsan.supp' timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' bash '" +
-        std::string(MV_TEST_SOURCE_DIR) + "/x11_pick.sh' '" + kMorv.string() + "' '" + drawing.string() + "' '" +
-        trace.string() + "' >'" + (folder / "out.txt").string() + "' 2>&1";
+        std::string(MV_TEST_SOURCE_DIR) + "/x11_pick.sh' '" + kMorv.string() + "' '" + drawing.string() +
+        "' '" + trace.string() + "' >'" + (folder / "out.txt").string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << readFile(folder / "out.txt");
     // atan2(4, 3), and Esc in the second run put back what the first left.
     EXPECT_EQ(lastWrite(readFile(trace), "ANGBASE"), "0.92729521800161219") << readFile(trace);

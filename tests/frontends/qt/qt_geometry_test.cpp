@@ -169,10 +169,11 @@ namespace {
 // that takes the focus. A label with SS_NOPREFIX has a plain '&'.
 TEST_F(QtSession, ALabelsMnemonicIsUnderlinedWithTheNextControlAsItsBuddy) {
     win32::DialogTemplate t = testsupport::dialogTemplate(
-        L"Mnemonics", {testsupport::control(L"Static", 12, WS_CHILD | WS_VISIBLE | 0x80, L"Fish & chips", {4, 20, 80, 8}),
-                       testsupport::control(L"Static", 10, WS_CHILD | WS_VISIBLE, L"T&ype:", {4, 4, 40, 8}),
-                       testsupport::control(L"ComboBox", 11, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP, L"",
-                               {48, 4, 80, 60})});
+        L"Mnemonics",
+        {testsupport::control(L"Static", 12, WS_CHILD | WS_VISIBLE | 0x80, L"Fish & chips", {4, 20, 80, 8}),
+         testsupport::control(L"Static", 10, WS_CHILD | WS_VISIBLE, L"T&ype:", {4, 4, 40, 8}),
+         testsupport::control(L"ComboBox", 11, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP, L"",
+                              {48, 4, 80, 60})});
     t.cx = 140;
     t.cy = 40;
     const HWND handle = win32::createDialog(t, nullptr);

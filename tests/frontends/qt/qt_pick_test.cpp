@@ -97,7 +97,8 @@ class QtPick : public QtSession, public ::testing::WithParamInterface<PickCase> 
     }
     // A click a few pixels off the point, where only a snap gives the point itself.
     void clickNear(QPointF point) {
-        QTest::mouseClick(ui_->drawingView(), Qt::LeftButton, {}, ui_->viewPixel(point.x(), point.y()) + QPoint(3, -2));
+        QTest::mouseClick(ui_->drawingView(), Qt::LeftButton, {},
+                          ui_->viewPixel(point.x(), point.y()) + QPoint(3, -2));
     }
     QString prompt() const {
         return ui_->commandWindow()->findChild<QLabel*>(QStringLiteral("prompt"))->text();
@@ -212,7 +213,8 @@ TEST_F(QtPick, EscAfterTheBasePointCancelsThePickAndSnappingCanBeTurnedOff) {
         clickNear({1, 1});
     });
     then([&] {
-        EXPECT_FALSE(transcript().endsWith(QStringLiteral("type a value: 1,1\n"))) << transcript().toStdString();
+        EXPECT_FALSE(transcript().endsWith(QStringLiteral("type a value: 1,1\n")))
+            << transcript().toStdString();
         QTest::keyClick(input(), Qt::Key_F3);
         clickNear({4, 5});
     });

@@ -61,7 +61,9 @@ TEST(DrawingView, DrawsWhatTheLayersShowAndPlacesBlocks) {
     fs::create_directories(folder);
     const fs::path drawing = folder / "layers.dxf";
     std::ofstream(folder / "make.py") << kMake;
-    if (std::system(("/usr/bin/python3 '" + (folder / "make.py").string() + "' '" + drawing.string() + "' 2>/dev/null").c_str()) != 0) {
+    if (std::system(("/usr/bin/python3 '" + (folder / "make.py").string() + "' '" + drawing.string() +
+                     "' 2>/dev/null")
+                        .c_str()) != 0) {
         fs::remove_all(folder);
         GTEST_SKIP() << "needs ezdxf for /usr/bin/python3 (Debian package python3-ezdxf)";
     }

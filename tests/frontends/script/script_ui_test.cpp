@@ -24,13 +24,13 @@
 namespace frontend::script {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using morvane::anyLineRefused;
 using morvane::refuseLine;
 using morvane::resetHostState;
 using morvane::takeLineRefusal;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using testsupport::control;
 using testsupport::kShown;
 

@@ -1009,7 +1009,8 @@ class TmuxSession {
     bool typeBytesRead(const std::string& bytes) const {
         const long before = morvProcessField("io", "rchar:");
         typeBytes(bytes);
-        return waitFor([&] { return morvProcessField("io", "rchar:") >= before + static_cast<long>(bytes.size()); });
+        return waitFor(
+            [&] { return morvProcessField("io", "rchar:") >= before + static_cast<long>(bytes.size()); });
     }
     void typeLine(const std::string& text) const {
         typeText(text);

@@ -12,15 +12,15 @@ namespace testsupport {
 
 // A drawing's text from pairs written "code value|code value|...": each pair becomes its two
 // lines, so that a fixture reads as the entities it holds.
-inline std::string dxfPairs(const std::string& spec) {
+inline std::string dxfPairs(const std::string& pairs) {
     std::string out;
     std::size_t at = 0;
-    while (at < spec.size()) {
-        std::size_t bar = spec.find('|', at);
+    while (at < pairs.size()) {
+        std::size_t bar = pairs.find('|', at);
         if (bar == std::string::npos) {
-            bar = spec.size();
+            bar = pairs.size();
         }
-        const std::string pair = spec.substr(at, bar - at);
+        const std::string pair = pairs.substr(at, bar - at);
         const std::size_t blank = pair.find(' ');
         out +=
             pair.substr(0, blank) + "\n" + (blank == std::string::npos ? "" : pair.substr(blank + 1)) + "\n";
