@@ -8,6 +8,9 @@
 #include <host/kstaskdialog.h>
 #include <host/mvhost.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 // Room for any value the host formats; it is given no length of its own.
@@ -121,8 +124,29 @@ void CUnitsDialog::UpdateSample() {
     mvdbRToS(2.00390625, -1, -1, pointY);
     mvdbRToS(0.0, -1, -1, zero);
 
-    CString sample;
-    sample.Format(L"%s,%s,%s\r\n%s<%s,%s", pointX, pointY, zero, distance, angle, zero);
+    // "x,y,z" over "distance<angle,z", put together in place: the one text of the sample.
+    wchar_t sample[kSampleValueSize * 6 + 8];
+    std::size_t length = 0;
+    const auto append = [&sample, &length](std::wstring_view part) {
+        part.copy(sample + length, part.size());
+        length += part.size();
+    };
+    const auto value = [](const wchar_t(&text)[kSampleValueSize]) {
+        return std::wstring_view(
+            text, static_cast<std::size_t>(std::find(text, text + kSampleValueSize, L'\0') - text));
+    };
+    append(value(pointX));
+    append(L",");
+    append(value(pointY));
+    append(L",");
+    append(value(zero));
+    append(L"\r\n");
+    append(value(distance));
+    append(L"<");
+    append(value(angle));
+    append(L",");
+    append(value(zero));
+    sample[length] = L'\0';
     m_sampleText.SetWindowText(sample);
 }
 

@@ -1,8 +1,10 @@
 #include "units/units_catalogue.h"
 
 #include <host/mvhost.h>
+#include <win32/resources.h>
 
 #include <cmath>
+#include <string>
 
 const wchar_t* const decimalDegreesSamples[] = {
     L"0", L"0.0", L"0.00", L"0.000", L"0.0000", L"0.00000", L"0.000000", L"0.0000000", L"0.00000000", nullptr,
@@ -76,21 +78,27 @@ enum class SampleData { None, Position, DmsMap };
 
 UnitsListRows rowsOfSamples(PrecisionSampleTable table, SampleData data) {
     UnitsListRows rows;
-    int count = 0;
-    while (table != nullptr && table[count] != nullptr) {
-        ++count;
-    }
-    rows.reserve(static_cast<std::size_t>(count));
-    for (int position = 0; position < count; ++position) {
+    for (int position = 0; table != nullptr && table[position] != nullptr; ++position) {
         std::optional<std::int32_t> itemData;
         if (data == SampleData::Position) {
             itemData = position;
         } else if (data == SampleData::DmsMap) {
             itemData = dmsPrecisionMap[position];
         }
-        rows.push_back({CString(table[position]), itemData});
+        rows.push({table[position], itemData});
     }
     return rows;
+}
+
+// A string of the resource search as CString::LoadString finds it, read in place: it lives as
+// long as its library, which stays loaded while the module runs. Empty when there is none.
+std::wstring_view resourceText(UINT id) {
+    const HINSTANCE instance = AfxFindResourceHandle(id, RT_STRING_ID);
+    if (instance == nullptr) {
+        return {};
+    }
+    const std::optional<std::wstring_view> text = win32::loadStringView(instance, id);
+    return text ? *text : std::wstring_view{};
 }
 
 }  // namespace
@@ -105,15 +113,10 @@ double unitsPi() {
 
 UnitsListRows rowsOf(const UnitsListEntry* entries) {
     UnitsListRows rows;
-    std::size_t count = 0;
-    while (entries[count].stringId != 0) {
-        ++count;
-    }
-    rows.reserve(count);
     for (const UnitsListEntry* entry = entries; entry->stringId != 0; ++entry) {
-        CString text;
-        if (text.LoadString(static_cast<UINT>(entry->stringId))) {
-            rows.push_back({std::move(text), entry->value});
+        const std::wstring_view text = resourceText(static_cast<UINT>(entry->stringId));
+        if (!text.empty()) {
+            rows.push({text, entry->value});
         }
     }
     return rows;
@@ -121,11 +124,10 @@ UnitsListRows rowsOf(const UnitsListEntry* entries) {
 
 UnitsListRows insertionUnitsRows() {
     UnitsListRows rows;
-    rows.reserve(static_cast<std::size_t>(kLastInsertionUnits - kFirstInsertionUnits) + 1);
     for (int value = kFirstInsertionUnits; value <= kLastInsertionUnits; ++value) {
         const MvString* name = mvedGetUnitsValueString(static_cast<MvDb::UnitsValue>(value));
         if (name != nullptr && name->kwszPtr() != nullptr) {
-            rows.push_back({CString(name->kwszPtr()), value});
+            rows.push({name->kwszPtr(), value});
         }
     }
     return rows;
@@ -172,9 +174,21 @@ UnitsListRows linearPrecisionRows(LinearUnitsType units, int unitMode) {
 }
 
 void addRows(CWnd& list, const UnitsListRows& rows) {
+    // CB_ADDSTRING takes a terminated text; the rows' texts need not be, so each goes through a
+    // buffer on the stack (a longer one, which no list has, through the heap).
+    constexpr std::size_t kUsualLength = 128;
+    wchar_t usual[kUsualLength];
+    std::wstring longer;
     for (const UnitsListRow& row : rows) {
-        const LRESULT added =
-            list.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text.GetString()));
+        const wchar_t* text = usual;
+        if (row.text.size() < kUsualLength) {
+            row.text.copy(usual, row.text.size());
+            usual[row.text.size()] = L'\0';
+        } else {
+            longer.assign(row.text);
+            text = longer.c_str();
+        }
+        const LRESULT added = list.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         if (added >= 0 && row.itemData.has_value()) {
             list.SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(added), static_cast<LPARAM>(*row.itemData));
         }

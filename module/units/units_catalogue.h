@@ -9,9 +9,11 @@
 #include <host/mvunits.h>
 #include <mfc/afxwin.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include <string_view>
 
 // A row of a type list: the resource string that names it and the system-variable value it stands
 // for. Lists end with an entry whose string id is 0.
@@ -88,12 +90,37 @@ enum class DirectionIndex : int {
 double unitsPi();
 
 // A row of a combo box as the catalogue hands it out: its text and, in a list that offers the
-// values of a system variable, the value as item data.
+// values of a system variable, the value as item data. The text stays where it lives (the
+// catalogue's tables, the host's names, the loaded resource library), so a list is filled
+// without copying it first.
 struct UnitsListRow {
-    CString text;
+    std::wstring_view text;
     std::optional<std::int32_t> itemData;
 };
-using UnitsListRows = std::vector<UnitsListRow>;
+
+// The rows of one list, held in place: no list of the catalogue has more than kMaxListRows.
+class UnitsListRows {
+  public:
+    static constexpr std::size_t kMaxListRows = 24;
+
+    // A row past the capacity is dropped; the catalogue's own lists never reach it.
+    void push(UnitsListRow row) {
+        if (count_ < kMaxListRows) {
+            rows_[count_++] = row;
+        }
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const UnitsListRow& operator[](std::size_t index) const { return rows_[index]; }
+    const UnitsListRow* begin() const { return rows_.data(); }
+    const UnitsListRow* end() const { return rows_.data() + count_; }
+
+  private:
+    std::array<UnitsListRow, kMaxListRows> rows_{};
+    std::size_t count_ = 0;
+};
+static_assert(kLastInsertionUnits - kFirstInsertionUnits + 1 <=
+              static_cast<int>(UnitsListRows::kMaxListRows));
 
 // One row per entry whose string loads through the resource search, in table order.
 UnitsListRows rowsOf(const UnitsListEntry* entries);

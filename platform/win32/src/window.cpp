@@ -15,6 +15,41 @@
 namespace win32::detail {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepsSpareWindows = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepsSpareWindows = false;
+#else
+constexpr bool kKeepsSpareWindows = true;
+#endif
+#else
+constexpr bool kKeepsSpareWindows = true;
+#endif
+
+// Back to a new window's state, keeping the buffers of its texts, rows and children unless
+// they grew past what a usual dialog needs.
+void recycle(Window& window) {
+    constexpr std::size_t kKeptText = 1024;
+    constexpr std::size_t kKeptRows = 256;
+    std::wstring text = std::move(window.text);
+    std::wstring rowText = std::move(window.rowText);
+    std::vector<ComboRow> rows = std::move(window.rows);
+    std::vector<HWND> children = std::move(window.children);
+    window = Window{};
+    if (text.capacity() <= kKeptText && rowText.capacity() <= kKeptRows * 16 &&
+        rows.capacity() <= kKeptRows && children.capacity() <= kKeptRows) {
+        text.clear();
+        rowText.clear();
+        rows.clear();
+        children.clear();
+        window.text = std::move(text);
+        window.rowText = std::move(rowText);
+        window.rows = std::move(rows);
+        window.children = std::move(children);
+    }
+}
+
 struct WindowTable {
     // By handle, which only grows: a new window goes at the end, and a lookup is a binary
     // search of the few windows alive.
@@ -38,8 +73,29 @@ struct WindowTable {
     }
     void erase(HWND handle) {
         if (const auto it = position(handle); it != windows.end() && it->first == handle) {
+            std::unique_ptr<Window> gone = std::move(it->second);
             windows.erase(it);
+            keepSpare(std::move(gone));
         }
+    }
+    // Windows that have gone, kept with their buffers for the next ones made: a dialog opened
+    // again gets back the objects it had, the last gone made first. Under the address sanitizer
+    // each window is freed, so that a reference kept past its window's end is still caught.
+    std::vector<std::unique_ptr<Window>> spare;
+    static constexpr std::size_t kSpareWindows = 64;
+    void keepSpare(std::unique_ptr<Window> window) {
+        if (kKeepsSpareWindows && spare.size() < kSpareWindows) {
+            recycle(*window);
+            spare.push_back(std::move(window));
+        }
+    }
+    std::unique_ptr<Window> takeSpare() {
+        if (spare.empty()) {
+            return std::make_unique<Window>();
+        }
+        std::unique_ptr<Window> window = std::move(spare.back());
+        spare.pop_back();
+        return window;
     }
     // The dialogs, the only windows that another owns without being among its children.
     std::vector<HWND> dialogs;
@@ -92,8 +148,8 @@ void destroyTree(HWND handle) {
     }
     // Taken out whole, so that the children need not take themselves out of it one by one,
     // and the last made first, so that each leaves the end of the table.
-    const std::vector<HWND> children = std::move(window->children);
-    window->children.clear();
+    std::vector<HWND> children;
+    children.swap(window->children);
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
         destroyTree(*child);
     }
@@ -112,6 +168,8 @@ void destroyTree(HWND handle) {
     if (window == nullptr) {
         return;
     }
+    children.clear();
+    window->children.swap(children);  // the buffer stays with the window, for its next use
     if (Window* parent = find(window->parent)) {
         std::erase(parent->children, handle);
     }
@@ -183,7 +241,7 @@ Window& makeWindow(WindowKind kind) {
     WindowTable& t = table();
     const auto handle = reinterpret_cast<HWND>(t.nextHandle);
     t.nextHandle += WindowTable::kHandleStep;
-    Window& window = *t.windows.emplace_back(handle, std::make_unique<Window>()).second;
+    Window& window = *t.windows.emplace_back(handle, t.takeSpare()).second;
     window.handle = handle;
     window.kind = kind;
     if (kind == WindowKind::Dialog) {
@@ -501,6 +559,7 @@ HWND createDialog(std::shared_ptr<const DialogTemplate> shared, HWND parent) {
     dialog.parent = parent;
     dialog.dialogTemplate = std::move(shared);
     const HWND handle = dialog.handle;
+    dialog.children.reserve(dialogTemplate.items.size());
     for (const DialogItemTemplate& item : dialogTemplate.items) {
         Window& control = detail::makeWindow(detail::kindOfClass(item.className));
         control.style = item.style;

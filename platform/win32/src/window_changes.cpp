@@ -22,6 +22,9 @@ ChangeListener setChangeListener(ChangeListener next) {
 namespace detail {
 
 void notifyChange(HWND window, ControlChange change) {
+    if (!listener()) {
+        return;  // no one listens: no copy to make
+    }
     // A copy, so that a listener that replaces itself finishes its own call.
     const ChangeListener current = listener();
     if (current) {

@@ -21,47 +21,52 @@ bool hasRow(const Window& combo, int row) {
     return row >= 0 && row < static_cast<int>(combo.rows.size());
 }
 
-bool lessNoCase(const std::wstring& a, const std::wstring& b) {
-    return compareNoCase(a, b) < 0;
-}
-
 LRESULT addString(Window& combo, LPARAM lParam) {
     const auto* text = reinterpret_cast<const wchar_t*>(lParam);
     if (text == nullptr) {
         return CB_ERR;
     }
-    std::wstring row = text;
+    const std::wstring_view row(text);
     if (combo.refuseAdd) {
         // The hook is the caller's code: it may change or destroy the combo box.
         const HWND handle = combo.handle;
         const auto refuse = combo.refuseAdd;
-        if (refuse(row)) {
+        if (refuse(std::wstring(row))) {
             return CB_ERRSPACE;
         }
         if (find(handle) == nullptr) {
             return CB_ERR;
         }
     }
-    auto where = combo.rows.end();
+    std::size_t index = combo.rows.size();
     if ((combo.style & CBS_SORT) != 0) {
         // After the rows that compare equal, so that equal texts keep the order they came in.
-        where =
-            std::upper_bound(combo.rows.begin(), combo.rows.end(), row,
-                             [](const std::wstring& t, const ComboRow& r) { return lessNoCase(t, r.text); });
+        std::size_t low = 0;
+        while (low < index) {
+            const std::size_t middle = low + (index - low) / 2;
+            if (compareNoCase(row, combo.rowTextAt(middle)) < 0) {
+                index = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
     }
-    const int index = static_cast<int>(where - combo.rows.begin());
     if (combo.rows.capacity() == 0) {
         // A list is filled a row at a time: room for a usual one at once, not growth by steps.
         constexpr std::size_t kUsualRows = 16;
+        constexpr std::size_t kUsualText = 256;
         combo.rows.reserve(kUsualRows);
-        where = combo.rows.begin() + index;
+        combo.rowText.reserve(kUsualText);
     }
-    combo.rows.insert(where, ComboRow{std::move(row)});
-    if (combo.selection >= index) {
+    const ComboRow added{combo.rowText.size(), row.size()};
+    combo.rowText.append(row);
+    combo.rows.insert(combo.rows.begin() + static_cast<std::ptrdiff_t>(index), added);
+    const int position = static_cast<int>(index);
+    if (combo.selection >= position) {
         ++combo.selection;  // the selection stays on its row
     }
     notifyChange(combo.handle, ControlChange::Rows);
-    return index;
+    return position;
 }
 
 }  // namespace
@@ -140,6 +145,7 @@ LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
             return addString(combo, lParam);
         case CB_RESETCONTENT:
             combo.rows.clear();
+            combo.rowText.clear();
             combo.selection = -1;
             combo.text.clear();
             notifyChange(combo.handle, ControlChange::Rows);
@@ -156,7 +162,7 @@ LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
                 return CB_ERR;
             }
             combo.selection = row;
-            combo.text = combo.rows[static_cast<std::size_t>(row)].text;
+            combo.text = combo.rowTextAt(static_cast<std::size_t>(row));
             notifyChange(combo.handle, ControlChange::Selection);
             return row;
         case CB_GETLBTEXT: {
@@ -165,15 +171,14 @@ LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
                 return CB_ERR;
             }
             // As in Windows, the caller sizes the buffer from CB_GETLBTEXTLEN.
-            const std::wstring& text = combo.rows[static_cast<std::size_t>(row)].text;
+            const std::wstring_view text = combo.rowTextAt(static_cast<std::size_t>(row));
             std::copy(text.begin(), text.end(), out);
             out[text.size()] = L'\0';
             return static_cast<LRESULT>(text.size());
         }
         case CB_GETLBTEXTLEN:
-            return hasRow(combo, row)
-                       ? static_cast<LRESULT>(combo.rows[static_cast<std::size_t>(row)].text.size())
-                       : CB_ERR;
+            return hasRow(combo, row) ? static_cast<LRESULT>(combo.rows[static_cast<std::size_t>(row)].length)
+                                      : CB_ERR;
         case CB_FINDSTRINGEXACT: {
             // Rows after the one given, round the end, without regard to case; -1 starts at the top.
             const auto* text = reinterpret_cast<const wchar_t*>(lParam);
@@ -184,7 +189,7 @@ LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam) 
             const int start = row < 0 ? 0 : row + 1;
             for (int i = 0; i < count; ++i) {
                 const int at = (start + i) % count;
-                if (equalNoCase(combo.rows[static_cast<std::size_t>(at)].text, text)) {
+                if (equalNoCase(combo.rowTextAt(static_cast<std::size_t>(at)), text)) {
                     return at;
                 }
             }

@@ -7,6 +7,8 @@
 #include <win32/window.h>
 #include <win32/window_changes.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +17,9 @@
 namespace win32::detail {
 
 struct ComboRow {
-    std::wstring text;
+    // Where the row's text lies in its combo box's rowText.
+    std::size_t start = 0;
+    std::size_t length = 0;
     LPARAM data = 0;
     bool hasData = false;
 };
@@ -35,8 +39,10 @@ struct Window {
 
     // Buttons
     WPARAM check = BST_UNCHECKED;
-    // Combo boxes
+    // Combo boxes. The rows' texts lie end to end in one buffer, so that filling a list costs
+    // no allocation per row; rows are never taken out one by one, only all at once.
     std::vector<ComboRow> rows;
+    std::wstring rowText;
     int selection = -1;
     bool dropped = false;  // the list is open
     std::function<bool(const std::wstring&)> refuseAdd;
@@ -54,6 +60,9 @@ struct Window {
     bool enabled() const { return (style & WS_DISABLED) == 0; }
     bool visible() const { return (style & WS_VISIBLE) != 0; }
     DWORD buttonType() const { return style & BS_TYPEMASK; }
+    std::wstring_view rowTextAt(std::size_t row) const {
+        return std::wstring_view(rowText).substr(rows[row].start, rows[row].length);
+    }
 };
 
 // The live window behind a handle, or null (no error recorded).

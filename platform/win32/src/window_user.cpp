@@ -50,7 +50,7 @@ bool chooseRow(HWND combo, int row, bool final) {
         return false;
     }
     window->selection = row;
-    window->text = window->rows[static_cast<std::size_t>(row)].text;
+    window->text = window->rowTextAt(static_cast<std::size_t>(row));
     detail::notifyChange(combo, ControlChange::Selection);
     if (final) {
         detail::notifyParent(combo, CBN_SELENDOK);
