@@ -93,6 +93,13 @@ UnitsListRows rowsOfSamples(PrecisionSampleTable table, SampleData data) {
 // A string of the resource search as CString::LoadString finds it, read in place: it lives as
 // long as its library, which stays loaded while the module runs. Empty when there is none.
 std::wstring_view resourceText(UINT id) {
+    // The search looks in the current resource module first: read there, it is one look-up.
+    if (const HINSTANCE current = AfxGetResourceHandle(); current != nullptr) {
+        if (const std::optional<std::wstring_view> text = win32::loadStringView(current, id);
+            text && !text->empty()) {
+            return *text;
+        }
+    }
     const HINSTANCE instance = AfxFindResourceHandle(id, RT_STRING_ID);
     if (instance == nullptr) {
         return {};

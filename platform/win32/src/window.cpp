@@ -105,9 +105,12 @@ struct WindowTable {
     HWND focus = nullptr;  // the keyboard focus
 };
 
+// Made before any code runs and gone after all of it, so that windows of static objects stay
+// reachable; and no first-use check on each look-up.
+constinit WindowTable theTable;
+
 WindowTable& table() {
-    static WindowTable instance;
-    return instance;
+    return theTable;
 }
 
 bool sameClass(std::wstring_view a, std::wstring_view b) {
@@ -141,7 +144,9 @@ bool within(HWND window, HWND ancestor) {
     return false;
 }
 
-void destroyTree(HWND handle) {
+// `parentGoing`: the caller is taking the window's parent down and has its list of children in
+// hand already, so the window need not take itself out of it.
+void destroyTree(HWND handle, bool parentGoing = false) {
     Window* window = find(handle);
     if (window == nullptr) {
         return;
@@ -150,8 +155,9 @@ void destroyTree(HWND handle) {
     // and the last made first, so that each leaves the end of the table.
     std::vector<HWND> children;
     children.swap(window->children);
+    bool othersWent = !children.empty();
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        destroyTree(*child);
+        destroyTree(*child, true);
     }
     // Owned dialogs go with their owner, as in Windows.
     WindowTable& t = table();
@@ -163,15 +169,20 @@ void destroyTree(HWND handle) {
     }
     for (HWND other : owned) {
         destroyTree(other);
+        othersWent = true;
     }
-    window = find(handle);
-    if (window == nullptr) {
-        return;
+    if (othersWent) {
+        window = find(handle);
+        if (window == nullptr) {
+            return;
+        }
     }
     children.clear();
     window->children.swap(children);  // the buffer stays with the window, for its next use
-    if (Window* parent = find(window->parent)) {
-        std::erase(parent->children, handle);
+    if (!parentGoing) {
+        if (Window* parent = find(window->parent)) {
+            std::erase(parent->children, handle);
+        }
     }
     if (window->kind == WindowKind::Dialog) {
         std::erase(t.dialogs, handle);
@@ -385,10 +396,17 @@ HWND GetDlgItem(HWND dialog, int id) {
     if (window == nullptr) {
         return nullptr;
     }
+    // A dialog's controls lie in the table in the order of its list: walk both side by side,
+    // and search only where they part.
+    auto& windows = win32::detail::table().windows;
+    auto at = windows.end();
     for (HWND child : window->children) {
-        const Window* control = find(child);
-        if (control != nullptr && control->id == id) {
+        at = at != windows.end() && at->first == child ? at : win32::detail::table().position(child);
+        if (at != windows.end() && at->first == child && at->second->id == id) {
             return child;
+        }
+        if (at != windows.end()) {
+            ++at;
         }
     }
     SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
