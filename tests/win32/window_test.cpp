@@ -555,6 +555,60 @@ TEST_F(WindowTest, DestroyedAndUnknownHandlesAreRefused) {
     EXPECT_TRUE(commands.empty());
 }
 
+// The objects of windows that have gone serve the next ones: nothing of a used dialog may show
+// in the one made after it from the same template.
+TEST_F(WindowTest, ADialogMadeAfterAUsedOneStartsAsItsTemplateSays) {
+    for (int i = 0; i < 40; ++i) {  // more rows and text than a list holds at first
+        addRow(kUnits, L"a row of the first dialog, long enough to need room of its own");
+    }
+    send(kUnits, CB_SETITEMDATA, 3, 9);
+    send(kUnits, CB_SETCURSEL, 3);
+    addRow(kSorted, L"sorted");
+    win32::setComboAddRefusal(at(kSorted), [](const std::wstring&) { return true; });
+    win32::userClick(at(kRadioB));
+    win32::userClick(at(kCheck));
+    win32::userType(at(kEdit), L"345");
+    SetWindowTextW(at(kLabel), L"changed");
+    SetWindowTextW(dialog, L"Changed");
+    EnableWindow(at(kEdit), FALSE);
+    ShowWindow(at(kCheck), SW_HIDE);
+    SendMessageW(dialog, DM_SETDEFID, IDCANCEL, 0);
+    SetFocus(at(kEdit));
+    EndDialog(dialog, IDCANCEL);
+    ASSERT_TRUE(DestroyWindow(dialog));
+    commands.clear();
+
+    dialog = win32::createDialog(fixtureTemplate(), nullptr);
+    ASSERT_NE(dialog, nullptr);
+    const win32::DialogTemplate t = fixtureTemplate();
+    const std::vector<HWND> children = win32::childWindows(dialog);
+    ASSERT_EQ(children.size(), t.items.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(t.items[i].id);
+        EXPECT_EQ(GetDlgCtrlID(children[i]), static_cast<int>(t.items[i].id));
+        EXPECT_EQ(win32::windowStyle(children[i]), t.items[i].style);
+        EXPECT_EQ(win32::windowText(children[i]), t.items[i].title);
+    }
+    EXPECT_EQ(win32::windowText(dialog), L"Fixture");
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    EXPECT_FALSE(win32::isDialogEnded(dialog));
+    EXPECT_EQ(SendMessageW(dialog, DM_GETDEFID, 0, 0), MAKEWPARAM(IDOK, DC_HASDEFID));
+    EXPECT_EQ(send(kUnits, CB_GETCOUNT), 0);
+    EXPECT_EQ(send(kUnits, CB_GETCURSEL), CB_ERR);
+    EXPECT_EQ(addRow(kUnits, L"Decimal"), 0);
+    EXPECT_EQ(send(kUnits, CB_GETITEMDATA, 0), 0);
+    EXPECT_FALSE(win32::comboRowHasItemData(at(kUnits), 0));
+    EXPECT_THAT(rows(kUnits), ElementsAre(L"Decimal"));
+    EXPECT_EQ(addRow(kSorted, L"Grads"), 0);  // the refusal went with its combo box
+    EXPECT_EQ(checkOf(kRadioB), BST_UNCHECKED);
+    EXPECT_EQ(checkOf(kCheck), BST_UNCHECKED);
+    EXPECT_EQ(send(kEdit, EM_GETMODIFY), FALSE);
+    EXPECT_EQ(GetFocus(), nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    EXPECT_TRUE(win32::userClick(at(kCheck)));  // no handler yet: nobody hears it
+    EXPECT_TRUE(commands.empty());
+}
+
 TEST_F(WindowTest, HandlersMayDestroyTheDialogDuringANotification) {
     using Action = std::function<void()>;
     const std::pair<const char*, Action> cases[] = {
