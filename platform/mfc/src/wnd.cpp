@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -57,20 +58,25 @@ void unbindPermanent(const CWnd* object) {
 }
 
 void releaseDialogWindows(HWND dialog) {
-    std::vector<HWND> windows = win32::childWindows(dialog);
+    // Nothing below makes or destroys a window, so the controls are read where they lie.
+    const std::span<const HWND> windows = win32::childWindowsInPlace(dialog);
+    const auto isControl = [&windows](HWND window) {
+        return std::find(windows.begin(), windows.end(), window) != windows.end();
+    };
     auto& permanent = maps().permanent;
     for (auto& [window, object] : permanent) {
-        if (std::find(windows.begin(), windows.end(), window) != windows.end()) {
+        if (isControl(window)) {
             object->m_hWnd = nullptr;
         }
     }
-    std::erase_if(permanent, [&windows](const auto& entry) {
-        return std::find(windows.begin(), windows.end(), entry.first) != windows.end();
-    });
-    windows.push_back(dialog);
+    std::erase_if(permanent, [&isControl](const auto& entry) { return isControl(entry.first); });
+    if (maps().temporary.empty()) {
+        return;
+    }
     for (HWND window : windows) {
         dropTemporary(window);
     }
+    dropTemporary(dialog);
 }
 
 }  // namespace mfc::detail

@@ -4,6 +4,7 @@
 #include <win32/window.h>
 
 #include <algorithm>
+#include <span>
 
 namespace win32 {
 namespace {
@@ -45,7 +46,7 @@ std::vector<HWND> groupOf(HWND control) {
 // The next entry after `from` (or before it) in `order` that `accept` takes, round the end;
 // from nowhere, the first (or last) one.
 template <class Accept>
-HWND nextRound(const std::vector<HWND>& order, HWND from, bool previous, Accept accept) {
+HWND nextRound(std::span<const HWND> order, HWND from, bool previous, Accept accept) {
     const int count = static_cast<int>(order.size());
     if (count == 0) {
         return nullptr;
@@ -145,7 +146,8 @@ std::vector<HWND> radioGroup(HWND button) {
 }
 
 HWND nextTabItem(HWND dialog, HWND control, bool previous) {
-    return nextRound(childWindows(dialog), control, previous, [](HWND candidate) {
+    // The test only reads the controls' styles: the list is read where it lies.
+    return nextRound(childWindowsInPlace(dialog), control, previous, [](HWND candidate) {
         return (windowStyle(candidate) & WS_TABSTOP) != 0 && takesInput(candidate);
     });
 }

@@ -32,21 +32,24 @@ constexpr bool kKeepsSpareWindows = true;
 void recycle(Window& window) {
     constexpr std::size_t kKeptText = 1024;
     constexpr std::size_t kKeptRows = 256;
-    std::wstring text = std::move(window.text);
-    std::wstring rowText = std::move(window.rowText);
-    std::vector<ComboRow> rows = std::move(window.rows);
-    std::vector<HWND> children = std::move(window.children);
-    window = Window{};
-    if (text.capacity() <= kKeptText && rowText.capacity() <= kKeptRows * 16 &&
-        rows.capacity() <= kKeptRows && children.capacity() <= kKeptRows) {
-        text.clear();
-        rowText.clear();
-        rows.clear();
-        children.clear();
-        window.text = std::move(text);
-        window.rowText = std::move(rowText);
-        window.rows = std::move(rows);
-        window.children = std::move(children);
+    static_cast<WindowState&>(window) = WindowState{};
+    if (window.text.capacity() <= kKeptText && window.rowText.capacity() <= kKeptRows * 16 &&
+        window.rows.capacity() <= kKeptRows && window.children.capacity() <= kKeptRows) {
+        window.text.clear();
+        window.rowText.clear();
+        window.rows.clear();
+        window.children.clear();
+        if (window.handler.use_count() == 1) {
+            *window.handler = nullptr;
+        } else {
+            window.handler.reset();
+        }
+    } else {
+        window.handler.reset();
+        window.text = std::wstring();
+        window.rowText = std::wstring();
+        window.rows = std::vector<ComboRow>();
+        window.children = std::vector<HWND>();
     }
 }
 
@@ -636,7 +639,11 @@ namespace win32 {
 void setMessageHandler(HWND dialog, MessageHandler handler) {
     Window* window = detail::find(dialog);
     if (window != nullptr && window->kind == WindowKind::Dialog) {
-        window->handler = std::make_shared<MessageHandler>(std::move(handler));
+        if (window->handler.use_count() == 1) {
+            *window->handler = std::move(handler);  // no call runs the one it has: reuse it
+        } else {
+            window->handler = std::make_shared<MessageHandler>(std::move(handler));
+        }
     }
 }
 
@@ -658,6 +665,11 @@ std::wstring windowText(HWND window) {
 std::vector<HWND> childWindows(HWND dialog) {
     const Window* w = detail::find(dialog);
     return w != nullptr ? w->children : std::vector<HWND>();
+}
+
+std::span<const HWND> childWindowsInPlace(HWND dialog) {
+    const Window* w = detail::find(dialog);
+    return w != nullptr ? std::span<const HWND>(w->children) : std::span<const HWND>();
 }
 
 const DialogTemplate* dialogTemplateOf(HWND dialog) {

@@ -60,7 +60,11 @@ LRESULT addString(Window& combo, LPARAM lParam) {
     }
     const ComboRow added{combo.rowText.size(), row.size()};
     combo.rowText.append(row);
-    combo.rows.insert(combo.rows.begin() + static_cast<std::ptrdiff_t>(index), added);
+    if (index == combo.rows.size()) {
+        combo.rows.push_back(added);
+    } else {
+        combo.rows.insert(combo.rows.begin() + static_cast<std::ptrdiff_t>(index), added);
+    }
     const int position = static_cast<int>(index);
     if (combo.selection >= position) {
         ++combo.selection;  // the selection stays on its row

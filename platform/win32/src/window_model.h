@@ -24,7 +24,8 @@ struct ComboRow {
     bool hasData = false;
 };
 
-struct Window {
+// What a window starts with anew each time one is made; its buffers are in Window.
+struct WindowState {
     HWND handle = nullptr;
     WindowKind kind = WindowKind::Other;
     // WS_DISABLED and WS_VISIBLE live here, as in Windows: the style is the one record of both.
@@ -33,16 +34,11 @@ struct Window {
     int id = 0;
     // A window made from a template names its class in the template, which its dialog keeps.
     std::wstring_view className;
-    std::wstring text;
     HWND parent = nullptr;
-    std::vector<HWND> children;  // a dialog's controls, in template order
 
     // Buttons
     WPARAM check = BST_UNCHECKED;
-    // Combo boxes. The rows' texts lie end to end in one buffer, so that filling a list costs
-    // no allocation per row; rows are never taken out one by one, only all at once.
-    std::vector<ComboRow> rows;
-    std::wstring rowText;
+    // Combo boxes
     int selection = -1;
     bool dropped = false;  // the list is open
     std::function<bool(const std::wstring&)> refuseAdd;
@@ -51,11 +47,23 @@ struct Window {
     DWORD selectionStart = 0, selectionEnd = 0;  // EM_SETSEL's range, ends past the text allowed
     // Dialogs
     std::shared_ptr<const DialogTemplate> dialogTemplate;
-    std::shared_ptr<MessageHandler> handler;  // shared: a running handler outlives its window
     bool ended = false;
     int defaultId = 0;     // DM_SETDEFID's, at first the template's BS_DEFPUSHBUTTON
     HWND focus = nullptr;  // the control that last had the focus, which it gets back
     INT_PTR result = 0;
+};
+
+// A window: its state, and the buffers that a window made later in its place may reuse.
+struct Window : WindowState {
+    std::wstring text;
+    std::vector<HWND> children;  // a dialog's controls, in template order
+    // A combo box's rows. Their texts lie end to end in one buffer, so that filling a list
+    // costs no allocation per row; rows are never taken out one by one, only all at once.
+    std::vector<ComboRow> rows;
+    std::wstring rowText;
+    // A dialog's handler, shared: a running handler outlives its window. Emptied, not freed,
+    // when no call runs it, so that the next dialog's handler takes its place.
+    std::shared_ptr<MessageHandler> handler;
 
     bool enabled() const { return (style & WS_DISABLED) == 0; }
     bool visible() const { return (style & WS_VISIBLE) != 0; }

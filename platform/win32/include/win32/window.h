@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ DWORD windowStyle(HWND window);
 std::wstring windowText(HWND window);
 // The dialog's controls in template order.
 std::vector<HWND> childWindows(HWND dialog);
+// The same without a copy, for a caller that makes and destroys no window while it reads them:
+// the view ends with the next such change.
+std::span<const HWND> childWindowsInPlace(HWND dialog);
 // The template a dialog was built from (its caption, size, font, items).
 const DialogTemplate* dialogTemplateOf(HWND dialog);
 
