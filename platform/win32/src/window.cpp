@@ -156,18 +156,33 @@ void destroyTree(HWND handle, bool parentGoing = false) {
     }
     // Taken out whole, so that the children need not take themselves out of it one by one,
     // and the last made first, so that each leaves the end of the table.
+    WindowTable& t = table();
+    const auto ownsDialogs = [&t](HWND owner) {
+        return std::any_of(t.dialogs.begin(), t.dialogs.end(), [owner](HWND dialog) {
+            const Window* other = find(dialog);
+            return other != nullptr && other->parent == owner;
+        });
+    };
     std::vector<HWND> children;
     children.swap(window->children);
     bool othersWent = !children.empty();
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        destroyTree(*child, true);
+        // A control with nothing of its own, the usual case, only leaves the table.
+        if (const Window* control = find(*child); control != nullptr && control->children.empty() &&
+                                                  control->kind != WindowKind::Dialog &&
+                                                  !ownsDialogs(*child)) {
+            t.erase(*child);
+        } else {
+            destroyTree(*child, true);
+        }
     }
     // Owned dialogs go with their owner, as in Windows.
-    WindowTable& t = table();
     std::vector<HWND> owned;
-    for (HWND dialog : t.dialogs) {
-        if (const Window* other = find(dialog); other != nullptr && other->parent == handle) {
-            owned.push_back(dialog);
+    if (ownsDialogs(handle)) {
+        for (HWND dialog : t.dialogs) {
+            if (const Window* other = find(dialog); other != nullptr && other->parent == handle) {
+                owned.push_back(dialog);
+            }
         }
     }
     for (HWND other : owned) {
