@@ -154,8 +154,6 @@ void destroyTree(HWND handle, bool parentGoing = false) {
     if (window == nullptr) {
         return;
     }
-    // Taken out whole, so that the children need not take themselves out of it one by one,
-    // and the last made first, so that each leaves the end of the table.
     WindowTable& t = table();
     const auto ownsDialogs = [&t](HWND owner) {
         return std::any_of(t.dialogs.begin(), t.dialogs.end(), [owner](HWND dialog) {
@@ -163,6 +161,8 @@ void destroyTree(HWND handle, bool parentGoing = false) {
             return other != nullptr && other->parent == owner;
         });
     };
+    // Taken out whole, so that the children need not take themselves out of it one by one,
+    // and the last made first, so that each leaves the end of the table.
     std::vector<HWND> children;
     children.swap(window->children);
     bool othersWent = !children.empty();
