@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 namespace win32 {
@@ -37,8 +38,9 @@ struct Module {
     std::filesystem::path file;
     int references = 1;
     std::optional<detail::PeImage> image;  // none for a code module
-    // Decoded strings, kept for LoadStringW's read-only pointers until the module goes away.
-    std::map<UINT, std::optional<std::wstring>> strings;
+    // Decoded strings, kept for LoadStringW's read-only pointers until the module goes away
+    // (hashed: a dialog looks up a dozen each time it opens; the entries never move).
+    std::unordered_map<UINT, std::optional<std::wstring>> strings;
     // Resources that FindResourceW found, by the address of their bytes (which is the HRSRC).
     std::map<const std::byte*, std::size_t> foundResources;
     // Dialog templates decoded once and shared by every dialog made from them: a dialog opened
