@@ -158,4 +158,79 @@ TEST(DxfTags, SkippedPairsEndWhereReadPairsWould) {
     EXPECT_GT(f.codeLine.offset, bytes.size() - 300);
 }
 
+// Searching for the next marker finds the same pairs as reading every pair: a code 0 (of any
+// form) with SECTION, ENDSEC or EOF as its value. The words also come as other values and on code
+// lines, after a value "0", so that only pairs kept aligned tell them apart; codes that are no
+// number pass unseen on both sides. Through a file larger than the reader's buffer, with one
+// value longer than the buffer, so that pairs straddle refills and one cannot be held at all.
+TEST(DxfTags, MarkersSearchedForAreThoseReadPairsFind) {
+    const char* const codes[] = {"  0", "  8", " 10", "330", "0",  " 0 ",    "00",
+                                 "\t0", "+0",  "x9",  "  1", "-0", "ENDSEC", "SECTION"};
+    const char* const words[] = {"SECTION", "ENDSEC", " ENDSEC ", "EOF",  "EOF\t", "SECTIONS",
+                                 "0",       "E",      "S",        "LINE", "ENDSE", "xENDSEC"};
+    std::mt19937 rng(24);
+    for (const bool truncated : {false, true}) {
+        std::string bytes;
+        bool longOne = false;
+        while (bytes.size() < (std::size_t{3} << 20)) {
+            const char* ending = rng() % 8 == 0 ? "\r\n" : "\n";
+            // Plain codes far more often than the rest, as in a real file.
+            bytes += codes[rng() % 3 != 0 ? rng() % 4 : rng() % std::size(codes)];
+            bytes += ending;
+            if (!longOne && bytes.size() > (std::size_t{3} << 19)) {
+                bytes += std::string((std::size_t{1} << 20) + 100, 'v');
+                longOne = true;
+            } else if (rng() % 2 == 0) {
+                bytes += words[rng() % std::size(words)];
+            } else {
+                bytes += std::string(rng() % (rng() % 16 == 0 ? 200 : 12), 'v');
+            }
+            bytes += ending;
+        }
+        if (truncated) {
+            bytes += "  0\nEN";
+        }
+        const fs::path file = fs::temp_directory_path() / ("markers_" + std::to_string(::getpid()) + ".dxf");
+        std::ofstream(file, std::ios::binary) << bytes;
+        std::optional<dxf::TagError> error;
+        const auto fastFd = dxf::openTagFile(file, error);
+        const auto slowFd = dxf::openTagFile(file, error);
+        fs::remove(file);
+        ASSERT_TRUE(fastFd.valid() && slowFd.valid());
+
+        // The code line of the next marker; nullopt at the end.
+        const auto marker = [](dxf::LineReader& lines, bool search) -> std::optional<dxf::Line> {
+            dxf::Line code, value;
+            for (;;) {
+                if (search) {
+                    lines.skipToStructure();
+                }
+                if (!lines.next(code) || !lines.next(value)) {
+                    return std::nullopt;
+                }
+                const std::string_view v = dxf::trimmed(value.text);
+                if (dxf::groupCode(code.text) == 0 && (v == "SECTION" || v == "ENDSEC" || v == "EOF")) {
+                    return code;
+                }
+            }
+        };
+        dxf::LineReader fast(fastFd.get(), 0, 1);
+        dxf::LineReader slow(slowFd.get(), 0, 1);
+        int found = 0;
+        for (;; ++found) {
+            const auto f = marker(fast, true);
+            const auto s = marker(slow, false);
+            ASSERT_EQ(f.has_value(), s.has_value()) << "marker " << found;
+            if (!f) {
+                break;
+            }
+            ASSERT_EQ(f->number, s->number) << "marker " << found;
+            ASSERT_EQ(f->offset, s->offset);
+        }
+        EXPECT_EQ(fast.lastLine(), slow.lastLine());
+        EXPECT_EQ(fast.error(), 0);
+        EXPECT_GT(found, 1000);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// The scanner. Sections without unit variables are passed over pair by pair without looking at
-// their values; the OBJECTS section is read a second time only when it holds dictionary
+// The scanner. Sections without unit variables are passed over by searching for their end, not
+// read pair by pair; the OBJECTS section is read a second time only when it holds dictionary
 // variables, to find the dictionary that names them.
 #include "drawing_scan.h"
 
@@ -84,8 +84,13 @@ class Scanner {
         std::uint64_t lastLine = 0;
         for (;;) {
             if (inSection && !header && !objects && !awaitingName) {
-                // The objects of such a section change nothing once the code width is known.
-                reader.skipOtherPairs(layout_.codeWidth != 0);
+                // Such a section is copied as it stands: only where it ends matters, once the
+                // code width is known (its code-0 lines show it until then).
+                if (layout_.codeWidth != 0) {
+                    reader.skipToStructure();
+                } else {
+                    reader.skipOtherPairs();
+                }
                 lastLine = std::max(lastLine, reader.lastLine());
             }
             if (!pair(reader, tag, failure)) {
