@@ -95,14 +95,32 @@ template <class U>
     }
 }
 
-// The eight decimal digits of v < 10^8, most significant in the lowest byte, each split off
-// in all lanes at once by multiplications (no lane overflows into the next).
+// The two characters of a pair of digits, the tens in the low byte.
+[[gnu::always_inline]] inline std::uint64_t digitPair(std::uint64_t pair) {
+    std::uint16_t chars = 0;
+    std::memcpy(&chars, &kDigitPairs[2 * pair], sizeof chars);
+    return chars;
+}
+
+// The eight decimal digits of v < 10^8, most significant in the lowest byte. v / 10^8 as a
+// fraction of 2^57, rounded up, is close enough that each pair of digits is the whole part of
+// a hundred times what is left of the fraction after the pairs before it; the pairs need only
+// the fraction times a power of a hundred, so they are worked out side by side, not one from
+// the other.
 [[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t v) {
-    const std::uint64_t halves = (v / 10000) | (std::uint64_t{v % 10000} << 32);
-    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
-    const std::uint64_t pairs = ((halves - 100 * hundreds) << 16) | hundreds;
-    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
-    return (((pairs - 10 * tens) << 8) | tens) + 0x3030303030303030ULL;
+    constexpr int kBits = 57;
+    constexpr std::uint64_t kFraction = (std::uint64_t{1} << kBits) - 1;
+    constexpr std::uint64_t kScale = ((std::uint64_t{1} << kBits) + 99999999) / 100000000;
+    // One multiplication each, where the compiler would spend three instructions on a hundred.
+    std::uint64_t hundred = 100;
+    asm("" : "+r"(hundred));
+    const std::uint64_t f = v * kScale;
+    const std::uint64_t first = f * hundred;
+    const std::uint64_t p0 = first >> kBits;
+    const std::uint64_t p1 = ((first & kFraction) * hundred) >> kBits;
+    const std::uint64_t p2 = (((f * 10000) & kFraction) * hundred) >> kBits;
+    const std::uint64_t p3 = (((f * 1000000) & kFraction) * hundred) >> kBits;
+    return digitPair(p0) | (digitPair(p1) << 16) | (digitPair(p2) << 32) | (digitPair(p3) << 48);
 }
 
 // Eight characters from the bytes of `chars`, low byte first.
@@ -1009,15 +1027,84 @@ template <class Write>
 constexpr double kShortLength = 1e15;
 constexpr std::size_t kShortText = 64;
 
-}  // namespace
+// Where the point goes in eight zero-padded digits with p of them decimals (first digit in the
+// lowest byte): the bytes of the whole part, and the point's byte just after them.
+constexpr int kPlainMaxPrecision = 7;
+constexpr std::array<std::uint64_t, kPlainMaxPrecision + 1> kWholeBytes = [] {
+    std::array<std::uint64_t, kPlainMaxPrecision + 1> t{};
+    t[0] = ~std::uint64_t{0};
+    for (std::size_t p = 1; p < t.size(); ++p) {
+        t[p] = (std::uint64_t{1} << (8 * (8 - p))) - 1;
+    }
+    return t;
+}();
+constexpr std::array<std::uint64_t, kPlainMaxPrecision + 1> kPointByte = [] {
+    std::array<std::uint64_t, kPlainMaxPrecision + 1> t{};
+    for (std::size_t p = 1; p < t.size(); ++p) {
+        t[p] = std::uint64_t{'.'} << (8 * (8 - p));
+    }
+    return t;
+}();
 
-std::size_t formatLengthInto(std::span<wchar_t> out, double value, LinearUnitsType units, int precision,
-                             int unitMode) {
+// The commonest length, a plain decimal of at most eight digits and seven decimals, in one pass
+// without the general machinery; 0 when it is not that case, for the general path to write. A
+// value that is not finite fails the first comparison.
+[[gnu::always_inline]] inline std::size_t plainDecimal(wchar_t* out, double value, int precision) {
+    if (static_cast<unsigned>(precision) > static_cast<unsigned>(kPlainMaxPrecision)) {
+        return 0;
+    }
+    const auto p = static_cast<std::size_t>(precision);
+    const double mag = std::fabs(value);
+    const double y = mag * kPow10d[p];
+    if (!(y < 99999999.0)) {
+        return 0;
+    }
+    double off = 0;
+    std::uint64_t steps = nearestWhole(y, off);
+    if (!(0.5 - std::fabs(off) > y * 0x1p-48)) [[unlikely]] {
+        // Near the tie between two steps: decided as roundFixedFast does.
+        const std::uint64_t w = off < 0 ? steps - 1 : steps;
+        const double tie = static_cast<double>(2 * w + 1) / (2.0 * kPow10d[p]);
+        steps = w + (mag >= tie ? 1 : 0);
+    }
+    // Eight digits with leading zeros and the point let in where the precision puts it, whatever
+    // the number; the last digit, pushed out of the word by the point, goes after it on its own.
+    // Then the leading zeros are shifted out, all but the one before the point.
+    const std::uint64_t padded = eightDigits(static_cast<std::uint32_t>(steps));
+    const std::uint64_t withPoint =
+        (padded & kWholeBytes[p]) | kPointByte[p] | ((padded & ~kWholeBytes[p]) << 8);
+    const int zeros =
+        std::min(std::countr_zero((padded - 0x3030303030303030ULL) | (std::uint64_t{1} << 63)) >> 3,
+                 kPlainMaxPrecision - precision);
+    out[0] = L'-';
+    const std::size_t sign = std::signbit(value) && steps != 0 ? 1 : 0;
+    wchar_t* at = out + sign;
+    storeEight(at, withPoint >> (8 * zeros));
+    // Without decimals this lands just after the text, where the caller's buffer has room.
+    at[8 - zeros] = static_cast<wchar_t>(padded >> 56);
+    return sign + static_cast<std::size_t>(8 - zeros) + (p == 0 ? 0 : 1);
+}
+
+// Any length at `out`, the local buffer standing in where the text may not fit.
+[[gnu::noinline]] std::size_t anyLengthInto(std::span<wchar_t> out, double value, LinearUnitsType units,
+                                            int precision, int unitMode) {
     if (out.size() >= kBufSize || (out.size() >= kShortText && std::fabs(value) < kShortLength)) {
         return writeLength(out.data(), value, units, precision, unitMode, true);
     }
     return viaLocal(out,
                     [&](wchar_t* at) { return writeLength(at, value, units, precision, unitMode, true); });
+}
+
+}  // namespace
+
+std::size_t formatLengthInto(std::span<wchar_t> out, double value, LinearUnitsType units, int precision,
+                             int unitMode) {
+    if (units == LinearUnitsType::Decimal && out.size() >= kShortText) {
+        if (const std::size_t n = plainDecimal(out.data(), value, precision); n != 0) {
+            return n;
+        }
+    }
+    return anyLengthInto(out, value, units, precision, unitMode);
 }
 
 std::size_t formatAngleInto(std::span<wchar_t> out, double radians, AngularUnitsType units, int precision,
