@@ -162,7 +162,8 @@ TEST(DxfTags, SkippedPairsEndWhereReadPairsWould) {
 // form) with SECTION, ENDSEC or EOF as its value. The words also come as other values and on code
 // lines, after a value "0", so that only pairs kept aligned tell them apart; codes that are no
 // number pass unseen on both sides. Through a file larger than the reader's buffer, with one
-// value longer than the buffer, so that pairs straddle refills and one cannot be held at all.
+// value longer than the buffer, so that pairs straddle refills and one cannot be held at all, and
+// one that is a long run of the words.
 TEST(DxfTags, MarkersSearchedForAreThoseReadPairsFind) {
     const char* const codes[] = {"  0", "  8", " 10", "330", "0",  " 0 ",    "00",
                                  "\t0", "+0",  "x9",  "  1", "-0", "ENDSEC", "SECTION"};
@@ -172,12 +173,19 @@ TEST(DxfTags, MarkersSearchedForAreThoseReadPairsFind) {
     for (const bool truncated : {false, true}) {
         std::string bytes;
         bool longOne = false;
+        bool wordy = false;
         while (bytes.size() < (std::size_t{3} << 20)) {
             const char* ending = rng() % 8 == 0 ? "\r\n" : "\n";
             // Plain codes far more often than the rest, as in a real file.
             bytes += codes[rng() % 3 != 0 ? rng() % 4 : rng() % std::size(codes)];
             bytes += ending;
-            if (!longOne && bytes.size() > (std::size_t{3} << 19)) {
+            if (!wordy && bytes.size() > (std::size_t{1} << 19)) {
+                // Full of the words: each may be looked at only once.
+                for (std::size_t n = 0; n < (std::size_t{1} << 19) + 100; n += 6) {
+                    bytes += "ENDSEC";
+                }
+                wordy = true;
+            } else if (!longOne && bytes.size() > (std::size_t{3} << 19)) {
                 bytes += std::string((std::size_t{1} << 20) + 100, 'v');
                 longOne = true;
             } else if (rng() % 2 == 0) {

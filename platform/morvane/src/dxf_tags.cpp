@@ -409,17 +409,24 @@ void LineReader::skipToStructure() {
         const char* search = from;
         for (;;) {
             const char* const word = markerCandidate(search, end);
-            const auto* const wordEnd =
-                static_cast<const char*>(std::memchr(word, '\n', static_cast<std::size_t>(end - word)));
-            if (wordEnd == nullptr) {
-                break;  // none, or on a line the next read completes
+            if (word == end) {
+                break;
             }
             search = word + 1;
+            // Only a word that starts its line is looked at further: once a line, however long.
             const char* start = word;
             while (start > from && (start[-1] == ' ' || start[-1] == '\t')) {
                 --start;
             }
-            if (start == from || start[-1] != '\n' || !structureWord(start, wordEnd)) {
+            if (start == from || start[-1] != '\n') {
+                continue;
+            }
+            const auto* const wordEnd =
+                static_cast<const char*>(std::memchr(word, '\n', static_cast<std::size_t>(end - word)));
+            if (wordEnd == nullptr) {
+                break;  // on a line the next read completes
+            }
+            if (!structureWord(start, wordEnd)) {
                 continue;
             }
             lines += newlinesIn(counted, start);
