@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,6 +36,17 @@ std::vector<Seen> pairsOf(dxf::TagReader& reader) {
                        std::string(tag.value.ending)});
     }
     return out;
+}
+
+// Two descriptors of a file holding `bytes`, for a fast and a slow reader; the file's name is gone.
+std::pair<morvane::FileDescriptor, morvane::FileDescriptor> twoReadersOf(const std::string& bytes) {
+    const fs::path file = fs::temp_directory_path() / ("mv_readers_" + std::to_string(::getpid()) + ".dxf");
+    std::ofstream(file, std::ios::binary) << bytes;
+    std::optional<dxf::TagError> error;
+    auto fast = dxf::openTagFile(file, error);
+    auto slow = dxf::openTagFile(file, error);
+    fs::remove(file);
+    return {std::move(fast), std::move(slow)};
 }
 
 TEST(DxfTags, PairsOfAFileAndOfMemoryAgreeWithTheirLines) {
@@ -107,12 +119,7 @@ TEST(DxfTags, SkippedPairsEndWhereReadPairsWould) {
         }
         bytes += ending;
     }
-    const fs::path file = fs::temp_directory_path() / ("skip_" + std::to_string(::getpid()) + ".dxf");
-    std::ofstream(file, std::ios::binary) << bytes;
-    std::optional<dxf::TagError> error;
-    const auto fastFd = dxf::openTagFile(file, error);
-    const auto slowFd = dxf::openTagFile(file, error);
-    fs::remove(file);
+    const auto [fastFd, slowFd] = twoReadersOf(bytes);
     ASSERT_TRUE(fastFd.valid() && slowFd.valid());
 
     const auto plain = [](std::string_view t) {
@@ -198,12 +205,7 @@ TEST(DxfTags, MarkersSearchedForAreThoseReadPairsFind) {
         if (truncated) {
             bytes += "  0\nEN";
         }
-        const fs::path file = fs::temp_directory_path() / ("markers_" + std::to_string(::getpid()) + ".dxf");
-        std::ofstream(file, std::ios::binary) << bytes;
-        std::optional<dxf::TagError> error;
-        const auto fastFd = dxf::openTagFile(file, error);
-        const auto slowFd = dxf::openTagFile(file, error);
-        fs::remove(file);
+        const auto [fastFd, slowFd] = twoReadersOf(bytes);
         ASSERT_TRUE(fastFd.valid() && slowFd.valid());
 
         // The code line of the next marker; nullopt at the end.
