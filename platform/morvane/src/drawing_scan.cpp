@@ -84,13 +84,8 @@ class Scanner {
         std::uint64_t lastLine = 0;
         for (;;) {
             if (inSection && !header && !objects && !awaitingName) {
-                // Such a section is copied as it stands: only where it ends matters, once the
-                // code width is known (its code-0 lines show it until then).
-                if (layout_.codeWidth != 0) {
-                    reader.skipToStructure();
-                } else {
-                    reader.skipOtherPairs();
-                }
+                // Such a section is copied as it stands: only where it ends matters.
+                reader.skipToStructure();
                 lastLine = std::max(lastLine, reader.lastLine());
             }
             if (!pair(reader, tag, failure)) {
