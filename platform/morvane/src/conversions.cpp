@@ -975,8 +975,16 @@ class Quick {
     [[gnu::always_inline]] bool number(bool exponentMayFollow, double& value, bool& whole) {
         const wchar_t* q = p_;
         std::uint64_t m = 0;
-        for (std::uint32_t d = 0; q != end_ && (d = static_cast<std::uint32_t>(*q - L'0')) < 10; ++q) {
-            m = m * 10 + d;
+        // Most whole parts have one or two digits: those two without the loop.
+        if (std::uint32_t d = 0; q != end_ && (d = static_cast<std::uint32_t>(*q - L'0')) < 10) {
+            m = d;
+            ++q;
+            if (q != end_ && (d = static_cast<std::uint32_t>(*q - L'0')) < 10) {
+                m = m * 10 + d;
+                for (++q; q != end_ && (d = static_cast<std::uint32_t>(*q - L'0')) < 10; ++q) {
+                    m = m * 10 + d;
+                }
+            }
         }
         auto digits = q - p_;
         std::ptrdiff_t decimals = 0;
