@@ -208,7 +208,7 @@ std::wstring refusalToSave(const std::optional<fs::path>& target) {
     }
     const bool own = file != nullptr && exists && sameFile(to, file->path());
     if (exists && target && !own && !askYes(shown(to) + L" exists. Replace it?")) {
-        return shown(to) + L" not saved.";
+        return shown(to) + L" not saved: it exists and was not replaced.";
     }
     if (own && file->changedOnDisk() &&
         !askYes(shown(to) +

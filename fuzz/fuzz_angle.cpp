@@ -1,9 +1,11 @@
 // Angles typed by the user, read in every angular units type from a few base angles. What is
 // read must survive a round trip: formatAngle writes it in a form that reads back, and reading
-// that back writes the same text again.
+// that back writes the same text again. The quick reading of the usual shapes and the full
+// grammar must agree on every text.
 #include <morvane/conversions.h>
 #include <win32/format.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const double angBase : kBases) {
         for (int units = 0; units <= 4; ++units) {
             const auto radians = morvane::parseAngle(text, static_cast<AngularUnitsType>(units), angBase);
+            // The one-pass reading of the usual shapes answers what the full grammar answers.
+            double full = 0;
+            const bool fullRead = morvane::detail::parseAngleFullInto(
+                full, text, static_cast<AngularUnitsType>(units), angBase);
+            if (radians.has_value() != fullRead ||
+                (radians && std::bit_cast<std::uint64_t>(*radians) != std::bit_cast<std::uint64_t>(full))) {
+                broken("read otherwise by the full grammar", text, units, precision, mode, angBase);
+            }
             if (!radians) {
                 continue;
             }

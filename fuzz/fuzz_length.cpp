@@ -4,6 +4,7 @@
 #include <morvane/conversions.h>
 #include <win32/format.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -137,7 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Any text typed as a length: read or refused, never a length that is not finite.
     const std::string typed(reinterpret_cast<const char*>(data) + 19, size - 19);
-    if (const auto read = morvane::parseLength(win32::fromUtf8(typed)); read && !std::isfinite(*read)) {
+    const std::wstring typedText = win32::fromUtf8(typed);
+    const auto typedRead = morvane::parseLength(typedText);
+    if (typedRead && !std::isfinite(*typedRead)) {
+        std::abort();
+    }
+    // The quick reading of the usual shapes answers what the full grammar answers.
+    double full = 0;
+    if (morvane::detail::parseLengthFullInto(full, typedText) != typedRead.has_value() ||
+        (typedRead && std::bit_cast<std::uint64_t>(*typedRead) != std::bit_cast<std::uint64_t>(full))) {
+        std::fprintf(stderr, "\"%s\" is read otherwise by the full grammar\n", typed.c_str());
         std::abort();
     }
 

@@ -430,6 +430,11 @@ TEST_F(DrawingsEndToEndTest, ABatchSaysWhatEachDrawingWasSavedAsAndNoTwoWriteOne
     EXPECT_THAT(readFile(folder_ / "out.dxf"), HasSubstr("$LUNITS\n 70\n     2\n"));
     EXPECT_EQ(readFile(folder_ / "a.dxf"), plan(2));
 
+    // A file that was there before the run is not replaced without an answer, and the line says so.
+    const auto again = run({"--script", "out.scr", "a.dxf"}, "");
+    EXPECT_THAT(again.output,
+                HasSubstr("a.dxf: failed: out.scr:2: out.dxf not saved: it exists and was not replaced"));
+
     // Drawings in processes of their own claim the files they save in one place: one has out.dxf.
     fs::remove(folder_ / "out.dxf");
     std::vector<std::string> arguments = {"--script", "out.scr", "--jobs", "4"};

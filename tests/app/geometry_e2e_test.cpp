@@ -133,6 +133,19 @@ TEST_F(GeometryEndToEndTest, AbsurdNumbersAndABlockThatInsertsItselfAreSaidAsThe
                           "is left out.\n"));
 }
 
+// A fault among the entities does not stop the units: the open passes over that section, and the
+// geometry reader, which reads it, names the fault with its line.
+TEST_F(GeometryEndToEndTest, AFaultAmongTheEntitiesIsSaidByTheGeometryAndTheUnitsAreInUse) {
+    put("plan.dxf", dxfPairs("0 SECTION|2 HEADER|9 $LUNITS|70 4|0 ENDSEC|"
+                             "0 SECTION|2 ENTITIES|0 LINE|5 20|8 WALLS|2x 0|0 ENDSEC|0 EOF"));
+    const auto session = run({"plan.dxf"}, "GETVAR LUNITS\nQUIT\nNo\n");
+    EXPECT_EQ(session.status, 0) << session.output;
+    EXPECT_THAT(session.output,
+                HasSubstr("The geometry of plan.dxf cannot be read (plan.dxf:21: the group code "
+                          "\"2x\" is not a number); its units are in use."));
+    EXPECT_THAT(session.output, HasSubstr("LUNITS=4\n"));
+}
+
 TEST_F(GeometryEndToEndTest, AScriptOverDrawingsMeasuresEachInItsOwnUnits) {
     put("a.dxf", kPlan);
     std::string feet = kPlan;

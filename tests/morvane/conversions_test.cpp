@@ -605,3 +605,72 @@ TEST(ParseLength, FormatReadFormatGivesTheSameText) {
         }
     }
 }
+
+// The one-pass reading of the usual shapes answers exactly what the full grammar answers, for
+// the texts the formatter writes and for texts made of the same pieces in any order: the same
+// value to the bit, or a refusal by both.
+TEST(ParseText, UsualShapesReadAsTheFullGrammarReadsThem) {
+    std::mt19937_64 rng(31);
+    const std::array<std::wstring_view, 26> pieces = {
+        L"4", L"45", L"0",  L"59",  L"60", L"123", L"1234567890123456",
+        L".", L"d",  L"D",  L"'",   L"\"", L" ",   L"\t",
+        L"-", L"+",  L"/",  L"N",   L"s",  L"E",   L"w",
+        L"g", L"r",  L"e5", L"1/2", L"x"};
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < 150000; ++i) {
+        std::wstring t;
+        const auto n = 1 + rng() % 9;
+        for (std::size_t k = 0; k < n; ++k) {
+            t += pieces[rng() % pieces.size()];
+        }
+        texts.push_back(t);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const double v = std::uniform_real_distribution<double>(-1e4, 1e4)(rng);
+        const int p = static_cast<int>(rng() % 9);
+        const int mode = static_cast<int>(rng() % 2);
+        for (int units = 1; units <= 5; ++units) {
+            texts.push_back(show(formatLength(v, units, p, mode)));
+        }
+        for (int units = 0; units <= 4; ++units) {
+            texts.push_back(show(formatAngle(v, units, p, mode, 0.0)));
+        }
+    }
+    // The shapes themselves, each part one of a few numbers and each joint with or without a
+    // blank, a dash or a mark.
+    const std::array<std::wstring_view, 8> numbers = {L"0",  L"3",   L"12", L"59",
+                                                      L"60", L"3.5", L".5", L"90.25"};
+    const std::array<std::wstring_view, 6> joints = {L"", L" ", L"-", L"  ", L"\t", L"/"};
+    auto part = [&] { return std::wstring(numbers[rng() % numbers.size()]); };
+    auto joint = [&] { return std::wstring(joints[rng() % joints.size()]); };
+    for (int i = 0; i < 40000; ++i) {
+        texts.push_back(part() + L"'" + joint() + part() + joint() + part() + L"/" + part() +
+                        (rng() % 2 != 0 ? L"\"" : L""));
+        texts.push_back(std::wstring(rng() % 2 != 0 ? L"N" : L"s") + joint() + part() + L"d" + joint() +
+                        part() + L"'" + joint() + part() + (rng() % 2 != 0 ? L"\"" : L"") + joint() +
+                        (rng() % 2 != 0 ? L"E" : L"w"));
+        texts.push_back(L"S" + joint() + part() + joint() + L"e");
+    }
+    std::size_t differences = 0;
+    auto compare = [&](const std::wstring& text, const char* what, bool quickOk, double quick, bool fullOk,
+                       double full) {
+        if ((quickOk != fullOk ||
+             (quickOk && std::bit_cast<std::uint64_t>(quick) != std::bit_cast<std::uint64_t>(full))) &&
+            differences++ < 10) {
+            ADD_FAILURE() << what << " " << testing::PrintToString(text) << ": " << quickOk << " " << quick
+                          << ", full grammar " << fullOk << " " << full;
+        }
+    };
+    for (const std::wstring& text : texts) {
+        double quick = 0;
+        double full = 0;
+        compare(text, "length", morvane::parseLengthInto(quick, text), quick,
+                morvane::detail::parseLengthFullInto(full, text), full);
+        for (int units = 0; units <= 4; ++units) {
+            const auto type = static_cast<AngularUnitsType>(units);
+            compare(text, "angle", morvane::parseAngleInto(quick, text, type, 0.0), quick,
+                    morvane::detail::parseAngleFullInto(full, text, type, 0.0), full);
+        }
+    }
+    EXPECT_EQ(differences, 0u);
+}

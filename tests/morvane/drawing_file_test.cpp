@@ -105,9 +105,8 @@ TEST_F(DrawingFileTest, DamagedFilesAreRefusedWithTheirLine) {
                 "  1", "lux"}) +
              end,
          ":28: ", "LIGHTINGUNITS"},
-        // Sections without unit variables are passed over quickly, but still checked pair by pair.
-        {"code not a number among entities", entities + lines({" 10", "1.5", " 2x", "0.0"}, "\r\n") + end,
-         ":11: ", "\"2x\" is not a number"},
+        // Sections without unit variables are passed over unread, but one cut short still ends
+        // the file with its line.
         {"entities cut after a code", entities + lines({" 10"}, "\r\n"), ":9: ", "truncated"},
         {"entities cut inside a value", entities + " 10\r\n1.5", ":10: ", "ENTITIES"},
     };
@@ -188,6 +187,29 @@ std::string styledDrawing(bool withLighting) {
            objects +
            lines({"  0", "DICTIONARYVAR", "  5", "4B", "330", "49", "280", "     0", "  1", "1"}, "\r\n") +
            lightingVar + lines({"  0", "ENDSEC", "  0", "EOF"}, "\r\n");
+}
+
+// A section without unit variables is copied as it stands: it is passed over by searching for
+// its end, so a fault inside it (a code that is no number) stops neither the open nor the save,
+// which keeps its bytes. Its end is a code 0 with ENDSEC: the word as a text value ends nothing.
+TEST_F(DrawingFileTest, ASectionCopiedAsItStandsIsPassedUnreadAndKept) {
+    const std::string header = lines(
+        {"  0", "SECTION", "  2", "HEADER", "  9", "$LUNITS", " 70", "     2", "  0", "ENDSEC"}, "\r\n");
+    const std::string entities =
+        lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "TEXT", "  8", "0", "  1", "ENDSEC", "  1",
+               " SECTION ", "  1", "EOF", " 2x", "0.0", "  0", "ENDSEC"},
+              "\r\n");
+    const std::string original = header + entities + lines({"  0", "EOF"}, "\r\n");
+    const fs::path p = write("a.dxf", original);
+    auto d = open(p);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->units().lunits, 2);
+    DrawingUnits u = d->units();
+    u.lunits = 4;
+    ASSERT_TRUE(d->save(u).ok());
+    std::string expected = original;
+    expected.replace(expected.find("     2"), 6, "     4");
+    EXPECT_EQ(read(p), expected);
 }
 
 TEST_F(DrawingFileTest, ValuesLoadAsTheFileHoldsThem) {

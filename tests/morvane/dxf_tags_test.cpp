@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,6 +36,17 @@ std::vector<Seen> pairsOf(dxf::TagReader& reader) {
                        std::string(tag.value.ending)});
     }
     return out;
+}
+
+// Two descriptors of a file holding `bytes`, for a fast and a slow reader; the file's name is gone.
+std::pair<morvane::FileDescriptor, morvane::FileDescriptor> twoReadersOf(const std::string& bytes) {
+    const fs::path file = fs::temp_directory_path() / ("mv_readers_" + std::to_string(::getpid()) + ".dxf");
+    std::ofstream(file, std::ios::binary) << bytes;
+    std::optional<dxf::TagError> error;
+    auto fast = dxf::openTagFile(file, error);
+    auto slow = dxf::openTagFile(file, error);
+    fs::remove(file);
+    return {std::move(fast), std::move(slow)};
 }
 
 TEST(DxfTags, PairsOfAFileAndOfMemoryAgreeWithTheirLines) {
@@ -107,12 +119,7 @@ TEST(DxfTags, SkippedPairsEndWhereReadPairsWould) {
         }
         bytes += ending;
     }
-    const fs::path file = fs::temp_directory_path() / ("skip_" + std::to_string(::getpid()) + ".dxf");
-    std::ofstream(file, std::ios::binary) << bytes;
-    std::optional<dxf::TagError> error;
-    const auto fastFd = dxf::openTagFile(file, error);
-    const auto slowFd = dxf::openTagFile(file, error);
-    fs::remove(file);
+    const auto [fastFd, slowFd] = twoReadersOf(bytes);
     ASSERT_TRUE(fastFd.valid() && slowFd.valid());
 
     const auto plain = [](std::string_view t) {
@@ -156,6 +163,84 @@ TEST(DxfTags, SkippedPairsEndWhereReadPairsWould) {
     EXPECT_FALSE(fast.error().has_value()) << (fast.error() ? fast.error()->reason : std::string());
     EXPECT_GT(round, 10000) << "the pairs reach the end of the file";
     EXPECT_GT(f.codeLine.offset, bytes.size() - 300);
+}
+
+// Searching for the next marker finds the same pairs as reading every pair: a code 0 (of any
+// form) with SECTION, ENDSEC or EOF as its value. The words also come as other values and on code
+// lines, after a value "0", so that only pairs kept aligned tell them apart; codes that are no
+// number pass unseen on both sides. Through a file larger than the reader's buffer, with one
+// value longer than the buffer, so that pairs straddle refills and one cannot be held at all, and
+// one that is a long run of the words.
+TEST(DxfTags, MarkersSearchedForAreThoseReadPairsFind) {
+    const char* const codes[] = {"  0", "  8", " 10", "330", "0",  " 0 ",    "00",
+                                 "\t0", "+0",  "x9",  "  1", "-0", "ENDSEC", "SECTION"};
+    const char* const words[] = {"SECTION", "ENDSEC", " ENDSEC ", "EOF",  "EOF\t", "SECTIONS",
+                                 "0",       "E",      "S",        "LINE", "ENDSE", "xENDSEC"};
+    std::mt19937 rng(24);
+    for (const bool truncated : {false, true}) {
+        std::string bytes;
+        bool longOne = false;
+        bool wordy = false;
+        while (bytes.size() < (std::size_t{3} << 20)) {
+            const char* ending = rng() % 8 == 0 ? "\r\n" : "\n";
+            // Plain codes far more often than the rest, as in a real file.
+            bytes += codes[rng() % 3 != 0 ? rng() % 4 : rng() % std::size(codes)];
+            bytes += ending;
+            if (!wordy && bytes.size() > (std::size_t{1} << 19)) {
+                // Full of the words: each may be looked at only once.
+                for (std::size_t n = 0; n < (std::size_t{1} << 19) + 100; n += 6) {
+                    bytes += "ENDSEC";
+                }
+                wordy = true;
+            } else if (!longOne && bytes.size() > (std::size_t{3} << 19)) {
+                bytes += std::string((std::size_t{1} << 20) + 100, 'v');
+                longOne = true;
+            } else if (rng() % 2 == 0) {
+                bytes += words[rng() % std::size(words)];
+            } else {
+                bytes += std::string(rng() % (rng() % 16 == 0 ? 200 : 12), 'v');
+            }
+            bytes += ending;
+        }
+        if (truncated) {
+            bytes += "  0\nEN";
+        }
+        const auto [fastFd, slowFd] = twoReadersOf(bytes);
+        ASSERT_TRUE(fastFd.valid() && slowFd.valid());
+
+        // The code line of the next marker; nullopt at the end.
+        const auto marker = [](dxf::LineReader& lines, bool search) -> std::optional<dxf::Line> {
+            dxf::Line code, value;
+            for (;;) {
+                if (search) {
+                    lines.skipToStructure();
+                }
+                if (!lines.next(code) || !lines.next(value)) {
+                    return std::nullopt;
+                }
+                const std::string_view v = dxf::trimmed(value.text);
+                if (dxf::groupCode(code.text) == 0 && (v == "SECTION" || v == "ENDSEC" || v == "EOF")) {
+                    return code;
+                }
+            }
+        };
+        dxf::LineReader fast(fastFd.get(), 0, 1);
+        dxf::LineReader slow(slowFd.get(), 0, 1);
+        int found = 0;
+        for (;; ++found) {
+            const auto f = marker(fast, true);
+            const auto s = marker(slow, false);
+            ASSERT_EQ(f.has_value(), s.has_value()) << "marker " << found;
+            if (!f) {
+                break;
+            }
+            ASSERT_EQ(f->number, s->number) << "marker " << found;
+            ASSERT_EQ(f->offset, s->offset);
+        }
+        EXPECT_EQ(fast.lastLine(), slow.lastLine());
+        EXPECT_EQ(fast.error(), 0);
+        EXPECT_GT(found, 1000);
+    }
 }
 
 }  // namespace

@@ -333,7 +333,7 @@ void ScriptUserInterface::dialogOpened(HWND dialog) {
     if (sayDialogs_) {
         // One line that fits 80 columns for either dialog of the module.
         write(win32::windowText(dialog) +
-              L" takes dialog lines now (select, click, ok...); dump shows it.\n");
+              L" takes dialog lines (select, click, ok...); dump shows it.\n");
     }
 }
 

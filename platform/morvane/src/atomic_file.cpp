@@ -175,7 +175,20 @@ std::optional<FileFailure> AtomicFile::write(const char* data, std::size_t size)
     if (!writeAll(fd_.get(), data, size)) {
         return FileFailure{SaveStep::Writing, errno};
     }
+    wrote(size);
     return std::nullopt;
+}
+
+void AtomicFile::wrote(std::uint64_t bytes) {
+    written_ += bytes;
+    // The disk starts on what is written while the rest is copied: the flush at the end then
+    // waits for little instead of for the whole file. Only a hint; the flush is what counts.
+    constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+    if (written_ - writtenBack_ >= kWritebackStep) {
+        ::sync_file_range(fd_.get(), static_cast<off_t>(writtenBack_),
+                          static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = written_;
+    }
 }
 
 namespace {
@@ -193,8 +206,8 @@ std::optional<FileFailure> AtomicFile::copyFrom(int in, std::uint64_t offset,
     if (failAt_ == SaveStep::Writing) {
         return FileFailure{SaveStep::Writing, ENOSPC};
     }
-    // One gigabyte a call at most: any more is no faster, and a signal waits less.
-    constexpr std::uint64_t kMostPerCall = std::uint64_t{1} << 30;
+    // Eight megabytes a call: the disk is set to work on each as the next one is copied.
+    constexpr std::uint64_t kMostPerCall = std::uint64_t{8} << 20;
     std::uint64_t left = length.value_or(~std::uint64_t{0});
     bool inKernel = true;
     std::vector<char> buffer;
@@ -230,6 +243,7 @@ std::optional<FileFailure> AtomicFile::copyFrom(int in, std::uint64_t offset,
         }
         offset += static_cast<std::uint64_t>(n);
         left -= static_cast<std::uint64_t>(n);
+        wrote(static_cast<std::uint64_t>(n));
     }
     return std::nullopt;
 }

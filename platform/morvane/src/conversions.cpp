@@ -935,6 +935,200 @@ class Reader {
     return r.atEnd() && std::isfinite(length);
 }
 
+// ---- the usual shapes, in one pass ----
+//
+// An angle or a length as the formatter writes it and as people mostly type it ("45d30'15\"",
+// "N 44d29'45\" E", "4'-3 1/2\"", "15.5") is read here in one pass over the text, with the same
+// arithmetic as the full reader above. Anything else, or anything odd in these (a sign, an
+// exponent, blanks in other places, a number too long), is not taken here but left to the full
+// reader, which also gives every refusal: a quick shape only ever answers what the full reader
+// answers.
+class Quick {
+  public:
+    explicit Quick(std::wstring_view s) : p_(s.data()), end_(s.data() + s.size()) {}
+    bool atEnd() const { return p_ == end_; }
+    // The next character is `c` (a mark, not a letter), taken.
+    bool mark(wchar_t c) {
+        if (p_ == end_ || *p_ != c) {
+            return false;
+        }
+        ++p_;
+        return true;
+    }
+    // The next character is the letter `lower` in either case, taken.
+    bool letter(wchar_t lower) {
+        if (p_ == end_ || (*p_ | 0x20) != lower) {
+            return false;
+        }
+        ++p_;
+        return true;
+    }
+    void blanks() {
+        while (p_ != end_ && (*p_ == L' ' || *p_ == L'\t')) {
+            ++p_;
+        }
+    }
+    bool digitNext() const { return p_ != end_ && static_cast<std::uint32_t>(*p_ - L'0') < 10; }
+    // An unsigned number without an exponent, as Reader::number reads one of at most 15 digits;
+    // false for anything it would read otherwise (no digits, more digits, an exponent after it
+    // when `exponentMayFollow`).
+    [[gnu::always_inline]] bool number(bool exponentMayFollow, double& value, bool& whole) {
+        const wchar_t* q = p_;
+        std::uint64_t m = 0;
+        // Most whole parts have one or two digits: those two without the loop.
+        if (std::uint32_t d = 0; q != end_ && (d = static_cast<std::uint32_t>(*q - L'0')) < 10) {
+            m = d;
+            ++q;
+            if (q != end_ && (d = static_cast<std::uint32_t>(*q - L'0')) < 10) {
+                m = m * 10 + d;
+                for (++q; q != end_ && (d = static_cast<std::uint32_t>(*q - L'0')) < 10; ++q) {
+                    m = m * 10 + d;
+                }
+            }
+        }
+        auto digits = q - p_;
+        std::ptrdiff_t decimals = 0;
+        whole = true;
+        if (q != end_ && *q == L'.') {
+            whole = false;
+            const wchar_t* first = ++q;
+            for (std::uint32_t d = 0; q != end_ && (d = static_cast<std::uint32_t>(*q - L'0')) < 10; ++q) {
+                m = m * 10 + d;
+            }
+            decimals = q - first;
+            digits += decimals;
+        }
+        if (digits == 0 || digits > 15 || (exponentMayFollow && q != end_ && (*q | 0x20) == L'e')) {
+            return false;
+        }
+        const auto v = static_cast<double>(m);
+        value = decimals == 0 ? v : v / static_cast<double>(kPow10[static_cast<std::size_t>(decimals)]);
+        p_ = q;
+        return true;
+    }
+
+  private:
+    const wchar_t* p_;
+    const wchar_t* end_;
+};
+
+// After the "d" of degrees: nothing, or whole minutes and "'", then seconds and '"' or nothing.
+[[gnu::always_inline]] inline bool quickDmsRest(Quick& q, double degrees, bool degreesWhole, double& out) {
+    out = degrees;
+    if (!q.digitNext()) {
+        return true;
+    }
+    double minutes = 0;
+    double seconds = 0;
+    bool minutesWhole = false;
+    bool secondsWhole = false;
+    if (!degreesWhole || !q.number(false, minutes, minutesWhole) || minutes >= 60.0 || !q.mark(L'\'')) {
+        return false;
+    }
+    if (q.digitNext() &&
+        (!minutesWhole || !q.number(false, seconds, secondsWhole) || seconds >= 60.0 || !q.mark(L'"'))) {
+        return false;
+    }
+    out += (minutes * 60.0 + seconds) * (1.0 / 3600.0);
+    return true;
+}
+
+// False when the text is not one of the usual shapes of an angle.
+[[gnu::always_inline]] inline bool quickAngle(std::wstring_view text, AngularUnitsType units,
+                                              double& radians) {
+    Quick q(text);
+    double amount = 0;
+    bool whole = false;
+    if (q.letter(L'n') || q.letter(L's')) {
+        const bool north = (text[0] | 0x20) == L'n';
+        q.blanks();
+        if (!q.number(true, amount, whole) || (q.letter(L'd') && !quickDmsRest(q, amount, whole, amount))) {
+            return false;
+        }
+        q.blanks();
+        const bool east = q.letter(L'e');
+        if ((!east && !q.letter(L'w')) || !q.atEnd() || amount > 90.0) {
+            return false;
+        }
+        const double base = north ? 90.0 : 270.0;
+        double degrees = (north == east) ? base - amount : base + amount;
+        if (degrees >= 360.0) {
+            degrees -= 360.0;
+        }
+        radians = degrees * kRadPerDeg;
+        return true;
+    }
+    if (!q.number(true, amount, whole)) {
+        return false;
+    }
+    if (q.letter(L'd')) {
+        if (!quickDmsRest(q, amount, whole, amount)) {
+            return false;
+        }
+        radians = amount * kRadPerDeg;
+    } else if (q.letter(L'g')) {
+        radians = amount * kRadPerGrad;
+    } else if (q.letter(L'r')) {
+        radians = amount;
+    } else if (units == AngularUnitsType::Grads) {
+        radians = amount * kRadPerGrad;
+    } else if (units == AngularUnitsType::Radians) {
+        radians = amount;
+    } else {
+        radians = amount * kRadPerDeg;
+    }
+    return q.atEnd();
+}
+
+// Inches after the feet: a number, whole ones with a fraction after a blank or a dash, then '"'
+// or nothing.
+[[gnu::always_inline]] inline bool quickInches(Quick& q, double& inches) {
+    bool whole = false;
+    if (!q.number(false, inches, whole)) {
+        return false;
+    }
+    if (whole && (q.mark(L' ') || q.mark(L'-'))) {
+        double num = 0;
+        double den = 0;
+        bool numWhole = false;
+        bool denWhole = false;
+        if (!q.number(false, num, numWhole) || !numWhole || !q.mark(L'/') ||
+            !q.number(false, den, denWhole) || !denWhole || den == 0.0) {
+            return false;
+        }
+        inches = inches + num / den;
+    }
+    q.mark(L'"');
+    return q.atEnd();
+}
+
+// False when the text is not one of the usual shapes of a length.
+[[gnu::always_inline]] inline bool quickLength(std::wstring_view text, double& length) {
+    Quick q(text);
+    double amount = 0;
+    bool whole = false;
+    if (!q.number(true, amount, whole)) {
+        return false;
+    }
+    if (q.mark(L'\'')) {
+        double inches = 0;
+        if (!q.atEnd()) {
+            q.mark(L'-');
+            if (!quickInches(q, inches)) {
+                return false;
+            }
+        }
+        amount = amount * 12.0 + inches;
+    } else {
+        q.mark(L'"');
+        if (!q.atEnd()) {
+            return false;
+        }
+    }
+    length = amount;
+    return std::isfinite(length);
+}
+
 // Whether `units` is one of the types; a drawing's AUNITS may hold any value.
 bool isAngularUnitsType(AngularUnitsType units) {
     switch (units) {
@@ -1136,7 +1330,7 @@ std::size_t detail::formatLengthExactInto(std::span<wchar_t> out, double value, 
                     [&](wchar_t* at) { return writeLength(at, value, units, precision, unitMode, false); });
 }
 
-bool parseLengthInto(double& out, std::wstring_view text) {
+bool detail::parseLengthFullInto(double& out, std::wstring_view text) {
     double length = 0;
     if (!readLength(text, length)) {
         return false;
@@ -1145,9 +1339,29 @@ bool parseLengthInto(double& out, std::wstring_view text) {
     return true;
 }
 
+bool detail::parseAngleFullInto(double& out, std::wstring_view text, AngularUnitsType units, double angBase) {
+    double radians = 0;
+    if (!isAngularUnitsType(units) || !std::isfinite(angBase) || !readAngle(text, units, radians) ||
+        !std::isfinite(radians + angBase)) {
+        return false;
+    }
+    out = radians + angBase;
+    return true;
+}
+
+bool parseLengthInto(double& out, std::wstring_view text) {
+    double length = 0;
+    if (!quickLength(text, length) && !readLength(text, length)) {
+        return false;
+    }
+    out = length;
+    return true;
+}
+
 bool parseAngleInto(double& out, std::wstring_view text, AngularUnitsType units, double angBase) {
     double radians = 0;
-    if (!isAngularUnitsType(units) || !std::isfinite(angBase) || !readAngle(text, units, radians)) {
+    if (!isAngularUnitsType(units) || !std::isfinite(angBase) ||
+        (!quickAngle(text, units, radians) && !readAngle(text, units, radians))) {
         return false;
     }
     const double result = radians + angBase;

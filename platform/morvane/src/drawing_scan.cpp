@@ -1,5 +1,5 @@
-// The scanner. Sections without unit variables are passed over pair by pair without looking at
-// their values; the OBJECTS section is read a second time only when it holds dictionary
+// The scanner. Sections without unit variables are passed over by searching for their end, not
+// read pair by pair; the OBJECTS section is read a second time only when it holds dictionary
 // variables, to find the dictionary that names them.
 #include "drawing_scan.h"
 
@@ -84,8 +84,8 @@ class Scanner {
         std::uint64_t lastLine = 0;
         for (;;) {
             if (inSection && !header && !objects && !awaitingName) {
-                // The objects of such a section change nothing once the code width is known.
-                reader.skipOtherPairs(layout_.codeWidth != 0);
+                // Such a section is copied as it stands: only where it ends matters.
+                reader.skipToStructure();
                 lastLine = std::max(lastLine, reader.lastLine());
             }
             if (!pair(reader, tag, failure)) {
@@ -416,19 +416,25 @@ std::optional<FileStamp> stampOf(int fd) {
                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
                     static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
                     0};
-    // FNV-1a over the first and the last 64 KiB: two reads, whatever the size.
+    // FNV-1a over the first and the last 64 KiB, eight bytes a step: two reads, whatever the size.
     constexpr std::size_t kEnds = 64 * 1024;
     std::vector<char> bytes(kEnds);
     std::uint64_t digest = 14695981039346656037ull;
     const std::uint64_t size = stamp.size;
     for (const std::uint64_t at : {std::uint64_t{0}, size > kEnds ? size - kEnds : std::uint64_t{0}}) {
-        const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
-        if (n < 0) {
+        const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+        if (got < 0) {
             return std::nullopt;
         }
-        for (ssize_t i = 0; i < n; ++i) {
-            digest =
-                (digest ^ static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)])) * 1099511628211ull;
+        const auto n = static_cast<std::size_t>(got);
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + i, 8);
+            digest = (digest ^ word) * 1099511628211ull;
+        }
+        for (; i < n; ++i) {
+            digest = (digest ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
         }
     }
     stamp.digest = digest;

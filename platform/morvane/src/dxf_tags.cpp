@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace morvane::dxf {
 
@@ -265,6 +268,198 @@ void LineReader::skipOtherPairs(bool alsoObjects) {
         }
         pos_ = static_cast<std::size_t>(at - base);
         // The pair runs past the buffer: move what is left to the front and read on.
+        if (fd_ < 0 || (pos_ == 0 && end_ == capacity_)) {
+            return;
+        }
+        if (refill() <= 0) {
+            return;
+        }
+    }
+}
+
+namespace {
+
+// The number of '\n' in [p, end).
+std::uint64_t newlinesPlain(const char* p, const char* end) {
+    std::uint64_t count = 0;
+#if defined(__SSE2__)
+    const __m128i nl = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        // A byte counter per lane, added up before it can overflow.
+        __m128i counts = zero;
+        for (int i = 0; i < 255 && end - p >= 16; ++i, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, nl));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+                 static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
+    for (; p < end; ++p) {
+        count += *p == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+// Where SECTION, ENDSEC or EOF may start, judged by its first letter and one further on.
+[[gnu::always_inline]] inline bool mayBeMarker(const char* p, const char* end) {
+    const std::ptrdiff_t left = end - p;
+    return (*p == 'E' && ((left > 5 && p[5] == 'C') || (left > 2 && p[2] == 'F'))) ||
+           (*p == 'S' && left > 6 && p[6] == 'N');
+}
+
+// The first place at or after `p` where a marker may start; `end` when there is none.
+const char* markerCandidatePlain(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const auto eq = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    while (end - p >= 16 + 6) {
+        const auto at = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
+        const __m128i first = at(0);
+        const __m128i e = _mm_and_si128(eq(first, 'E'), _mm_or_si128(eq(at(5), 'C'), eq(at(2), 'F')));
+        const __m128i s = _mm_and_si128(eq(first, 'S'), eq(at(6), 'N'));
+        if (const int mask = _mm_movemask_epi8(_mm_or_si128(e, s)); mask != 0) {
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+        }
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (mayBeMarker(p, end)) {
+            return p;
+        }
+    }
+    return end;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same 32 bytes at a time, where the processor has the instructions: the search then keeps
+// up with the reads.
+[[gnu::target("avx2")]] std::uint64_t newlinesWide(const char* p, const char* end) {
+    std::uint64_t count = 0;
+    const __m256i nl = _mm256_set1_epi8('\n');
+    const __m256i zero = _mm256_setzero_si256();
+    while (end - p >= 32) {
+        __m256i counts = zero;
+        for (int i = 0; i < 255 && end - p >= 32; ++i, p += 32) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(bytes, nl));
+        }
+        const __m256i sums = _mm256_sad_epu8(counts, zero);
+        count += static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0)) +
+                 static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 1)) +
+                 static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 2)) +
+                 static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 3));
+    }
+    return count + newlinesPlain(p, end);
+}
+
+[[gnu::target("avx2")]] const char* markerCandidateWide(const char* p, const char* end) {
+    const __m256i letterE = _mm256_set1_epi8('E');
+    const __m256i letterC = _mm256_set1_epi8('C');
+    const __m256i letterF = _mm256_set1_epi8('F');
+    const __m256i letterS = _mm256_set1_epi8('S');
+    const __m256i letterN = _mm256_set1_epi8('N');
+    while (end - p >= 32 + 6) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i at2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+        const __m256i at5 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 5));
+        const __m256i at6 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 6));
+        const __m256i e = _mm256_and_si256(
+            _mm256_cmpeq_epi8(first, letterE),
+            _mm256_or_si256(_mm256_cmpeq_epi8(at5, letterC), _mm256_cmpeq_epi8(at2, letterF)));
+        const __m256i s =
+            _mm256_and_si256(_mm256_cmpeq_epi8(first, letterS), _mm256_cmpeq_epi8(at6, letterN));
+        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(e, s)));
+        if (mask != 0) {
+            return p + std::countr_zero(mask);
+        }
+        p += 32;
+    }
+    return markerCandidatePlain(p, end);
+}
+
+const bool kWide = __builtin_cpu_supports("avx2") != 0;
+
+std::uint64_t newlinesIn(const char* p, const char* end) {
+    return kWide ? newlinesWide(p, end) : newlinesPlain(p, end);
+}
+const char* markerCandidate(const char* p, const char* end) {
+    return kWide ? markerCandidateWide(p, end) : markerCandidatePlain(p, end);
+}
+#else
+std::uint64_t newlinesIn(const char* p, const char* end) {
+    return newlinesPlain(p, end);
+}
+const char* markerCandidate(const char* p, const char* end) {
+    return markerCandidatePlain(p, end);
+}
+#endif
+
+}  // namespace
+
+void LineReader::skipToStructure() {
+    while (error_ == 0) {
+        const char* const base = data_;
+        const char* const end = base + end_;
+        const char* const from = base + pos_;  // the first line of a pair
+        const char* counted = from;            // the line ends before it are in `lines`
+        std::uint64_t lines = 0;
+        const char* search = from;
+        for (;;) {
+            const char* const word = markerCandidate(search, end);
+            if (word == end) {
+                break;
+            }
+            search = word + 1;
+            // Only a word that starts its line is looked at further: once a line, however long.
+            const char* start = word;
+            while (start > from && (start[-1] == ' ' || start[-1] == '\t')) {
+                --start;
+            }
+            if (start == from || start[-1] != '\n') {
+                continue;
+            }
+            const auto* const wordEnd =
+                static_cast<const char*>(std::memchr(word, '\n', static_cast<std::size_t>(end - word)));
+            if (wordEnd == nullptr) {
+                break;  // on a line the next read completes
+            }
+            if (!structureWord(start, wordEnd)) {
+                continue;
+            }
+            lines += newlinesIn(counted, start);
+            counted = start;
+            if (lines % 2 == 0) {
+                continue;  // a code line: no marker
+            }
+            const char* const codeEnd = start - 1;
+            const auto* const before =
+                static_cast<const char*>(::memrchr(from, '\n', static_cast<std::size_t>(codeEnd - from)));
+            const char* const code = before != nullptr ? before + 1 : from;
+            if (groupCode(std::string_view(code, static_cast<std::size_t>(codeEnd - code))) != 0) {
+                continue;
+            }
+            pos_ = static_cast<std::size_t>(code - base);
+            nextLine_ += lines - 1;
+            return;
+        }
+        // No marker among the whole lines: their pairs pass, and the rest is read on.
+        lines += newlinesIn(counted, end);
+        const char* pairStart = from;
+        if (lines > 0) {
+            const auto* last =
+                static_cast<const char*>(::memrchr(from, '\n', static_cast<std::size_t>(end - from)));
+            if (lines % 2 == 1) {
+                // The line after the last ending is a value: its pair starts a line earlier.
+                last = static_cast<const char*>(::memrchr(from, '\n', static_cast<std::size_t>(last - from)));
+                --lines;
+            }
+            pairStart = last != nullptr ? last + 1 : from;
+        }
+        pos_ = static_cast<std::size_t>(pairStart - base);
+        nextLine_ += lines;
         if (fd_ < 0 || (pos_ == 0 && end_ == capacity_)) {
             return;
         }

@@ -1261,7 +1261,7 @@ TEST_F(TerminalMorv, ATerminalThatCannotMoveTheCursorGetsTheLineInterface) {
     ASSERT_TRUE(tmux.screenShows("cannot move the cursor")) << tmux.screen();
     tmux.typeLine("DDUNITS");
     EXPECT_TRUE(
-        tmux.screenShows("\nDrawing Units takes dialog lines now (select, click, ok...); dump shows it.\n"))
+        tmux.screenShows("\nDrawing Units takes dialog lines (select, click, ok...); dump shows it.\n"))
         << tmux.screen();
     tmux.typeLine("dump");
     EXPECT_TRUE(tmux.screenShows("1 BUTTON enabled \"OK\"")) << tmux.screen();

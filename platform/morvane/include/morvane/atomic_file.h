@@ -53,6 +53,9 @@ class AtomicFile {
     const std::filesystem::path& replaced() const { return target_; }
 
   private:
+    // Counts bytes appended to the new file, and starts their way to the disk.
+    void wrote(std::uint64_t bytes);
+
     std::filesystem::path target_;
     std::filesystem::path folder_;
     std::string temp_;
@@ -60,6 +63,8 @@ class AtomicFile {
     SaveStep failAt_;
     bool committed_ = false;
     bool guarded_ = false;
+    std::uint64_t written_ = 0;      // bytes appended so far
+    std::uint64_t writtenBack_ = 0;  // of which the disk was set to work on
     std::vector<std::string> notes_;
 };
 

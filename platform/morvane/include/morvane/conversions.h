@@ -71,6 +71,10 @@ namespace detail {
 // texts both give must be the same.
 std::size_t formatLengthExactInto(std::span<wchar_t> out, double value, LinearUnitsType units, int precision,
                                   int unitMode);
+// The readers by the full grammar alone, never the one-pass reading of the usual shapes: both
+// must answer the same.
+bool parseLengthFullInto(double& out, std::wstring_view text);
+bool parseAngleFullInto(double& out, std::wstring_view text, AngularUnitsType units, double angBase);
 }  // namespace detail
 
 }  // namespace morvane

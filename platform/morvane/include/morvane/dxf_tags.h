@@ -59,6 +59,13 @@ class LineReader {
     // read (code 0, a code that is not a number, a line longer than the buffer, the end). With
     // `alsoObjects`, code-0 pairs pass too unless their value is SECTION, ENDSEC or EOF.
     void skipOtherPairs(bool alsoObjects = false);
+    // Skips whole pairs up to the next code-0 pair whose value is SECTION, ENDSEC or EOF, found by
+    // searching for those words at memory speed: no other line is looked at, so a fault in the
+    // pairs passed goes unseen (what only copies them loses nothing). Lines are counted, which
+    // keeps the pairs aligned: a word on a code line is no marker. At the end of the bytes, stops
+    // before the last pair, whole or not, so that next() reads it; also before a pair longer than
+    // the buffer.
+    void skipToStructure();
     // The number of the last line read.
     std::uint64_t lastLine() const { return nextLine_ - 1; }
     // errno of a failed read; 0 when none failed.
@@ -105,8 +112,9 @@ class TagReader {
     bool next(Tag& tag);
     const std::optional<TagError>& error() const { return error_; }
 
-    // See LineReader::skipOtherPairs.
+    // See LineReader::skipOtherPairs and skipToStructure.
     void skipOtherPairs(bool alsoObjects = false) { lines_.skipOtherPairs(alsoObjects); }
+    void skipToStructure() { lines_.skipToStructure(); }
     std::uint64_t lastLine() const { return lines_.lastLine(); }
 
   private:
