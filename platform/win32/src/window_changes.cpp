@@ -13,16 +13,22 @@ ChangeListener& listener() {
     return instance;
 }
 
+// Whether a listener is set, known without the listener's first-use check: every change of
+// every control asks, and mostly no one listens.
+constinit bool anyoneListens = false;
+
 }  // namespace
 
 ChangeListener setChangeListener(ChangeListener next) {
-    return std::exchange(listener(), std::move(next));
+    ChangeListener previous = std::exchange(listener(), std::move(next));
+    anyoneListens = static_cast<bool>(listener());
+    return previous;
 }
 
 namespace detail {
 
 void notifyChange(HWND window, ControlChange change) {
-    if (!listener()) {
+    if (!anyoneListens) {
         return;  // no one listens: no copy to make
     }
     // A copy, so that a listener that replaces itself finishes its own call.
