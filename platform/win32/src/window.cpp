@@ -116,6 +116,17 @@ WindowTable& table() {
     return theTable;
 }
 
+// find's body, for this file's hottest callers to have without a call through the library's
+// symbol table.
+inline Window* lookUp(HWND handle) {
+    if (handle == nullptr) {
+        return nullptr;
+    }
+    WindowTable& t = table();
+    const auto it = t.position(handle);
+    return it == t.windows.end() || it->first != handle ? nullptr : it->second.get();
+}
+
 bool sameClass(std::wstring_view a, std::wstring_view b) {
     return equalNoCase(a, b);
 }
@@ -150,14 +161,14 @@ bool within(HWND window, HWND ancestor) {
 // `parentGoing`: the caller is taking the window's parent down and has its list of children in
 // hand already, so the window need not take itself out of it.
 void destroyTree(HWND handle, bool parentGoing = false) {
-    Window* window = find(handle);
+    Window* window = lookUp(handle);
     if (window == nullptr) {
         return;
     }
     WindowTable& t = table();
     const auto ownsDialogs = [&t](HWND owner) {
         return std::any_of(t.dialogs.begin(), t.dialogs.end(), [owner](HWND dialog) {
-            const Window* other = find(dialog);
+            const Window* other = lookUp(dialog);
             return other != nullptr && other->parent == owner;
         });
     };
@@ -168,9 +179,9 @@ void destroyTree(HWND handle, bool parentGoing = false) {
     bool othersWent = !children.empty();
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
         // A control with nothing of its own, the usual case, only leaves the table.
-        if (const Window* control = find(*child); control != nullptr && control->children.empty() &&
-                                                  control->kind != WindowKind::Dialog &&
-                                                  !ownsDialogs(*child)) {
+        if (const Window* control = lookUp(*child); control != nullptr && control->children.empty() &&
+                                                    control->kind != WindowKind::Dialog &&
+                                                    !ownsDialogs(*child)) {
             t.erase(*child);
         } else {
             destroyTree(*child, true);
@@ -180,7 +191,7 @@ void destroyTree(HWND handle, bool parentGoing = false) {
     std::vector<HWND> owned;
     if (ownsDialogs(handle)) {
         for (HWND dialog : t.dialogs) {
-            if (const Window* other = find(dialog); other != nullptr && other->parent == handle) {
+            if (const Window* other = lookUp(dialog); other != nullptr && other->parent == handle) {
                 owned.push_back(dialog);
             }
         }
@@ -190,7 +201,7 @@ void destroyTree(HWND handle, bool parentGoing = false) {
         othersWent = true;
     }
     if (othersWent) {
-        window = find(handle);
+        window = lookUp(handle);
         if (window == nullptr) {
             return;
         }
@@ -198,7 +209,7 @@ void destroyTree(HWND handle, bool parentGoing = false) {
     children.clear();
     window->children.swap(children);  // the buffer stays with the window, for its next use
     if (!parentGoing) {
-        if (Window* parent = find(window->parent)) {
+        if (Window* parent = lookUp(window->parent)) {
             std::erase(parent->children, handle);
         }
     }
@@ -250,12 +261,7 @@ void adjustStyles(Window& control) {
 }  // namespace
 
 Window* find(HWND handle) {
-    if (handle == nullptr) {
-        return nullptr;
-    }
-    WindowTable& t = table();
-    const auto it = t.position(handle);
-    return it == t.windows.end() || it->first != handle ? nullptr : it->second.get();
+    return lookUp(handle);
 }
 
 Window* require(HWND handle) {
@@ -304,8 +310,9 @@ using win32::detail::require;
 using win32::detail::Window;
 
 LRESULT SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* window = require(handle);
+    Window* window = win32::detail::lookUp(handle);
     if (window == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     switch (message) {
