@@ -14,7 +14,10 @@
 #include <string_view>
 #include <vector>
 
+// Nothing outside the library sees these: calls to them go straight to them, not through its
+// symbol table.
 namespace win32::detail {
+#pragma GCC visibility push(hidden)
 
 struct ComboRow {
     // Where the row's text lies in its combo box's rowText.
@@ -103,4 +106,5 @@ LRESULT comboMessage(Window& combo, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT buttonMessage(Window& button, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT editMessage(Window& edit, UINT message, WPARAM wParam, LPARAM lParam);
 
+#pragma GCC visibility pop
 }  // namespace win32::detail
