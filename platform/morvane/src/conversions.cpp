@@ -1221,35 +1221,14 @@ template <class Write>
 constexpr double kShortLength = 1e15;
 constexpr std::size_t kShortText = 64;
 
-// Where the point goes in eight zero-padded digits with p of them decimals (first digit in the
-// lowest byte): the bytes of the whole part, and the point's byte just after them.
-constexpr int kPlainMaxPrecision = 7;
-constexpr std::array<std::uint64_t, kPlainMaxPrecision + 1> kWholeBytes = [] {
-    std::array<std::uint64_t, kPlainMaxPrecision + 1> t{};
-    t[0] = ~std::uint64_t{0};
-    for (std::size_t p = 1; p < t.size(); ++p) {
-        t[p] = (std::uint64_t{1} << (8 * (8 - p))) - 1;
-    }
-    return t;
-}();
-constexpr std::array<std::uint64_t, kPlainMaxPrecision + 1> kPointByte = [] {
-    std::array<std::uint64_t, kPlainMaxPrecision + 1> t{};
-    for (std::size_t p = 1; p < t.size(); ++p) {
-        t[p] = std::uint64_t{'.'} << (8 * (8 - p));
-    }
-    return t;
-}();
-
 // The commonest length, a plain decimal of at most eight digits and seven decimals, in one pass
 // without the general machinery; 0 when it is not that case, for the general path to write. A
-// value that is not finite fails the first comparison.
-[[gnu::always_inline]] inline std::size_t plainDecimal(wchar_t* out, double value, int precision) {
-    if (static_cast<unsigned>(precision) > static_cast<unsigned>(kPlainMaxPrecision)) {
-        return 0;
-    }
-    const auto p = static_cast<std::size_t>(precision);
+// value that is not finite fails the first comparison. Made for each precision, so that where
+// the point goes is known when it is compiled.
+template <int P>
+[[gnu::always_inline]] inline std::size_t plainDecimalAt(wchar_t* out, double value) {
     const double mag = std::fabs(value);
-    const double y = mag * kPow10d[p];
+    const double y = mag * kPow10d[P];
     if (!(y < 99999999.0)) {
         return 0;
     }
@@ -1258,25 +1237,51 @@ constexpr std::array<std::uint64_t, kPlainMaxPrecision + 1> kPointByte = [] {
     if (!(0.5 - std::fabs(off) > y * 0x1p-48)) [[unlikely]] {
         // Near the tie between two steps: decided as roundFixedFast does.
         const std::uint64_t w = off < 0 ? steps - 1 : steps;
-        const double tie = static_cast<double>(2 * w + 1) / (2.0 * kPow10d[p]);
+        const double tie = static_cast<double>(2 * w + 1) / (2.0 * kPow10d[P]);
         steps = w + (mag >= tie ? 1 : 0);
     }
-    // Eight digits with leading zeros and the point let in where the precision puts it, whatever
-    // the number; the last digit, pushed out of the word by the point, goes after it on its own.
-    // Then the leading zeros are shifted out, all but the one before the point.
+    // Eight digits with leading zeros (the first in the lowest byte) and the point let in where
+    // the precision puts it, whatever the number; the last digit, pushed out of the word by the
+    // point, goes after it on its own. Then the leading zeros are shifted out, all but the one
+    // before the point.
     const std::uint64_t padded = eightDigits(static_cast<std::uint32_t>(steps));
-    const std::uint64_t withPoint =
-        (padded & kWholeBytes[p]) | kPointByte[p] | ((padded & ~kWholeBytes[p]) << 8);
+    std::uint64_t withPoint = padded;
+    if constexpr (P != 0) {
+        constexpr std::uint64_t kWhole = (std::uint64_t{1} << (8 * (8 - P))) - 1;
+        withPoint = (padded & kWhole) | (std::uint64_t{'.'} << (8 * (8 - P))) | ((padded & ~kWhole) << 8);
+    }
     const int zeros =
-        std::min(std::countr_zero((padded - 0x3030303030303030ULL) | (std::uint64_t{1} << 63)) >> 3,
-                 kPlainMaxPrecision - precision);
+        std::min(std::countr_zero((padded - 0x3030303030303030ULL) | (std::uint64_t{1} << 63)) >> 3, 7 - P);
     out[0] = L'-';
     const std::size_t sign = std::signbit(value) && steps != 0 ? 1 : 0;
     wchar_t* at = out + sign;
     storeEight(at, withPoint >> (8 * zeros));
     // Without decimals this lands just after the text, where the caller's buffer has room.
     at[8 - zeros] = static_cast<wchar_t>(padded >> 56);
-    return sign + static_cast<std::size_t>(8 - zeros) + (p == 0 ? 0 : 1);
+    return sign + static_cast<std::size_t>(8 - zeros) + (P == 0 ? 0 : 1);
+}
+
+[[gnu::always_inline]] inline std::size_t plainDecimal(wchar_t* out, double value, int precision) {
+    switch (precision) {
+        case 0:
+            return plainDecimalAt<0>(out, value);
+        case 1:
+            return plainDecimalAt<1>(out, value);
+        case 2:
+            return plainDecimalAt<2>(out, value);
+        case 3:
+            return plainDecimalAt<3>(out, value);
+        case 4:
+            return plainDecimalAt<4>(out, value);
+        case 5:
+            return plainDecimalAt<5>(out, value);
+        case 6:
+            return plainDecimalAt<6>(out, value);
+        case 7:
+            return plainDecimalAt<7>(out, value);
+        default:
+            return 0;
+    }
 }
 
 // Any length at `out`, the local buffer standing in where the text may not fit.
