@@ -773,6 +773,26 @@ class Reader {
     return true;
 }
 
+// A bearing's direction in degrees counterclockwise from east, from its amount (at most 90).
+[[gnu::always_inline]] inline double bearingDegrees(bool north, bool east, double amount) {
+    const double base = north ? 90.0 : 270.0;
+    const double out = (north == east) ? base - amount : base + amount;
+    return out >= 360.0 ? out - 360.0 : out;
+}
+
+// The mark after an angle's number, and the angle in radians by it: without one, the number is
+// in the units in force.
+enum class AngleMark { None, Degrees, Grads, Radians };
+[[gnu::always_inline]] inline double radiansOf(double amount, AngleMark mark, AngularUnitsType units) {
+    if (mark == AngleMark::Grads || (mark == AngleMark::None && units == AngularUnitsType::Grads)) {
+        return amount * kRadPerGrad;
+    }
+    if (mark == AngleMark::Radians || (mark == AngleMark::None && units == AngularUnitsType::Radians)) {
+        return amount;
+    }
+    return amount * kRadPerDeg;
+}
+
 // A bearing after its first letter: "N" alone, or an angle in degrees and "E" or "W".
 // Answers the direction in degrees counterclockwise from east.
 [[gnu::always_inline]] inline bool bearing(Reader& r, bool north, double& out) {
@@ -795,11 +815,7 @@ class Reader {
     if ((!east && !r.take(L'W')) || amount > 90.0) {
         return false;
     }
-    const double base = north ? 90.0 : 270.0;
-    out = (north == east) ? base - amount : base + amount;
-    if (out >= 360.0) {
-        out -= 360.0;
-    }
+    out = bearingDegrees(north, east, amount);
     return true;
 }
 
@@ -829,22 +845,14 @@ class Reader {
             return false;
         }
         r.skipBlanks();
-        if (r.take(L'D')) {
-            if (!dmsRest(r, amount, whole, amount)) {
-                return false;
-            }
-            radians = amount * kRadPerDeg;
-        } else if (r.take(L'G')) {
-            radians = amount * kRadPerGrad;
-        } else if (r.take(L'R')) {
-            radians = amount;
-        } else if (units == AngularUnitsType::Grads) {
-            radians = amount * kRadPerGrad;
-        } else if (units == AngularUnitsType::Radians) {
-            radians = amount;
-        } else {
-            radians = amount * kRadPerDeg;
+        const AngleMark mark = r.take(L'D')   ? AngleMark::Degrees
+                               : r.take(L'G') ? AngleMark::Grads
+                               : r.take(L'R') ? AngleMark::Radians
+                                              : AngleMark::None;
+        if (mark == AngleMark::Degrees && !dmsRest(r, amount, whole, amount)) {
+            return false;
         }
+        radians = radiansOf(amount, mark, units);
         if (negative) {
             radians = -radians;
         }
@@ -1050,33 +1058,20 @@ class Quick {
         if ((!east && !q.letter(L'w')) || !q.atEnd() || amount > 90.0) {
             return false;
         }
-        const double base = north ? 90.0 : 270.0;
-        double degrees = (north == east) ? base - amount : base + amount;
-        if (degrees >= 360.0) {
-            degrees -= 360.0;
-        }
-        radians = degrees * kRadPerDeg;
+        radians = bearingDegrees(north, east, amount) * kRadPerDeg;
         return true;
     }
     if (!q.number(true, amount, whole)) {
         return false;
     }
-    if (q.letter(L'd')) {
-        if (!quickDmsRest(q, amount, whole, amount)) {
-            return false;
-        }
-        radians = amount * kRadPerDeg;
-    } else if (q.letter(L'g')) {
-        radians = amount * kRadPerGrad;
-    } else if (q.letter(L'r')) {
-        radians = amount;
-    } else if (units == AngularUnitsType::Grads) {
-        radians = amount * kRadPerGrad;
-    } else if (units == AngularUnitsType::Radians) {
-        radians = amount;
-    } else {
-        radians = amount * kRadPerDeg;
+    const AngleMark mark = q.letter(L'd')   ? AngleMark::Degrees
+                           : q.letter(L'g') ? AngleMark::Grads
+                           : q.letter(L'r') ? AngleMark::Radians
+                                            : AngleMark::None;
+    if (mark == AngleMark::Degrees && !quickDmsRest(q, amount, whole, amount)) {
+        return false;
     }
+    radians = radiansOf(amount, mark, units);
     return q.atEnd();
 }
 
