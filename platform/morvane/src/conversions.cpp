@@ -103,24 +103,19 @@ template <class U>
 }
 
 // The eight decimal digits of v < 10^8, most significant in the lowest byte. v / 10^8 as a
-// fraction of 2^57, rounded up, is close enough that each pair of digits is the whole part of
-// a hundred times what is left of the fraction after the pairs before it; the pairs need only
-// the fraction times a power of a hundred, so they are worked out side by side, not one from
-// the other.
+// fraction of 2^64, rounded up, is close enough that each pair of digits is the whole part of a
+// hundred times what is left of the fraction after the pairs before it; the fraction times a
+// power of a hundred is that part, the wrap of the multiplication taking off the pairs before, so
+// the pairs are worked out side by side, not one from the other.
+__extension__ using Wide = unsigned __int128;
+[[gnu::always_inline]] inline std::uint64_t pairOf(std::uint64_t fraction) {
+    return static_cast<std::uint64_t>((static_cast<Wide>(fraction) * 100) >> 64);
+}
 [[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t v) {
-    constexpr int kBits = 57;
-    constexpr std::uint64_t kFraction = (std::uint64_t{1} << kBits) - 1;
-    constexpr std::uint64_t kScale = ((std::uint64_t{1} << kBits) + 99999999) / 100000000;
-    // One multiplication each, where the compiler would spend three instructions on a hundred.
-    std::uint64_t hundred = 100;
-    asm("" : "+r"(hundred));
+    constexpr std::uint64_t kScale = 184467440738;  // 2^64 / 10^8, rounded up
     const std::uint64_t f = v * kScale;
-    const std::uint64_t first = f * hundred;
-    const std::uint64_t p0 = first >> kBits;
-    const std::uint64_t p1 = ((first & kFraction) * hundred) >> kBits;
-    const std::uint64_t p2 = (((f * 10000) & kFraction) * hundred) >> kBits;
-    const std::uint64_t p3 = (((f * 1000000) & kFraction) * hundred) >> kBits;
-    return digitPair(p0) | (digitPair(p1) << 16) | (digitPair(p2) << 32) | (digitPair(p3) << 48);
+    return digitPair(pairOf(f)) | (digitPair(pairOf(f * 100)) << 16) | (digitPair(pairOf(f * 10000)) << 32) |
+           (digitPair(pairOf(f * 1000000)) << 48);
 }
 
 // Eight characters from the bytes of `chars`, low byte first.
