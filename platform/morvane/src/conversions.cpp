@@ -543,7 +543,9 @@ std::size_t fractional(wchar_t* out, double mag, bool negative, int p, bool feet
 // arrive an ulp or two below it; a few ulps of tolerance keep rounding half away from zero
 // as the user sees it. `y` is not negative and well below 2^63.
 std::uint64_t roundUnits(double y) {
-    return static_cast<std::uint64_t>(y + 0.5 + y * 0x1p-50);
+    // Through a signed integer, which x86 converts in one instruction, where an unsigned one
+    // takes a test and a branch; y is well inside either.
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(y + 0.5 + y * 0x1p-50));
 }
 
 // The angle brought into [0, full).
@@ -562,7 +564,7 @@ double intoTurn(double x, double full) {
 // turn are one: a turn of radians is no whole number of steps, and 6r is still short of it.
 std::uint64_t turnSteps(double x, double full, double perUnit) {
     const std::uint64_t steps = roundUnits(x * perUnit);
-    return static_cast<double>(steps) >= full * perUnit ? 0 : steps;
+    return static_cast<double>(static_cast<std::int64_t>(steps)) >= full * perUnit ? 0 : steps;
 }
 
 // Steps per degree of the deg/min/sec form at precision p: degrees, minutes, seconds, then
