@@ -96,7 +96,7 @@ class EndOfInputWatch : public win32::UserInterface {
 // that every unit variable has its place.
 constexpr const char* kMinimalDrawing =
     "  0\nSECTION\n  2\nHEADER\n  9\n$HANDSEED\n  5\n20\n  0\nENDSEC\n"
-    "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  3\nAcDbVariableDictionary\n350\nA\n"
+    "  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  3\nVARIABLES\n350\nA\n"
     "  0\nDICTIONARY\n  5\nA\n330\nC\n  3\nLIGHTINGUNITS\n350\nB\n"
     "  0\nDICTIONARYVAR\n  5\nB\n330\nA\n280\n     0\n  1\n2\n  0\nENDSEC\n  0\nEOF\n";
 

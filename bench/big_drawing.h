@@ -32,7 +32,7 @@ inline void makeDrawing(const fs::path& p, std::size_t megabytes) {
         written += static_cast<std::size_t>(n);
     }
     out << "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n  0\nDICTIONARY\n  5\nC\n  "
-           "3\nAcDbVariableDictionary\n350\nA\n"
+           "3\nVARIABLES\n350\nA\n"
            "  0\nDICTIONARY\n  5\nA\n  3\nHIDETEXT\n350\nB\n"
            "  0\nDICTIONARYVAR\n  5\nB\n280\n     0\n  1\n1\n  0\nENDSEC\n  0\nEOF\n";
 }

@@ -32,9 +32,27 @@ def code(line):
         return None
 
 
+# System variables that drawings keep as dictionary variables (a writer's metadata holds others).
+SYSTEM_DICTIONARY_VARIABLES = {
+    "CANNOSCALE", "DIMASSOC", "DRAWORDERCTL", "FIELDEVAL", "HALOGAP", "HIDETEXT", "HIDEXREFSCALES", "INDEXCTL",
+    "INTERSECTIONCOLOR", "INTERSECTIONDISPLAY", "LIGHTINGUNITS", "MSLTSCALE", "OBSCUREDCOLOR", "OBSCUREDLTYPE",
+    "PROJECTNAME", "SORTENTS", "WIPEOUTFRAME", "XCLIPFRAME"}
+
+
+def variable_dictionary(doc):
+    """The dictionary the root names whose dictionary variables are system variables, or None."""
+    for _, entry in doc.rootdict.items():
+        if getattr(entry, "dxftype", lambda: "")() != "DICTIONARY":
+            continue
+        if any(name in SYSTEM_DICTIONARY_VARIABLES and getattr(value, "dxftype", lambda: "")() == "DICTIONARYVAR"
+               for name, value in entry.items()):
+            return entry
+    return None
+
+
 def lighting_value(doc):
-    """LIGHTINGUNITS of the variable dictionary, the one the root dictionary names."""
-    variables = doc.rootdict.get("AcDbVariableDictionary")
+    """LIGHTINGUNITS of the variable dictionary."""
+    variables = variable_dictionary(doc)
     entry = variables.get("LIGHTINGUNITS") if variables is not None else None
     return entry.dxf.value if entry is not None and hasattr(entry, "dxf") else None
 

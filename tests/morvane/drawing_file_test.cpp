@@ -93,7 +93,7 @@ TEST_F(DrawingFileTest, DamagedFilesAreRefusedWithTheirLine) {
                 "  2", "OBJECTS",
                 "  0", "DICTIONARY",
                 "  5", "R",
-                "  3", "AcDbVariableDictionary",
+                "  3", "VARIABLES",
                 "350", "A",
                 "  0", "DICTIONARY",
                 "  5", "A",
@@ -160,6 +160,8 @@ std::string styledDrawing(bool withLighting) {
         withLighting
             ? lines({"  0", "DICTIONARYVAR", "  5", "4C", "330", "49", "280", "     0", "  1", "1"}, "\r\n")
             : "";
+    // A pair a line, as in the file.
+    // clang-format off
     return lines({"999", "made by hand",
                   "  0", "SECTION",
                   "  2", "HEADER",
@@ -176,7 +178,7 @@ std::string styledDrawing(bool withLighting) {
                   "  2", "OBJECTS",
                   "  0", "DICTIONARY",
                   "  5", "48",
-                  "  3", "AcDbVariableDictionary",
+                  "  3", "VARIABLES",
                   "350", "49",
                   "  0", "DICTIONARY",
                   "  5", "49",
@@ -187,6 +189,7 @@ std::string styledDrawing(bool withLighting) {
            objects +
            lines({"  0", "DICTIONARYVAR", "  5", "4B", "330", "49", "280", "     0", "  1", "1"}, "\r\n") +
            lightingVar + lines({"  0", "ENDSEC", "  0", "EOF"}, "\r\n");
+    // clang-format on
 }
 
 // A section without unit variables is copied as it stands: it is passed over by searching for
@@ -386,11 +389,10 @@ std::string rootedObjects(const std::string& rootEntries, const std::string& var
            variables + lines({"  0", "ENDSEC", "  0", "EOF"});
 }
 
-TEST_F(DrawingFileTest, TheVariableDictionaryIsTheOneTheRootNames) {
+TEST_F(DrawingFileTest, TheVariableDictionaryIsTheRootsDictionaryOfSystemVariables) {
     const std::string header =
         lines({"  0", "SECTION", "  2", "HEADER", "  9", "$HANDSEED", "  5", "10", "  0", "ENDSEC"});
-    const std::string metaAndVariables =
-        lines({"  3", "META", "350", "2", "  3", "AcDbVariableDictionary", "350", "4"});
+    const std::string metaAndVariables = lines({"  3", "META", "350", "2", "  3", "VARIABLES", "350", "4"});
     const std::string xdata = lines({"1001", "APP", "1000", "kept"});
     const std::string lightingVar = lines({"  0", "DICTIONARYVAR", "  5", "5", "280", "0", "  1", "1"});
 
@@ -424,10 +426,18 @@ TEST_F(DrawingFileTest, TheVariableDictionaryIsTheOneTheRootNames) {
     EXPECT_NE(saved.find("  5\n11\n  0\nENDSEC"), std::string::npos) << "the handle seed moves on";
     EXPECT_EQ(saved.find("WRITTEN_BY\n350\n3\n  3"), std::string::npos) << "nothing added to the metadata";
 
-    // A root that names no variable dictionary leaves no place for it.
+    // A root that names no variable dictionary leaves no place for it, even where a dictionary of
+    // system variables that the root does not name stands in the file.
     d = open(write("c.dxf", header + rootedObjects(lines({"  3", "META", "350", "2"}), "")));
     ASSERT_TRUE(d);
     EXPECT_FALSE(d->hasLightingUnitsPlace());
+    d = open(write("d.dxf", header + rootedObjects(lines({"  3", "META", "350", "2"}),
+                                                   lines({"  0", "DICTIONARY", "  5", "4", "  3",
+                                                          "LIGHTINGUNITS", "350", "5"}) +
+                                                       lightingVar)));
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->hasLightingUnitsPlace());
+    EXPECT_EQ(d->units().lightingunits, DrawingUnits{}.lightingunits);
 }
 
 TEST_F(DrawingFileTest, AByteOrderMarkIsReadPastAndKept) {

@@ -27,7 +27,11 @@ def make(folder, version, name, variables, xdata, bom, crlf):
     doc = ezdxf.new(version)
     doc.modelspace().add_line((0, 0), (1, 1))
     if variables:
-        vd = doc.rootdict.get_required_dict("AcDbVariableDictionary")
+        # ezdxf makes the variable dictionary for the wipeout frame; it is the root's dictionary
+        # that holds that system variable.
+        doc.set_wipeout_variables(frame=0)
+        vd = next(e for _, e in doc.rootdict.items()
+                  if e.dxftype() == "DICTIONARY" and "WIPEOUTFRAME" in e)
         vd.add_dict_var("HIDETEXT", "1")
         vd.add_dict_var("DIMASSOC", "2")
         if xdata:

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -35,7 +36,21 @@ constexpr std::uint64_t kMaxPatternSize = 64 * 1024;
 constexpr std::string_view kHandSeed = "$HANDSEED";
 constexpr std::string_view kDictVarType = "DICTIONARYVAR";
 constexpr std::string_view kDictType = "DICTIONARY";
-constexpr std::string_view kVariableDictionary = "AcDbVariableDictionary";
+// A root dictionary names a few dozen things; a hostile one may not hold memory hostage.
+constexpr std::size_t kMaxRootEntries = 4096;
+
+// System variables that drawings keep as dictionary variables. The variable dictionary holds the
+// drawing's own; a writer's metadata dictionary holds names of its own.
+constexpr std::array<std::string_view, 18> kSystemDictionaryVariables = {
+    "CANNOSCALE",   "DIMASSOC",       "DRAWORDERCTL",  "FIELDEVAL",         "HALOGAP",
+    "HIDETEXT",     "HIDEXREFSCALES", "INDEXCTL",      "INTERSECTIONCOLOR", "INTERSECTIONDISPLAY",
+    kLightingUnits, "MSLTSCALE",      "OBSCUREDCOLOR", "OBSCUREDLTYPE",     "PROJECTNAME",
+    "SORTENTS",     "WIPEOUTFRAME",   "XCLIPFRAME"};
+
+bool isSystemDictionaryVariable(std::string_view name) {
+    return std::find(kSystemDictionaryVariables.begin(), kSystemDictionaryVariables.end(), name) !=
+           kSystemDictionaryVariables.end();
+}
 
 using Failure = TagError;
 
@@ -254,8 +269,10 @@ class Scanner {
         return std::nullopt;
     }
 
-    // The variable dictionary: the entry of the root dictionary (the first object) named so. Other
-    // dictionaries may hold dictionary variables of their own; they are not the drawing's.
+    // The variable dictionary: among the dictionaries that the root dictionary (the first object)
+    // names, the first whose entries name dictionary variables that are system variables. Other
+    // dictionaries may hold dictionary variables of their own (a writer's metadata); they are not
+    // the drawing's. Each dictionary the root names is decided at its end.
     std::optional<Failure> dictionaryPass() {
         std::unordered_set<std::uint64_t> handles;
         for (const DictVar& d : dictVars_) {
@@ -264,24 +281,35 @@ class Scanner {
         TagReader reader(fd_, objectsStart_->first, objectsStart_->second);
         Tag tag;
         std::optional<Failure> failure;
-        // Where the pairs are: the root, another object, a dictionary before its handle, the one.
-        enum class In { Root, Other, Candidate, Variables } in = In::Root;
+        // Where the pairs are: the root, another object, a dictionary before its handle, one the
+        // root names.
+        enum class In { Root, Other, Candidate, Named } in = In::Root;
         bool first = true;
-        bool found = false;
-        bool afterEntry = false;  // the pair before was an entry's handle
-        std::optional<std::uint64_t> variables;
+        std::unordered_set<std::uint64_t> named;
+        // What the dictionary being read would give, kept once it proves to be the one.
+        struct Reading {
+            bool holdsSystemVariable = false;
+            bool afterEntry = false;  // the pair before was an entry's handle
+            std::uint64_t end = 0;
+            std::string nameCode, handleCode;
+            std::optional<std::uint64_t> lighting, pattern;
+        } reading;
+        std::optional<Reading> found;
         std::string entryName, nameCode;
-        std::optional<std::uint64_t> lighting, pattern;
         while (pair(reader, tag, failure)) {
             const int code = tag.code;
             const std::string_view v = trimmed(tag.value.text);
-            if (afterEntry) {
+            if (reading.afterEntry) {
                 // A new entry goes here: after the last entry, before any extended data.
-                layout_.dictEnd = tag.codeLine.offset;
-                afterEntry = false;
+                reading.end = tag.codeLine.offset;
+                reading.afterEntry = false;
             }
             if (code == dxf::kStructureMarker) {
-                if (in == In::Variables || v == "ENDSEC") {
+                if (in == In::Named && reading.holdsSystemVariable) {
+                    found = std::move(reading);
+                    break;
+                }
+                if (v == "ENDSEC") {
                     break;
                 }
                 if (first) {
@@ -291,18 +319,20 @@ class Scanner {
                     first = false;
                     continue;
                 }
-                if (!variables) {
-                    break;  // the root names none
+                if (named.empty()) {
+                    break;  // the root names nothing
                 }
                 in = v == kDictType ? In::Candidate : In::Other;
+                reading = Reading{};
                 entryName.clear();
                 continue;
             }
             if (in == In::Candidate && code == dxf::kHandle) {
-                in = dxf::handle(v) == variables ? In::Variables : In::Other;
+                const auto h = dxf::handle(v);
+                in = h && named.contains(*h) ? In::Named : In::Other;
                 continue;
             }
-            if (in != In::Root && in != In::Variables) {
+            if (in != In::Root && in != In::Named) {
                 continue;
             }
             if (code == dxf::kEntryName) {
@@ -315,23 +345,27 @@ class Scanner {
             }
             const auto h = dxf::handle(v);
             if (in == In::Root) {
-                if (entryName == kVariableDictionary && h) {
-                    variables = *h;
+                if (h && named.size() < kMaxRootEntries) {
+                    named.insert(*h);
                 }
             } else {
-                found = true;
-                afterEntry = true;
-                layout_.nameCode = nameCode;
-                layout_.handleCode = codeText_;
+                reading.afterEntry = true;
+                reading.nameCode = nameCode;
+                reading.handleCode = codeText_;
                 if (h && handles.contains(*h)) {
+                    reading.holdsSystemVariable =
+                        reading.holdsSystemVariable || isSystemDictionaryVariable(entryName);
                     if (entryName == kLightingUnits) {
-                        lighting = *h;
-                    } else if (!pattern) {
-                        pattern = *h;
+                        reading.lighting = *h;
+                    } else if (!reading.pattern) {
+                        reading.pattern = *h;
                     }
                 }
             }
             entryName.clear();
+        }
+        if (!found && !failure && in == In::Named && reading.holdsSystemVariable) {
+            found = std::move(reading);  // the file ended in it
         }
         if (failure) {
             return failure;
@@ -339,11 +373,14 @@ class Scanner {
         if (!found) {
             return std::nullopt;
         }
+        layout_.dictEnd = found->end;
+        layout_.nameCode = found->nameCode;
+        layout_.handleCode = found->handleCode;
         for (const DictVar& d : dictVars_) {
-            if (lighting && d.handle == *lighting) {
+            if (found->lighting && d.handle == *found->lighting) {
                 layout_.lighting = d;
             }
-            if (pattern && d.handle == *pattern) {
+            if (found->pattern && d.handle == *found->pattern) {
                 layout_.pattern = d;
             }
         }
