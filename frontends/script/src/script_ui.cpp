@@ -332,8 +332,7 @@ std::optional<std::wstring> ScriptUserInterface::readLine(std::wstring_view prom
 void ScriptUserInterface::dialogOpened(HWND dialog) {
     if (sayDialogs_) {
         // One line that fits 80 columns for either dialog of the module.
-        write(win32::windowText(dialog) +
-              L" takes dialog lines (select, click, ok...); dump shows it.\n");
+        write(win32::windowText(dialog) + L" takes dialog lines (select, click, ok...); dump shows it.\n");
     }
 }
 
