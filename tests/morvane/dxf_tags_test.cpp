@@ -142,13 +142,10 @@ TEST(DxfTags, SkippedPairsEndWhereReadPairsWould) {
     dxf::Tag f, s;
     int round = 0;
     for (;; ++round) {
-        const bool alsoObjects = round % 3 != 0;
-        fast.skipOtherPairs(alsoObjects);
+        fast.skipOtherPairs();
         bool more = false;
         while ((more = slow.next(s))) {
-            const std::string_view v = dxf::trimmed(s.value.text);
-            const bool structure = v == "SECTION" || v == "ENDSEC" || v == "EOF";
-            if (!plain(s.codeLine.text) || (s.code == 0 && (!alsoObjects || structure))) {
+            if (!plain(s.codeLine.text) || s.code == 0) {
                 break;
             }
         }

@@ -245,7 +245,7 @@ bool structureWord(const char* at, const char* end) {
 
 }  // namespace
 
-void LineReader::skipOtherPairs(bool alsoObjects) {
+void LineReader::skipOtherPairs() {
     for (;;) {
         const char* base = data_;
         const char* const end = base + end_;
@@ -258,8 +258,7 @@ void LineReader::skipOtherPairs(bool alsoObjects) {
                 break;
             }
             const CodeLine kind = codeLine(at, codeEnd);
-            if (kind != CodeLine::Other &&
-                (kind == CodeLine::NotPlain || !alsoObjects || structureWord(codeEnd + 1, valueEnd))) {
+            if (kind != CodeLine::Other) {
                 pos_ = static_cast<std::size_t>(at - base);
                 return;
             }

@@ -55,10 +55,10 @@ class LineReader {
     // False at the end of the file or on a read error (see error()).
     bool next(Line& line);
     // Skips whole pairs whose group code is a number other than 0, looking at nothing else: the
-    // sections without anything to find pass through here. Stops before a pair that next() must
-    // read (code 0, a code that is not a number, a line longer than the buffer, the end). With
-    // `alsoObjects`, code-0 pairs pass too unless their value is SECTION, ENDSEC or EOF.
-    void skipOtherPairs(bool alsoObjects = false);
+    // pairs of an object that a reader has no use for pass through here. Stops before a pair that
+    // next() must read (code 0, a code that is not a number, a line longer than the buffer, the
+    // end).
+    void skipOtherPairs();
     // Skips whole pairs up to the next code-0 pair whose value is SECTION, ENDSEC or EOF, found by
     // searching for those words at memory speed: no other line is looked at, so a fault in the
     // pairs passed goes unseen (what only copies them loses nothing). Lines are counted, which
@@ -113,7 +113,7 @@ class TagReader {
     const std::optional<TagError>& error() const { return error_; }
 
     // See LineReader::skipOtherPairs and skipToStructure.
-    void skipOtherPairs(bool alsoObjects = false) { lines_.skipOtherPairs(alsoObjects); }
+    void skipOtherPairs() { lines_.skipOtherPairs(); }
     void skipToStructure() { lines_.skipToStructure(); }
     std::uint64_t lastLine() const { return lines_.lastLine(); }
 
