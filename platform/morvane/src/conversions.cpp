@@ -1220,17 +1220,9 @@ constexpr std::size_t kShortText = 64;
 template <int P>
 [[gnu::always_inline]] inline std::size_t plainDecimalAt(wchar_t* out, double value) {
     const double mag = std::fabs(value);
-    const double y = mag * kPow10d[P];
-    if (!(y < 99999999.0)) {
+    std::uint64_t steps = 0;
+    if (!(mag * kPow10d[P] < 99999999.0) || !roundFixedFast(mag, P, steps)) {
         return 0;
-    }
-    double off = 0;
-    std::uint64_t steps = nearestWhole(y, off);
-    if (!(0.5 - std::fabs(off) > y * 0x1p-48)) [[unlikely]] {
-        // Near the tie between two steps: decided as roundFixedFast does.
-        const std::uint64_t w = off < 0 ? steps - 1 : steps;
-        const double tie = static_cast<double>(2 * w + 1) / (2.0 * kPow10d[P]);
-        steps = w + (mag >= tie ? 1 : 0);
     }
     // Eight digits with leading zeros (the first in the lowest byte) and the point let in where
     // the precision puts it, whatever the number; the last digit, pushed out of the word by the
