@@ -286,7 +286,7 @@ class Scanner {
         enum class In { Root, Other, Candidate, Named } in = In::Root;
         bool first = true;
         std::unordered_set<std::uint64_t> named;
-        // What the dictionary being read would give, kept once it proves to be the one.
+        // What the dictionary being read gives, if it proves to be the one.
         struct Reading {
             bool holdsSystemVariable = false;
             bool afterEntry = false;  // the pair before was an entry's handle
@@ -294,7 +294,6 @@ class Scanner {
             std::string nameCode, handleCode;
             std::optional<std::uint64_t> lighting, pattern;
         } reading;
-        std::optional<Reading> found;
         std::string entryName, nameCode;
         while (pair(reader, tag, failure)) {
             const int code = tag.code;
@@ -305,12 +304,8 @@ class Scanner {
                 reading.afterEntry = false;
             }
             if (code == dxf::kStructureMarker) {
-                if (in == In::Named && reading.holdsSystemVariable) {
-                    found = std::move(reading);
-                    break;
-                }
-                if (v == "ENDSEC") {
-                    break;
+                if ((in == In::Named && reading.holdsSystemVariable) || v == "ENDSEC") {
+                    break;  // the one, decided at its end; or no more
                 }
                 if (first) {
                     if (v != kDictType) {
@@ -364,23 +359,20 @@ class Scanner {
             }
             entryName.clear();
         }
-        if (!found && !failure && in == In::Named && reading.holdsSystemVariable) {
-            found = std::move(reading);  // the file ended in it
-        }
         if (failure) {
             return failure;
         }
-        if (!found) {
+        if (in != In::Named || !reading.holdsSystemVariable) {
             return std::nullopt;
         }
-        layout_.dictEnd = found->end;
-        layout_.nameCode = found->nameCode;
-        layout_.handleCode = found->handleCode;
+        layout_.dictEnd = reading.end;
+        layout_.nameCode = reading.nameCode;
+        layout_.handleCode = reading.handleCode;
         for (const DictVar& d : dictVars_) {
-            if (found->lighting && d.handle == *found->lighting) {
+            if (reading.lighting && d.handle == *reading.lighting) {
                 layout_.lighting = d;
             }
-            if (found->pattern && d.handle == *found->pattern) {
+            if (reading.pattern && d.handle == *reading.pattern) {
                 layout_.pattern = d;
             }
         }
